@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs the Debian packages that building and testing need, when any is missing (with sudo
+# when not root). Safe to run again: it does nothing when everything is there.
+set -e
+packages="cmake make g++ pkg-config python3 git
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+  libsdl2-dev libcurl4-openssl-dev zlib1g-dev nlohmann-json3-dev libstb-dev
+  fonts-inter fonts-jetbrains-mono
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libre2-dev
+  wine wine64 xvfb xauth xdotool x11-utils imagemagick desktop-file-utils unzip zip"
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+echo "installing:$missing"
+sudo=""
+[ "$(id -u)" = 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q $missing

@@ -1,0 +1,120 @@
+// The application record's spine: start-up (newApp), Layout, the tick (Update) with its pending
+// actions and click dispatch, and the state's build folder and saving.
+#include "app/app.h"
+
+#include <cmath>
+
+#include "core/log.h"
+#include "core/path.h"
+#include "platform/dirs.h"
+#include "platform/fs.h"
+#include "term/term.h"
+
+App::App() = default;
+App::~App() = default;
+
+void applyAccent(App& a) {
+  a.accent = defaultAccent;
+  if (auto c = parseAccent(a.m.Accent)) a.accent = *c;
+}
+
+void loadState(App& a) {
+  a.stPath = statePath(a.m.name());
+  a.st = state{};
+  a.st.Root = join({home(), "recomp"});
+  auto text = readFile(a.stPath);
+  if (text.ok()) (void)parseState(*text, a.st);
+}
+
+Result<std::unique_ptr<App>> newApp() {
+  auto bytes = gameFS("game/launcher.json");
+  if (!bytes.ok()) return bytes.error();
+  auto m = loadManifest(*bytes);
+  if (!m.ok()) return Error::wrap("launcher.json: ", m.error());
+
+  auto a = std::make_unique<App>();
+  a->m = std::move(*m);
+  applyAccent(*a);
+
+  for (int kind = 0; kind < 3; kind++) {
+    auto src = builtinFont(kind);
+    if (!src.ok()) return src.error();
+    a->srcs[size_t(kind)] = *src;
+  }
+
+  (void)setEnv("VOSTREL", "1");
+  loadState(*a);
+
+  if (a->m.isGame(a->st.Game)) {
+    a->found = "The folder you chose before";
+  } else if (std::string g = join({a->repoDir(), "game"}); a->m.isGame(g)) {
+    a->st.Game = g;
+    a->found = "Already in the build folder";
+  } else {
+    auto [dir, how] = a->m.findGame();
+    a->st.Game = dir;
+    a->found = how;
+  }
+
+  a->findLaunchers();
+  if (!a->launchers.empty()) a->scr = doneScreen;
+  return a;
+}
+
+std::string App::repoDir() const { return join({st.Root, m.name()}); }
+
+void App::save() {
+  (void)makeDirs(dir(stPath), 0755);
+  // Written beside the old file and renamed over it: a crash or a full disk never leaves a
+  // truncated state behind. Failures stay silent.
+  (void)replaceFile(stPath, encodeState(st), 0644);
+}
+
+void App::queue(Action a) {
+  std::lock_guard<std::mutex> lock(mu);
+  later.push_back(std::move(a));
+}
+
+void App::Layout(int w, int h, double scale, int* sw, int* sh) {
+  k = scale > 0 ? scale : 1;
+  *sw = int(double(w) * k);
+  *sh = int(double(h) * k);
+}
+
+bool App::Update(const Input& input) {
+  in = input;
+  frame++;
+  if (input.close || quitting) {
+    int64_t p;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      p = pid;
+    }
+    if (p != 0) term::Kill(p);
+    return false;
+  }
+
+  std::vector<Action> todo;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    todo.swap(later);
+  }
+  for (Action& a : todo) a();
+
+  if (!shots.empty()) shotScene();
+
+  hits = nextHits;
+  if (input.click) {
+    int64_t cx = int64_t(double(input.x) / k);
+    int64_t cy = int64_t(double(input.y) / k);
+    for (const hit& h : hits) {
+      if (h.r.has(cx, cy)) {
+        // A copy: the action may draw nothing but may change hits through later ticks.
+        Action fn = h.fn;
+        fn();
+        break;
+      }
+    }
+  }
+  return true;
+}

@@ -1,0 +1,144 @@
+// The application record: every field the installer keeps, the lock discipline, and the
+// operations that the screens, the build and the frame loop run on it.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/color.h"
+#include "core/error.h"
+#include "core/manifest.h"
+#include "gfx/font.h"
+#include "gfx/frame.h"
+#include "gfx/window.h"
+
+class File;
+
+enum screen : int { startScreen = 0, workScreen = 1, doneScreen = 2, failScreen = 3 };
+
+using Action = std::function<void()>;
+
+// A clickable rectangle in whole logical pixels (min inclusive, max exclusive) and its action.
+struct hit {
+  struct Rect {
+    int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool has(int64_t x, int64_t y) const { return minX <= x && x < maxX && minY <= y && y < maxY; }
+  } r;
+  Action fn;
+};
+
+// Result codes of a build besides the setup's own exit code.
+inline constexpr int buildFailed = -1;
+inline constexpr int buildStopped = -2;
+
+class App : public Game {
+ public:
+  App();
+  ~App() override;
+
+  // ---- fields ("UI": start-up and the UI thread only; "mu": under mu on every thread) ----
+  manifest m;          // UI, read-only after start-up
+  state st;            // UI (the build task reads Root and Game)
+  std::string stPath;  // UI
+  Color accent = defaultAccent;
+  int scr = startScreen;  // mu for build, cancel, the build task and Draw
+  std::string found;      // UI
+  std::string msg;        // written on the UI thread; build and cancel hold mu
+  bool details = false;   // UI
+  double k = 1;           // device pixels per logical pixel
+  std::map<std::pair<int64_t, int>, std::unique_ptr<Face>> faces;  // UI
+  std::array<FontSource, 3> srcs;                                   // UI
+  int64_t frame = 0;                                                // UI
+  std::vector<hit> hits;      // UI
+  std::vector<hit> nextHits;  // UI
+  bool hover = false;         // UI
+  std::mutex mu;
+  std::deque<std::string> lines{""};  // mu
+  int64_t step = 0;                   // mu
+  int64_t steps = 0;                  // mu
+  std::string stepText;               // mu
+  std::chrono::system_clock::time_point start;  // mu
+  int64_t pid = 0;                              // mu
+  std::string reason;                           // mu
+  std::string logPath;                          // UI
+  std::string newTag;                           // mu
+  std::string newURL;                           // written under mu
+  std::vector<Action> later;                    // mu
+  std::vector<std::string> launchers;           // UI
+  std::string shots;                            // UI
+  int shotN = 0;                                // UI
+  bool quitting = false;                        // UI
+  Input in;                                     // UI: the input of the last tick
+
+  // ---- the spine ----
+  void Layout(int w, int h, double scale, int* sw, int* sh) override;
+  bool Update(const Input& in) override;
+  void Draw(Frame& dst) override;
+  bool hand() const override { return hover; }
+  // Appends an action for the UI thread; any thread.
+  void queue(Action a);
+
+  // ---- manifest and state ----
+  std::string repoDir() const;
+  void save();
+
+  // ---- build driver and output ----
+  void build();
+  int runBuild(File* log);
+  void finish(int code, File* log);
+  void setReason(const std::string& text);
+  void cancel();
+  void out(std::string_view s, File* log);
+  // The update-check task's body: asks the code host and stores newTag and newURL.
+  void checkUpdate();
+
+  // ---- folders, launchers, shortcuts ----
+  void pickFolder(const std::string& title, std::function<void(std::string)> then);
+  void chooseGame();
+  void chooseRoot();
+  void findLaunchers();
+  void play(const std::string& p);
+  void desktop();
+
+  // ---- drawing primitives (logical pixels × k) ----
+  Face* face(double size, int kind);
+  void text(Frame& dst, const std::string& s, double x, double y, double size, int kind, Color c);
+  double width(const std::string& s, double size, int kind);
+  std::vector<std::string> wrap(const std::string& s, double size, int kind, double w);
+  std::string fit(const std::string& s, double size, int kind, double w);
+  void rect(Frame& dst, double x, double y, double w, double h, Color c);
+  void round(Frame& dst, double x, double y, double w, double h, double r, Color c);
+  void dot(Frame& dst, double x, double y, Color c);
+  void card(Frame& dst, double y, double h, const std::string& label);
+  void button(Frame& dst, double x, double y, double w, double h, const std::string& label, bool primary, bool on,
+              Action fn);
+
+  // ---- screens and screenshot mode ----
+  void drawStart(Frame& dst);
+  void drawWork(Frame& dst);
+  void drawDone(Frame& dst);
+  void drawFail(Frame& dst);
+  void shotScene();
+  void saveShot(Frame& dst);
+};
+
+// Start-up: manifest, accent, fonts, VOSTREL, saved state, game folder, launchers, first screen.
+Result<std::unique_ptr<App>> newApp();
+// Applies the manifest's accent (the default when it does not parse).
+void applyAccent(App& a);
+// Loads the state file into a.st over the defaults (root = home/recomp).
+void loadState(App& a);
+
+// The palette.
+inline constexpr Color bg = hex(0x10131a), panel = hex(0x1a1f2b), edge = hex(0x2a3142), ink = hex(0xe8eaf0),
+                       dim = hex(0x9aa3b5), good = hex(0x4cc38a), warn = hex(0xe5b450), bad = hex(0xff6b6b);
+Color lighten(Color c, int d);

@@ -1,0 +1,81 @@
+// launcher.log, fatal and the crash guard.
+#include "core/log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+
+#include "core/path.h"
+#include "platform/dirs.h"
+#include "platform/fs.h"
+#include "platform/sys.h"
+
+std::string logPath() {
+  std::string base = configDir();
+  if (base.empty()) base = tempDir();
+  std::string folder = join({base, "vostrel"});
+  (void)makeDirs(folder, 0755);
+  return join({folder, "launcher.log"});
+}
+
+std::string rfc3339(int64_t t) {
+  std::tm tm{};
+  long off = 0;
+  localTime(t, &tm, &off);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  std::string s = buf;
+  if (off == 0) return s + "Z";
+  char sign = off < 0 ? '-' : '+';
+  long a = off < 0 ? -off : off;
+  return s + strf("%c%02ld:%02ld", sign, a / 3600, (a / 60) % 60);
+}
+
+void note(const char* fmt, ...) {
+  std::string path = logPath();
+  auto f = File::open(path, File::Write | File::Create | File::Append, 0644);
+  if (!f.ok()) return;
+  va_list ap;
+  va_start(ap, fmt);
+  va_list ap2;
+  va_copy(ap2, ap);
+  int n = std::vsnprintf(nullptr, 0, fmt, ap);
+  va_end(ap);
+  std::string msg(n > 0 ? size_t(n) + 1 : 1, '\0');
+  if (n > 0) std::vsnprintf(msg.data(), msg.size(), fmt, ap2);
+  va_end(ap2);
+  msg.resize(n > 0 ? size_t(n) : 0);
+  // One write call per line, so lines from two threads never mix.
+  std::string line = rfc3339(int64_t(std::time(nullptr))) + " " + msg + "\n";
+  (void)f->write(line);
+}
+
+void fatal(const Error& e) {
+  note("stopped: %s", e.message().c_str());
+  std::fprintf(stderr, "%s\n", e.message().c_str());
+  std::fflush(stderr);
+  alert("The installer stopped: " + e.message() + "\n\nDetails: " + logPath());
+  exitNow(1);
+}
+
+void crashed(const std::string& what) {
+  note("panic: %s\n%s", what.c_str(), stackTrace().c_str());
+  fatal(Error(what));
+}
+
+static void onTerminate() {
+  std::string what = "terminate called";
+  if (std::exception_ptr p = std::current_exception()) {
+    try {
+      std::rethrow_exception(p);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+      what = "unknown exception";
+    }
+  }
+  crashed(what);
+}
+
+void installGuard() { std::set_terminate(onTerminate); }

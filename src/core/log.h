@@ -1,0 +1,22 @@
+// The program's own log "launcher.log" (one line per event, each line opening and closing the
+// file) and the one way out for errors the installer cannot go on from.
+#pragma once
+
+#include <string>
+
+#include "core/error.h"
+
+// The log file's path: configuration folder (else the temporary folder), "vostrel",
+// "launcher.log". Makes the folder; a failure to make it is ignored.
+std::string logPath();
+// Appends one line: the local time in RFC 3339 form, a space, the formatted message. Silent.
+void note(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
+// Logs the error, writes it to standard error, shows the message box and exits with status 1.
+[[noreturn]] void fatal(const Error& e);
+// The local time in RFC 3339 form with whole seconds and the zone offset ("Z" for UTC).
+std::string rfc3339(int64_t unixSeconds);
+// Installs the crash guard: an exception or std::terminate on the main thread ends in the crash
+// entry with its stack, then fatal.
+void installGuard();
+// Logs a crash value with the current stack and ends through fatal.
+[[noreturn]] void crashed(const std::string& what);

@@ -1,0 +1,242 @@
+// Parsing the manifest and the saved state, the per-OS lookups, the accent rule and the state
+// file's exact form.
+#include "core/manifest.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/os.h"
+#include "core/path.h"
+#include "platform/dirs.h"
+
+using json = nlohmann::json;
+
+extern "C" const unsigned char game_launcher_json[];
+extern "C" const unsigned char game_launcher_json_end[];
+
+Result<std::string> gameFS(const std::string& name) {
+  if (name != "game/launcher.json") return Error("open " + name + ": file does not exist");
+  return std::string(reinterpret_cast<const char*>(game_launcher_json),
+                     size_t(game_launcher_json_end - game_launcher_json));
+}
+
+std::string manifest::name() const { return baseSlash(Repo); }
+
+namespace {
+
+// Reads JSON into records the way the manifest needs: absent and null keys leave a field empty,
+// unknown keys are ignored, and a value of another type is an error naming where it stood.
+struct Reader {
+  std::string err;
+
+  static const char* kind(const json& v) {
+    switch (v.type()) {
+      case json::value_t::object: return "object";
+      case json::value_t::array: return "array";
+      case json::value_t::string: return "string";
+      case json::value_t::boolean: return "bool";
+      case json::value_t::null: return "null";
+      default: return "number";
+    }
+  }
+  bool fail(const std::string& where, const char* want, const json& v) {
+    if (err.empty()) err = "cannot read " + std::string(kind(v)) + " into " + where + " of type " + want;
+    return false;
+  }
+  bool text(const json& v, const std::string& where, std::string& out) {
+    if (v.is_null()) return true;
+    if (!v.is_string()) return fail(where, "string", v);
+    out = v.get<std::string>();
+    return true;
+  }
+  bool texts(const json& v, const std::string& where, std::vector<std::string>& out) {
+    if (v.is_null()) return true;
+    if (!v.is_array()) return fail(where, "[]string", v);
+    out.clear();
+    for (const json& e : v) {
+      std::string s;
+      if (!text(e, where + "[]", s)) return false;
+      out.push_back(std::move(s));
+    }
+    return true;
+  }
+  template <class T, class F>
+  bool map(const json& v, const std::string& where, const char* want, std::map<std::string, T>& out, F each) {
+    if (v.is_null()) return true;
+    if (!v.is_object()) return fail(where, want, v);
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      T t{};
+      if (!each(it.value(), where + "." + it.key(), t)) return false;
+      out[it.key()] = std::move(t);
+    }
+    return true;
+  }
+  template <class F>
+  bool object(const json& v, const std::string& where, const char* want, F field) {
+    if (v.is_null()) return true;
+    if (!v.is_object()) return fail(where, want, v);
+    for (auto it = v.begin(); it != v.end(); ++it)
+      if (!field(it.key(), it.value())) return false;
+    return true;
+  }
+};
+
+}  // namespace
+
+Result<manifest> loadManifest(std::string_view bytes) {
+  json j;
+  try {
+    j = json::parse(bytes.begin(), bytes.end());
+  } catch (const json::exception& e) {
+    return Error(e.what());
+  }
+  manifest m;
+  Reader r;
+  auto src = [&](const json& v, const std::string& where, source& s) {
+    return r.object(v, where, "source", [&](const std::string& k, const json& x) {
+      if (k == "repo") return r.text(x, where + ".repo", s.Repo);
+      if (k == "ref") return r.text(x, where + ".ref", s.Ref);
+      if (k == "dir") return r.text(x, where + ".dir", s.Dir);
+      return true;
+    });
+  };
+  bool ok = r.object(j, "launcher", "manifest", [&](const std::string& k, const json& v) {
+    if (k == "title") return r.text(v, "title", m.Title);
+    if (k == "repo") return r.text(v, "repo", m.Repo);
+    if (k == "accent") return r.text(v, "accent", m.Accent);
+    if (k == "play") return r.text(v, "play", m.Play);
+    if (k == "note")
+      return r.map(v, "note", "map[string]string", m.Note,
+                   [&](const json& x, const std::string& w, std::string& out) { return r.text(x, w, out); });
+    if (k == "setup")
+      return r.map(v, "setup", "map[string][]string", m.Setup,
+                   [&](const json& x, const std::string& w, std::vector<std::string>& out) { return r.texts(x, w, out); });
+    if (k == "sources") {
+      if (v.is_null()) return true;
+      if (!v.is_array()) return r.fail("sources", "[]source", v);
+      for (const json& e : v) {
+        source s;
+        if (!src(e, "sources[]", s)) return false;
+        m.Sources.push_back(std::move(s));
+      }
+      return true;
+    }
+    if (k == "game")
+      return r.object(v, "game", "game", [&](const std::string& gk, const json& gv) {
+        if (gk == "name") return r.text(gv, "game.name", m.Game.Name);
+        if (gk == "files") return r.texts(gv, "game.files", m.Game.Files);
+        if (gk == "steam") return r.text(gv, "game.steam", m.Game.Steam);
+        if (gk == "registry") return r.texts(gv, "game.registry", m.Game.Registry);
+        return true;
+      });
+    return true;
+  });
+  if (!ok) return Error(r.err);
+  return m;
+}
+
+std::string perOS(const std::map<std::string, std::string>& m) {
+  if (auto it = m.find(osName); it != m.end()) return it->second;
+  if (auto it = m.find("default"); it != m.end()) return it->second;
+  return "";
+}
+
+std::vector<std::string> perOS(const std::map<std::string, std::vector<std::string>>& m) {
+  if (auto it = m.find(osName); it != m.end()) return it->second;
+  if (auto it = m.find("default"); it != m.end()) return it->second;
+  return {};
+}
+
+std::optional<Color> parseAccent(const std::string& accent) {
+  std::string_view s = accent;
+  if (!s.empty() && s[0] == '#') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  uint64_t v = 0;
+  for (char c : s) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return std::nullopt;
+    v = v * 16 + uint64_t(d);
+    if (v > 0xffffffffULL) return std::nullopt;
+  }
+  return rgb(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
+}
+
+std::string home() {
+  std::string h = homeDir();
+  return h.empty() ? "." : h;
+}
+
+std::string statePath(const std::string& name) {
+  std::string cfg = configDir();
+  if (cfg.empty()) cfg = home();
+  return join({cfg, "vostrel", name + ".json"});
+}
+
+bool parseState(std::string_view text, state& st) {
+  json j;
+  try {
+    j = json::parse(text.begin(), text.end());
+  } catch (const json::exception&) {
+    return false;
+  }
+  if (!j.is_object()) return false;
+  // A key of another type is passed over; the others still load.
+  auto take = [&](const char* key, std::string& field) {
+    auto it = j.find(key);
+    if (it != j.end() && it->is_string()) field = it->get<std::string>();
+  };
+  take("root", st.Root);
+  take("game", st.Game);
+  take("built", st.Built);
+  return true;
+}
+
+std::string jsonQuote(std::string_view s) {
+  std::string out = "\"";
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          if (c < 0x20) out += strf("\\u%04x", c);
+          else out.push_back(char(c));
+      }
+      i++;
+      continue;
+    }
+    // Copy a whole valid UTF-8 sequence; anything else becomes U+FFFD.
+    size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    bool valid = n > 0 && c <= 0xF4 && i + n <= s.size();
+    for (size_t k = 1; valid && k < n; k++) valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    if (valid && n == 3) {
+      unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
+      valid = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0);
+    }
+    if (valid && n == 4) {
+      unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
+      valid = !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
+    }
+    if (valid) {
+      out.append(s.substr(i, n));
+      i += n;
+    } else {
+      out += "\xEF\xBF\xBD";
+      i++;
+    }
+  }
+  out += "\"";
+  return out;
+}
+
+std::string encodeState(const state& st) {
+  return "{\n  \"root\": " + jsonQuote(st.Root) + ",\n  \"game\": " + jsonQuote(st.Game) + ",\n  \"built\": " +
+         jsonQuote(st.Built) + "\n}";
+}

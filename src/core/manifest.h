@@ -1,0 +1,76 @@
+// The game's manifest compiled into the installer, and the small saved state kept between runs.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/color.h"
+#include "core/error.h"
+
+struct source {
+  std::string Repo;  // owner/name
+  std::string Ref;   // branch or commit id
+  std::string Dir;   // folder under the build root
+};
+
+struct gameSpec {
+  std::string Name;
+  std::vector<std::string> Files;     // each entry: alternatives separated by "|"
+  std::string Steam;                  // folder under steamapps/common; "" for none
+  std::vector<std::string> Registry;  // registry values that may hold the folder
+};
+
+struct manifest {
+  std::string Title;
+  std::string Repo;
+  std::string Accent;
+  std::map<std::string, std::string> Note;
+  gameSpec Game;
+  std::vector<source> Sources;
+  std::map<std::string, std::vector<std::string>> Setup;
+  std::string Play;
+
+  // The last element of Repo: names the build folder, the state file and the build logs.
+  std::string name() const;
+
+  // Game detection (detect.cpp).
+  bool isGame(const std::string& dir) const;
+  std::string filesText() const;
+  // The folder found and the words saying where; two empty texts when nothing is found.
+  std::pair<std::string, std::string> findGame() const;
+};
+
+struct state {
+  std::string Root;
+  std::string Game;
+  std::string Built;
+};
+
+// Parses the manifest; invalid JSON or a value of the wrong JSON type is an error.
+Result<manifest> loadManifest(std::string_view bytes);
+// The embedded "game/launcher.json".
+Result<std::string> gameFS(const std::string& name);
+
+// The value for this system's key ("windows" on Windows), else "default", else empty.
+std::string perOS(const std::map<std::string, std::string>& m);
+std::vector<std::string> perOS(const std::map<std::string, std::vector<std::string>>& m);
+
+// The accent colour of "#rrggbb" (one "#" optional); nullopt when it does not parse.
+std::optional<Color> parseAccent(const std::string& accent);
+inline constexpr Color defaultAccent = rgb(208, 52, 44);
+
+// The user's home folder; "." when unknown.
+std::string home();
+// The state file's path for a manifest name: configuration folder (else home), "vostrel", name.json.
+std::string statePath(const std::string& name);
+// Applies the keys present in a state file's JSON to st; false (st untouched) when it is not an
+// object of JSON.
+bool parseState(std::string_view json, state& st);
+// The state file's exact form: three keys, two-space indent, no newline at the end.
+std::string encodeState(const state& st);
+// JSON string literal with standard escaping; invalid UTF-8 bytes become U+FFFD.
+std::string jsonQuote(std::string_view s);

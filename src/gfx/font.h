@@ -1,0 +1,47 @@
+// TrueType fonts with stb_truetype: a font source from font data, sized faces that measure and
+// draw UTF-8 text with kerning, and a glyph cache per face so that repeated text costs little.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "core/color.h"
+#include "core/error.h"
+
+class Canvas;
+
+// One font file's data, parsed. Copies share the parsed font; the data must outlive them all.
+class FontSource {
+ public:
+  FontSource() = default;
+  static Result<FontSource> load(const unsigned char* data, size_t size);
+  struct Impl;
+  const Impl* impl() const { return impl_.get(); }
+
+ private:
+  std::shared_ptr<const Impl> impl_;
+};
+
+// A font source at a size in device pixels (the em height).
+class Face {
+ public:
+  Face(const FontSource& src, double px);
+  ~Face();
+  Face(const Face&) = delete;
+  Face& operator=(const Face&) = delete;
+
+  double size() const;
+  // The advance width of s in device pixels: where the next glyph would start.
+  double measure(std::string_view s) const;
+  // Draws s with the top-left corner of its line box (the top of the ascent) at (x, y).
+  void draw(Canvas& dst, std::string_view s, double x, double y, Color c);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// The three fonts compiled into the program: 0 regular, 1 bold, 2 monospace.
+Result<FontSource> builtinFont(int kind);

@@ -1,0 +1,53 @@
+// A recorded frame: the drawing operations that Draw asked for, in device pixels. The window
+// rasterizes a frame onto its canvas only when it differs from the last one, so an unchanged
+// frame costs nearly nothing; tests read the operations directly.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/color.h"
+
+class Canvas;
+class Face;
+
+struct Op {
+  enum Kind { Fill, Rect, Circle, Text } kind = Fill;
+  float x = 0, y = 0, w = 0, h = 0;  // Rect: box; Circle: centre and radius in w; Text: origin
+  Color c;
+  Face* face = nullptr;  // Text only
+  std::string s;         // Text only
+  bool operator==(const Op&) const = default;
+};
+
+class Frame {
+ public:
+  Frame() = default;
+  Frame(int w, int h) : w_(w), h_(h) {}
+
+  int width() const { return w_; }
+  int height() const { return h_; }
+  // Starts a new frame of the given size with no operations.
+  void reset(int w, int h) {
+    w_ = w;
+    h_ = h;
+    ops.clear();
+  }
+
+  void fill(Color c) { ops.push_back(Op{Op::Fill, 0, 0, 0, 0, c, nullptr, {}}); }
+  void rect(float x, float y, float w, float h, Color c) { ops.push_back(Op{Op::Rect, x, y, w, h, c, nullptr, {}}); }
+  void circle(float cx, float cy, float r, Color c) { ops.push_back(Op{Op::Circle, cx, cy, r, 0, c, nullptr, {}}); }
+  void text(Face* f, std::string s, float x, float y, Color c) {
+    ops.push_back(Op{Op::Text, x, y, 0, 0, c, f, std::move(s)});
+  }
+
+  bool operator==(const Frame& o) const { return w_ == o.w_ && h_ == o.h_ && ops == o.ops; }
+
+  std::vector<Op> ops;
+
+ private:
+  int w_ = 0, h_ = 0;
+};
+
+// Paints the frame's operations onto the canvas, resizing it to the frame's size first.
+void rasterize(const Frame& f, Canvas& dst);

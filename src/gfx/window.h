@@ -1,0 +1,41 @@
+// The window and its frame loop, one implementation per system (SDL2 on Linux, Win32 on
+// Windows): a fixed-size window whose close button is reported, 30 ticks a second, and the
+// recorded frame presented only when it changed.
+#pragma once
+
+#include <string>
+
+#include "core/error.h"
+
+class Frame;
+
+// What the user did since the last tick.
+struct Input {
+  int x = 0, y = 0;      // the cursor in device pixels (where the click was, for a click)
+  bool click = false;    // the left button went down since the last tick (a tap counts too)
+  bool close = false;    // the close button was pressed
+};
+
+// What the loop drives; every call comes on the loop's thread, one at a time.
+class Game {
+ public:
+  virtual ~Game() = default;
+  // The screen size in device pixels for a window of w × h device-independent pixels at scale.
+  virtual void Layout(int w, int h, double scale, int* sw, int* sh) = 0;
+  // One tick; false ends the loop (its regular termination).
+  virtual bool Update(const Input& in) = 0;
+  // Records one frame.
+  virtual void Draw(Frame& dst) = 0;
+  // Whether the cursor should be the pointing hand.
+  virtual bool hand() const = 0;
+};
+
+struct WindowSpec {
+  std::string title;
+  int w = 900, h = 580;  // device-independent pixels
+  int tps = 30;
+};
+
+// Opens the window and runs the loop until Update returns false; an error means the loop could
+// not start or ended abnormally.
+Error runWindow(Game& game, const WindowSpec& spec);

@@ -1,0 +1,150 @@
+// The window on Linux with SDL2: a fixed-size window, 30 ticks a second, the frame rasterized and
+// presented only when it differs from the last one (so an idle window costs almost nothing).
+#include <SDL.h>
+
+#include <memory>
+
+#include "gfx/canvas.h"
+#include "gfx/frame.h"
+#include "gfx/window.h"
+
+namespace {
+
+template <class T, void (*Free)(T*)>
+struct SdlFree {
+  void operator()(T* p) const {
+    if (p) Free(p);
+  }
+};
+using WindowPtr = std::unique_ptr<SDL_Window, SdlFree<SDL_Window, SDL_DestroyWindow>>;
+using RendererPtr = std::unique_ptr<SDL_Renderer, SdlFree<SDL_Renderer, SDL_DestroyRenderer>>;
+using TexturePtr = std::unique_ptr<SDL_Texture, SdlFree<SDL_Texture, SDL_DestroyTexture>>;
+using CursorPtr = std::unique_ptr<SDL_Cursor, SdlFree<SDL_Cursor, SDL_FreeCursor>>;
+
+// SDL_Init and SDL_Quit as a pair.
+struct SdlVideo {
+  bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  ~SdlVideo() {
+    if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+};
+
+Error sdlErr(const char* what) { return Error(strf("%s: %s", what, SDL_GetError())); }
+
+}  // namespace
+
+Error runWindow(Game& game, const WindowSpec& spec) {
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SdlVideo video;
+  if (!video.ok) return sdlErr("opening the display");
+  WindowPtr win(SDL_CreateWindow(spec.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, spec.w, spec.h,
+                                 SDL_WINDOW_ALLOW_HIGHDPI));
+  if (!win) return sdlErr("making the window");
+  RendererPtr ren(SDL_CreateRenderer(win.get(), -1, 0));
+  if (!ren) ren.reset(SDL_CreateRenderer(win.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!ren) return sdlErr("making the renderer");
+
+  // The scale: device pixels of the drawable per window unit (above 1 on high-density outputs).
+  auto scaleNow = [&] {
+    int dw = 0, dh = 0, ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(ren.get(), &dw, &dh);
+    SDL_GetWindowSize(win.get(), &ww, &wh);
+    return ww > 0 && dw > 0 ? double(dw) / double(ww) : 1.0;
+  };
+  double scale = scaleNow();
+  int sw = 0, sh = 0;
+  game.Layout(spec.w, spec.h, scale, &sw, &sh);
+
+  TexturePtr tex;
+  Canvas canvas;
+  Frame last, cur;
+  bool haveFrame = false;
+  CursorPtr arrow(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW));
+  CursorPtr handCursor(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND));
+  bool handShown = false;
+
+  auto present = [&] {
+    if (!tex) return;
+    SDL_RenderClear(ren.get());
+    SDL_RenderCopy(ren.get(), tex.get(), nullptr, nullptr);
+    SDL_RenderPresent(ren.get());
+  };
+
+  const uint64_t freq = SDL_GetPerformanceFrequency();
+  const uint64_t period = freq / uint64_t(spec.tps > 0 ? spec.tps : 30);
+  uint64_t next = SDL_GetPerformanceCounter();
+  int cx = 0, cy = 0;
+  for (;;) {
+    Input in;
+    bool exposed = false;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+      switch (ev.type) {
+        case SDL_QUIT: in.close = true; break;
+        case SDL_WINDOWEVENT:
+          if (ev.window.event == SDL_WINDOWEVENT_CLOSE) in.close = true;
+          if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) exposed = true;
+          break;
+        case SDL_MOUSEMOTION:
+          cx = int(ev.motion.x * scale);
+          cy = int(ev.motion.y * scale);
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+          // A press counts once, at its own position, even when it was released before the tick.
+          if (ev.button.button == SDL_BUTTON_LEFT && !in.click) {
+            in.click = true;
+            cx = int(ev.button.x * scale);
+            cy = int(ev.button.y * scale);
+            in.x = cx;
+            in.y = cy;
+          }
+          break;
+        default: break;
+      }
+    }
+    if (!in.click) {
+      in.x = cx;
+      in.y = cy;
+    }
+
+    if (double s = scaleNow(); s != scale) {
+      scale = s;
+      game.Layout(spec.w, spec.h, scale, &sw, &sh);
+    }
+    if (!game.Update(in)) break;
+
+    bool hand = game.hand();
+    if (hand != handShown) {
+      SDL_SetCursor(hand ? handCursor.get() : arrow.get());
+      handShown = hand;
+    }
+
+    cur.reset(sw, sh);
+    game.Draw(cur);
+    if (!haveFrame || !(cur == last)) {
+      rasterize(cur, canvas);
+      int tw = 0, th = 0;
+      if (tex) SDL_QueryTexture(tex.get(), nullptr, nullptr, &tw, &th);
+      if (!tex || tw != canvas.width() || th != canvas.height()) {
+        tex.reset(SDL_CreateTexture(ren.get(), SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, canvas.width(),
+                                    canvas.height()));
+        if (!tex) return sdlErr("making the window's image");
+      }
+      SDL_UpdateTexture(tex.get(), nullptr, canvas.pixels(), canvas.width() * 4);
+      present();
+      std::swap(last, cur);
+      haveFrame = true;
+    } else if (exposed) {
+      present();
+    }
+
+    next += period;
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (now < next) {
+      SDL_Delay(uint32_t((next - now) * 1000 / freq));
+    } else if (now - next > period * 4) {
+      next = now;  // fell far behind (a long action): do not rush to catch up
+    }
+  }
+  return {};
+}

@@ -1,0 +1,57 @@
+// The main routine: flags, crash guard, start line, start-up, optional build and update check,
+// then the window and its frame loop.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "app/flags.h"
+#include "config.h"
+#include "core/log.h"
+#include "platform/sys.h"
+
+static int run(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string program = argc > 0 ? argv[0] : "recomp-installer";
+  FlagParse fp = parseFlags(program, args);
+  if (fp.exit >= 0) {
+    std::fputs(fp.text.c_str(), stderr);
+    return fp.exit;
+  }
+
+  installGuard();
+  note("start %s %s (%s)", program.c_str(), version, commit);
+
+  auto made = newApp();
+  if (!made.ok()) fatal(made.error());
+  App& a = **made;
+  a.shots = fp.flags.shots;
+
+  if (fp.flags.build) a.build();
+
+  std::string v = version;
+  if (!v.empty() && v[0] == 'v' && a.shots.empty()) std::thread([&a] { a.checkUpdate(); }).detach();
+
+  WindowSpec spec;
+  spec.title = a.m.Title + " \u2014 recomp installer " + version;
+  spec.w = 900;
+  spec.h = 580;
+  spec.tps = 30;
+  if (Error e = runWindow(a, spec)) fatal(e);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  int status;
+  try {
+    status = run(argc, argv);
+  } catch (const std::exception& e) {
+    crashed(e.what());
+  } catch (...) {
+    crashed("unknown exception");
+  }
+  // Background tasks (a build, the update check, waiters) end with the process.
+  exitNow(status);
+}

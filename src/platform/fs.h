@@ -1,0 +1,66 @@
+// The file system as the installer uses it: an owned open file, folders with parents, whole-file
+// reads and writes, listings, permissions. One implementation per system (fs_posix, fs_windows);
+// the Windows one takes UTF-8 paths, uses the wide API and the \\?\ form so long paths work.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+
+// A move-only owner of an open file; closed by its destructor when not closed before.
+class File {
+ public:
+  enum : int { Read = 1, Write = 2, Create = 4, Trunc = 8, Append = 16, Excl = 32 };
+
+  File() = default;
+  File(File&& o) noexcept;
+  File& operator=(File&& o) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // Opens path with the flags above; mode is the permission of a file that is created.
+  static Result<File> open(const std::string& path, int flags, int mode = 0644);
+  // A new file in folder, named from pattern with its last "*" replaced by a random string,
+  // created exclusively for reading and writing.
+  static Result<File> temp(const std::string& folder, const std::string& pattern);
+
+  bool isOpen() const;
+  const std::string& path() const { return path_; }
+  // Reads up to n bytes; 0 at the end of the file.
+  Result<size_t> read(void* buf, size_t n);
+  // Writes all n bytes or fails.
+  Error write(const void* buf, size_t n);
+  Error write(const std::string& s) { return write(s.data(), s.size()); }
+  // Flushes the file's data to the disk.
+  Error sync();
+  Error close();
+
+ private:
+  std::string path_;
+  intptr_t h_ = -1;  // a descriptor, or a HANDLE on Windows
+};
+
+bool isDir(const std::string& p);       // exists and is a folder (links followed)
+bool fileExists(const std::string& p);  // exists and is not a folder (links followed)
+
+struct DirEntry {
+  std::string name;
+  bool dir = false;
+};
+// The entries of a folder ("." and ".." left out), sorted by name in byte order.
+Result<std::vector<DirEntry>> listDir(const std::string& p);
+
+Error makeDirs(const std::string& p, int mode = 0755);
+Result<std::string> readFile(const std::string& p);
+// Creates or truncates p and writes data.
+Error writeFile(const std::string& p, const std::string& data, int mode = 0644);
+// Writes data to a new file beside p and renames it over p, so that p is never left half written.
+Error replaceFile(const std::string& p, const std::string& data, int mode = 0644);
+Error removeFile(const std::string& p);
+Error setMode(const std::string& p, int mode);
+// The absolute form of a path (made from the current folder), cleaned.
+std::string absolute(const std::string& p);

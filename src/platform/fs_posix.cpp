@@ -1,0 +1,191 @@
+// The file system on POSIX systems: descriptors, mkdir, rename, opendir.
+#include "platform/fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "core/path.h"
+
+static Error sysErr(const char* op, const std::string& p, int err = errno) {
+  return Error(strf("%s %s: %s", op, p.c_str(), std::strerror(err)));
+}
+
+File::File(File&& o) noexcept : path_(std::move(o.path_)), h_(o.h_) { o.h_ = -1; }
+File& File::operator=(File&& o) noexcept {
+  if (this != &o) {
+    (void)close();
+    path_ = std::move(o.path_);
+    h_ = o.h_;
+    o.h_ = -1;
+  }
+  return *this;
+}
+File::~File() { (void)close(); }
+
+bool File::isOpen() const { return h_ >= 0; }
+
+Result<File> File::open(const std::string& path, int flags, int mode) {
+  int f = O_CLOEXEC;
+  if ((flags & Read) && (flags & Write)) f |= O_RDWR;
+  else if (flags & Write) f |= O_WRONLY;
+  else f |= O_RDONLY;
+  if (flags & Create) f |= O_CREAT;
+  if (flags & Trunc) f |= O_TRUNC;
+  if (flags & Append) f |= O_APPEND;
+  if (flags & Excl) f |= O_EXCL;
+  int fd = ::open(path.c_str(), f, mode);
+  if (fd < 0) return sysErr("open", path);
+  File file;
+  file.path_ = path;
+  file.h_ = fd;
+  return file;
+}
+
+Result<File> File::temp(const std::string& folder, const std::string& pattern) {
+  static thread_local std::mt19937_64 rng{std::random_device{}() ^ uint64_t(::getpid())};
+  size_t star = pattern.rfind('*');
+  for (int attempt = 0; attempt < 10000; attempt++) {
+    std::string rnd = std::to_string(rng() % 10000000000ULL);
+    std::string name = pattern;
+    if (star == std::string::npos) name.append(rnd);
+    else name.replace(star, 1, rnd);
+    auto f = open(join({folder, name}), Read | Write | Create | Excl, 0600);
+    if (f.ok()) return f;
+    if (errno != EEXIST) return f.error();
+  }
+  return Error("createtemp " + join({folder, pattern}) + ": too many files of that name");
+}
+
+Result<size_t> File::read(void* buf, size_t n) {
+  for (;;) {
+    ssize_t r = ::read(int(h_), buf, n);
+    if (r >= 0) return size_t(r);
+    if (errno != EINTR) return sysErr("read", path_);
+  }
+}
+
+Error File::write(const void* buf, size_t n) {
+  const char* p = static_cast<const char*>(buf);
+  while (n > 0) {
+    ssize_t w = ::write(int(h_), p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return sysErr("write", path_);
+    }
+    p += w;
+    n -= size_t(w);
+  }
+  return {};
+}
+
+Error File::sync() {
+  if (::fsync(int(h_)) != 0) return sysErr("sync", path_);
+  return {};
+}
+
+Error File::close() {
+  if (h_ < 0) return {};
+  int r = ::close(int(h_));
+  h_ = -1;
+  if (r != 0) return sysErr("close", path_);
+  return {};
+}
+
+bool isDir(const std::string& p) {
+  struct stat st;
+  return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool fileExists(const std::string& p) {
+  struct stat st;
+  return !p.empty() && ::stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+Result<std::vector<DirEntry>> listDir(const std::string& p) {
+  DIR* d = ::opendir(p.c_str());
+  if (!d) return sysErr("open", p);
+  std::vector<DirEntry> out;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    bool dir = false;
+    if (e->d_type == DT_DIR) dir = true;
+    else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) dir = isDir(join({p, name}));
+    out.push_back({std::move(name), dir});
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return out;
+}
+
+Error makeDirs(const std::string& p, int mode) {
+  if (p.empty()) return Error("mkdir: empty path");
+  if (isDir(p)) return {};
+  std::string parent = dir(p);
+  if (parent != p && parent != "." && parent != "/") {
+    if (Error e = makeDirs(parent, mode)) return e;
+  }
+  if (::mkdir(p.c_str(), mode) != 0 && !(errno == EEXIST && isDir(p))) return sysErr("mkdir", p);
+  return {};
+}
+
+Result<std::string> readFile(const std::string& p) {
+  auto f = File::open(p, File::Read);
+  if (!f.ok()) return f.error();
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    auto n = f->read(buf, sizeof buf);
+    if (!n.ok()) return n.error();
+    if (*n == 0) break;
+    out.append(buf, *n);
+  }
+  return out;
+}
+
+Error writeFile(const std::string& p, const std::string& data, int mode) {
+  auto f = File::open(p, File::Write | File::Create | File::Trunc, mode);
+  if (!f.ok()) return f.error();
+  if (Error e = f->write(data)) return e;
+  return f->close();
+}
+
+Error replaceFile(const std::string& p, const std::string& data, int mode) {
+  std::string pattern = base(p);
+  pattern.insert(0, ".");
+  pattern.append(".*.tmp");
+  auto f = File::temp(dir(p), pattern);
+  if (!f.ok()) return f.error();
+  std::string tmp = f->path();
+  Error e = f->write(data);
+  if (!e) e = f->sync();
+  if (!e) e = f->close();
+  if (!e && ::chmod(tmp.c_str(), mode) != 0) e = sysErr("chmod", tmp);
+  if (!e && ::rename(tmp.c_str(), p.c_str()) != 0) e = sysErr("rename", tmp);
+  if (e) ::unlink(tmp.c_str());
+  return e;
+}
+
+Error removeFile(const std::string& p) {
+  if (::unlink(p.c_str()) != 0) return sysErr("remove", p);
+  return {};
+}
+
+Error setMode(const std::string& p, int mode) {
+  if (::chmod(p.c_str(), mode) != 0) return sysErr("chmod", p);
+  return {};
+}
+
+std::string absolute(const std::string& p) {
+  if (!p.empty() && p[0] == '/') return clean(p);
+  char buf[4096];
+  if (!::getcwd(buf, sizeof buf)) return clean(p);
+  return join({buf, p});
+}

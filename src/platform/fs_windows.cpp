@@ -1,0 +1,214 @@
+// The file system on Windows: wide-character calls on \\?\ paths, so names outside ASCII and
+// paths longer than MAX_PATH both work.
+#include <windows.h>
+
+#include <algorithm>
+#include <random>
+
+#include "core/path.h"
+#include "platform/fs.h"
+#include "platform/win.h"
+
+File::File(File&& o) noexcept : path_(std::move(o.path_)), h_(o.h_) { o.h_ = -1; }
+File& File::operator=(File&& o) noexcept {
+  if (this != &o) {
+    (void)close();
+    path_ = std::move(o.path_);
+    h_ = o.h_;
+    o.h_ = -1;
+  }
+  return *this;
+}
+File::~File() { (void)close(); }
+
+bool File::isOpen() const { return h_ != -1; }
+
+Result<File> File::open(const std::string& path, int flags, int mode) {
+  DWORD access = 0;
+  if (flags & Read) access |= GENERIC_READ;
+  if (flags & Append) access |= FILE_APPEND_DATA;
+  else if (flags & Write) access |= GENERIC_WRITE;
+  DWORD disp = OPEN_EXISTING;
+  if ((flags & Create) && (flags & Excl)) disp = CREATE_NEW;
+  else if ((flags & Create) && (flags & Trunc)) disp = CREATE_ALWAYS;
+  else if (flags & Create) disp = OPEN_ALWAYS;
+  else if (flags & Trunc) disp = TRUNCATE_EXISTING;
+  // Only the owner-write bit has a meaning here: without it the new file is read-only.
+  DWORD attrs = (mode & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+  HANDLE h = CreateFileW(longPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, disp, attrs, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return winErr("open", path);
+  File f;
+  f.path_ = path;
+  f.h_ = reinterpret_cast<intptr_t>(h);
+  return f;
+}
+
+Result<File> File::temp(const std::string& folder, const std::string& pattern) {
+  static thread_local std::mt19937_64 rng{std::random_device{}() ^ uint64_t(GetCurrentProcessId())};
+  size_t star = pattern.rfind('*');
+  for (int attempt = 0; attempt < 10000; attempt++) {
+    std::string rnd = std::to_string(rng() % 10000000000ULL);
+    std::string name = pattern;
+    if (star == std::string::npos) name.append(rnd);
+    else name.replace(star, 1, rnd);
+    std::string path = join({folder, name});
+    HANDLE h = CreateFileW(longPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      File f;
+      f.path_ = path;
+      f.h_ = reinterpret_cast<intptr_t>(h);
+      return f;
+    }
+    DWORD e = GetLastError();
+    if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) return winErr("open", path, e);
+  }
+  return Error("createtemp " + join({folder, pattern}) + ": too many files of that name");
+}
+
+Result<size_t> File::read(void* buf, size_t n) {
+  DWORD got = 0;
+  DWORD want = DWORD(std::min<size_t>(n, 1u << 30));
+  if (!ReadFile(reinterpret_cast<HANDLE>(h_), buf, want, &got, nullptr)) {
+    DWORD e = GetLastError();
+    if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF) return size_t(0);
+    return winErr("read", path_, e);
+  }
+  return size_t(got);
+}
+
+Error File::write(const void* buf, size_t n) {
+  const char* p = static_cast<const char*>(buf);
+  while (n > 0) {
+    DWORD put = 0;
+    DWORD chunk = DWORD(std::min<size_t>(n, 1u << 30));
+    if (!WriteFile(reinterpret_cast<HANDLE>(h_), p, chunk, &put, nullptr)) return winErr("write", path_);
+    p += put;
+    n -= put;
+  }
+  return {};
+}
+
+Error File::sync() {
+  if (!FlushFileBuffers(reinterpret_cast<HANDLE>(h_))) return winErr("sync", path_);
+  return {};
+}
+
+Error File::close() {
+  if (h_ == -1) return {};
+  BOOL ok = CloseHandle(reinterpret_cast<HANDLE>(h_));
+  h_ = -1;
+  if (!ok) return winErr("close", path_);
+  return {};
+}
+
+static DWORD attributes(const std::string& p) {
+  if (p.empty()) return INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(longPath(p).c_str());
+}
+
+bool isDir(const std::string& p) {
+  DWORD a = attributes(p);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool fileExists(const std::string& p) {
+  DWORD a = attributes(p);
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+Result<std::vector<DirEntry>> listDir(const std::string& p) {
+  std::wstring pattern = longPath(p) + L"\\*";
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return winErr("open", p);
+  std::vector<DirEntry> out;
+  do {
+    std::string name = fromWide(fd.cFileName);
+    if (name == "." || name == "..") continue;
+    out.push_back({std::move(name), (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return out;
+}
+
+Error makeDirs(const std::string& p, int mode) {
+  (void)mode;  // folders have no permission bits here
+  if (p.empty()) return Error("mkdir: empty path");
+  if (isDir(p)) return {};
+  std::string parent = dir(p);
+  if (parent != p && parent != "." && !(parent.size() == 3 && parent[1] == ':')) {
+    if (Error e = makeDirs(parent, mode)) return e;
+  }
+  if (!CreateDirectoryW(longPath(p).c_str(), nullptr)) {
+    DWORD e = GetLastError();
+    if (!(e == ERROR_ALREADY_EXISTS && isDir(p))) return winErr("mkdir", p, e);
+  }
+  return {};
+}
+
+Result<std::string> readFile(const std::string& p) {
+  auto f = File::open(p, File::Read);
+  if (!f.ok()) return f.error();
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    auto n = f->read(buf, sizeof buf);
+    if (!n.ok()) return n.error();
+    if (*n == 0) break;
+    out.append(buf, *n);
+  }
+  return out;
+}
+
+Error writeFile(const std::string& p, const std::string& data, int mode) {
+  auto f = File::open(p, File::Write | File::Create | File::Trunc, mode);
+  if (!f.ok()) return f.error();
+  if (Error e = f->write(data)) return e;
+  return f->close();
+}
+
+Error replaceFile(const std::string& p, const std::string& data, int mode) {
+  std::string pattern = base(p);
+  pattern.insert(0, ".");
+  pattern.append(".*.tmp");
+  auto f = File::temp(dir(p), pattern);
+  if (!f.ok()) return f.error();
+  std::string tmp = f->path();
+  Error e = f->write(data);
+  if (!e) e = f->sync();
+  if (!e) e = f->close();
+  if (!e) e = setMode(tmp, mode);
+  if (!e && !MoveFileExW(longPath(tmp).c_str(), longPath(p).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    e = winErr("rename", tmp);
+  if (e) DeleteFileW(longPath(tmp).c_str());
+  return e;
+}
+
+Error removeFile(const std::string& p) {
+  if (!DeleteFileW(longPath(p).c_str())) return winErr("remove", p);
+  return {};
+}
+
+Error setMode(const std::string& p, int mode) {
+  std::wstring w = longPath(p);
+  DWORD a = GetFileAttributesW(w.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return winErr("chmod", p);
+  DWORD n = (mode & 0200) ? (a & ~DWORD(FILE_ATTRIBUTE_READONLY)) : (a | FILE_ATTRIBUTE_READONLY);
+  if (n == 0) n = FILE_ATTRIBUTE_NORMAL;
+  if (n != a && !SetFileAttributesW(w.c_str(), n)) return winErr("chmod", p);
+  return {};
+}
+
+std::string absolute(const std::string& p) {
+  std::wstring w = toWide(clean(p));
+  DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return clean(p);
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+  full.resize(n);
+  return clean(fromWide(full));
+}

@@ -1,0 +1,90 @@
+// The pseudo-console runner and hidden system commands: Start runs a program under a fresh
+// 250 × 50 pseudo console and streams what the console shows; Kill ends a process tree;
+// Command prepares a console-less, hidden command; Clean strips console escape sequences.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+
+namespace term {
+
+// A started program under its pseudo console. Read its output until end of file, then Wait.
+class Proc {
+ public:
+  struct Impl;
+  Proc();
+  explicit Proc(std::unique_ptr<Impl> impl);
+  Proc(Proc&&) noexcept;
+  Proc& operator=(Proc&&) noexcept;
+  ~Proc();
+
+  // Reads what the console shows; 0 at end of file (after the process and its console are gone).
+  Result<size_t> read(void* buf, size_t n);
+  // Bytes arrive at the console as typed input.
+  Error write(const void* buf, size_t n);
+  int64_t Pid() const;
+  // Blocks until the process has ended and its console is closed; closes both pipe ends and
+  // returns the exit code (never negative).
+  int64_t Wait();
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Starts name (looked up as the system's command lookup does) with args in folder.
+Result<Proc> Start(const std::string& folder, const std::string& name, const std::vector<std::string>& args);
+// Ends the process and all its descendants; returns when that is done. Reports nothing.
+void Kill(int64_t pid);
+
+// A started hidden command; the owner of its process handle.
+class Child {
+ public:
+  struct Impl;
+  Child();
+  explicit Child(std::unique_ptr<Impl> impl);
+  Child(Child&&) noexcept;
+  Child& operator=(Child&&) noexcept;
+  ~Child();
+  int64_t pid() const;
+  // Waits for the end; the exit status.
+  Result<int64_t> wait();
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// What a finished command printed on its standard output, and its exit status.
+struct Output {
+  int64_t status = 0;
+  std::string out;
+};
+
+// A command ready to start: never through a shell; on Windows with its window hidden and
+// CREATE_NO_WINDOW, so no console window shows.
+struct Cmd {
+  std::string name;               // resolved through the search path when started
+  std::vector<std::string> args;
+  std::vector<std::string> env;   // "NAME=value" entries appended to the inherited environment
+  std::string dir;                // working folder; "" keeps the installer's
+  bool hidden = true;             // Windows window settings; false for plain programs elsewhere
+
+  // Starts without waiting.
+  Result<Child> start() const;
+  // Starts, collects standard output and waits.
+  Result<Output> output() const;
+  // Starts and waits; a non-zero exit status is an error "exit status N".
+  Error run() const;
+};
+
+Cmd Command(const std::string& name, const std::vector<std::string>& args);
+
+// Removes the console's escape sequences from one block of output, keeping the spacing and line
+// breaks they stand for.
+std::string Clean(std::string_view s);
+
+}  // namespace term

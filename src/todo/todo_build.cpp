@@ -1,0 +1,11 @@
+// Not built yet (build pipeline issue): removed as the real parts land.
+#include <stdexcept>
+#include "app/app.h"
+#include "term/term.h"
+[[noreturn]] static void todo(const char* what) { throw std::logic_error(std::string("not built yet: ") + what); }
+void App::build() { todo("build"); }
+void App::cancel() { todo("cancel"); }
+void App::out(std::string_view, File*) { todo("out"); }
+namespace term {
+void Kill(int64_t) { todo("Kill"); }
+}

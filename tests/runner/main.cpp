@@ -1,0 +1,7 @@
+// The test runner's entry point, shared by the unit and integration binaries.
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
