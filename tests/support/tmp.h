@@ -1,0 +1,27 @@
+// Test helpers: a temporary folder removed with everything in it when the test ends, and small
+// file helpers over the installer's own file layer.
+#pragma once
+
+#include <string>
+
+// A fresh folder under the system's temporary folder; removed (recursively) on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() joined with a relative name (slashes allowed).
+  std::string operator/(const std::string& rel) const;
+
+ private:
+  std::string path_;
+};
+
+// Writes a file, making its folders; fails the test on error.
+void put(const std::string& path, const std::string& data = "");
+// The whole file; fails the test when it cannot be read.
+std::string slurp(const std::string& path);
+// Removes a file or a folder tree; silent.
+void removeAll(const std::string& path);
