@@ -9,3 +9,6 @@ void App::out(std::string_view, File*) { todo("out"); }
 namespace term {
 void Kill(int64_t) { todo("Kill"); }
 }
+int App::runBuild(File*) { todo("runBuild"); }
+void App::finish(int, File*) { todo("finish"); }
+void App::setReason(const std::string&) { todo("setReason"); }

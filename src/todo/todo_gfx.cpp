@@ -16,3 +16,13 @@ Face::~Face() = default;
 Result<FontSource> builtinFont(int) { return Error("fonts are not built yet"); }
 Face* App::face(double, int) { todo("face"); }
 void App::Draw(Frame&) { todo("Draw"); }
+void App::text(Frame&, const std::string&, double, double, double, int, Color) { todo("text"); }
+double App::width(const std::string&, double, int) { todo("width"); }
+std::vector<std::string> App::wrap(const std::string&, double, int, double) { todo("wrap"); }
+std::string App::fit(const std::string&, double, int, double) { todo("fit"); }
+void App::rect(Frame&, double, double, double, double, Color) { todo("rect"); }
+void App::round(Frame&, double, double, double, double, double, Color) { todo("round"); }
+void App::dot(Frame&, double, double, Color) { todo("dot"); }
+void App::card(Frame&, double, double, const std::string&) { todo("card"); }
+void App::button(Frame&, double, double, double, double, const std::string&, bool, bool, Action) { todo("button"); }
+Color lighten(Color, int) { todo("lighten"); }
