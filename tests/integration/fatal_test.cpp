@@ -1,0 +1,48 @@
+// The fatal path on the real executable: an installer whose compiled-in manifest is not JSON logs
+// its start, then the stopped line, says why on standard error and in a message box, and exits 1.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "core/os.h"
+#include "core/path.h"
+#include "support/run.h"
+#include "support/tmp.h"
+#include "support/ui.h"
+
+namespace {
+
+std::string configVar() { return windows ? "APPDATA" : "XDG_CONFIG_HOME"; }
+
+void checkLog(const TempDir& cfg) {
+  std::string log = slurp(cfg / "vostrel/launcher.log");
+  std::regex want(R"(\S+ start \S*broken\S* v0\.1\.0 \([0-9a-f]+\)\n\S+ stopped: launcher\.json: .+\n)");
+  EXPECT_TRUE(std::regex_match(log, want)) << log;
+}
+
+}  // namespace
+
+TEST(Fatal, BrokenManifestWithoutDisplay) {
+  if (windows) GTEST_SKIP() << "under Wine a message box always has the host's display; see the next test";
+  TempDir cfg;
+  Ran r = runProgram({built("installers/broken")}, {configVar() + "=" + cfg.path(), "DISPLAY="}, 30);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("launcher.json: ", 0), 0u) << r.err;
+  checkLog(cfg);
+}
+
+TEST(Fatal, BrokenManifestShowsMessageBox) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display (DISPLAY unset or xdotool missing): run under xvfb-run";
+  TempDir cfg;
+  bool answered = false;
+  Ran r = runProgram({built("installers/broken")}, {configVar() + "=" + cfg.path()}, 60, [&] {
+    answered = answerMessageBox("recomp installer");
+    return answered;
+  });
+  EXPECT_TRUE(answered) << "no message box titled \"recomp installer\" appeared";
+  EXPECT_EQ(r.status, 1);
+  if (!windows) {
+    EXPECT_EQ(r.err.rfind("launcher.json: ", 0), 0u) << r.err;
+  }
+  checkLog(cfg);
+}

@@ -1,0 +1,203 @@
+// The manifest and the saved state: parsing, the per-OS lookups, the accent rule, the state file's
+// cases and its exact form, and that saving never leaves a half-written file.
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "core/os.h"
+#include "core/path.h"
+#include "platform/dirs.h"
+#include "platform/fs.h"
+#include "support/tmp.h"
+
+// The compiled-in manifest is the product's: its exact bytes and values.
+TEST(Manifest, Embedded) {
+  auto bytes = gameFS("game/launcher.json");
+  ASSERT_TRUE(bytes.ok());
+  EXPECT_EQ(bytes->size(), 655u);
+  auto m = loadManifest(*bytes);
+  ASSERT_TRUE(m.ok()) << m.error().message();
+  EXPECT_EQ(m->Title, "Quillon");
+  EXPECT_EQ(m->Repo, "brenvik/quillon-recomp");
+  EXPECT_EQ(m->name(), "quillon-recomp");
+  EXPECT_EQ(m->Accent, "#2fa84f");
+  EXPECT_EQ(m->Game.Name, "Quillon (CD)");
+  EXPECT_EQ(m->Game.Files, std::vector<std::string>{"FILE0001.EXE|file0001.exe"});
+  EXPECT_TRUE(m->Game.Steam.empty());
+  EXPECT_TRUE(m->Game.Registry.empty());
+  ASSERT_EQ(m->Sources.size(), 1u);
+  EXPECT_EQ(m->Sources[0].Repo, "brenvik/tarnwick");
+  EXPECT_EQ(m->Sources[0].Ref, "main");
+  EXPECT_EQ(m->Sources[0].Dir, "tarnwick");
+  EXPECT_EQ(m->Setup.at("windows"),
+            (std::vector<std::string>{"cmd", "/c", "Setup.cmd", "-Yes", "-GameDir", "{game}"}));
+  EXPECT_EQ(m->Play, "Quillon*");
+  EXPECT_EQ(m->Note.at("windows").substr(0, 34), "The build takes a few minutes and ");
+  EXPECT_FALSE(gameFS("game/other.json").ok());
+}
+
+// Invalid JSON and values of the wrong JSON type both stop start-up; unknown keys and nulls do not.
+TEST(Manifest, Errors) {
+  struct {
+    const char* json;
+    bool ok;
+  } cases[] = {
+      {"not json", false},
+      {"", false},
+      {"[]", false},
+      {R"({"title": 5})", false},
+      {R"({"game": {"files": "X.EXE"}})", false},
+      {R"({"setup": {"windows": "cmd"}})", false},
+      {R"({"sources": [{"repo": 1}]})", false},
+      {R"({"note": {"windows": ["a"]}})", false},
+      {R"({"title": null, "extra": {"deep": [1, 2]}})", true},
+      {"{}", true},
+  };
+  for (const auto& c : cases) {
+    auto m = loadManifest(c.json);
+    EXPECT_EQ(m.ok(), c.ok) << c.json;
+    if (!m.ok()) {
+      EXPECT_FALSE(m.error().message().empty()) << c.json;
+    }
+  }
+}
+
+TEST(Manifest, Name) {
+  manifest m;
+  const std::pair<const char*, const char*> cases[] = {
+      {"brenvik/quillon-recomp", "quillon-recomp"},
+      {"brenvik/quillon-recomp/", "quillon-recomp"},
+      {"solo", "solo"},
+      {"", "."},
+  };
+  for (auto [repo, want] : cases) {
+    m.Repo = repo;
+    EXPECT_EQ(m.name(), want) << repo;
+  }
+}
+
+// This system's key wins even when empty; "default" is only the fall-back.
+TEST(Manifest, PerOS) {
+  std::string os = osName;
+  using Texts = std::map<std::string, std::string>;
+  EXPECT_EQ(perOS(Texts{{os, "mine"}, {"default", "d"}}), "mine");
+  EXPECT_EQ(perOS(Texts{{os, ""}, {"default", "d"}}), "");
+  EXPECT_EQ(perOS(Texts{{"default", "d"}}), "d");
+  EXPECT_EQ(perOS(Texts{{"plan9", "x"}}), "");
+  using Lists = std::map<std::string, std::vector<std::string>>;
+  EXPECT_EQ(perOS(Lists{{os, {}}, {"default", {"sh"}}}), std::vector<std::string>{});
+  EXPECT_EQ(perOS(Lists{{"default", {"sh", "x"}}}), (std::vector<std::string>{"sh", "x"}));
+  EXPECT_TRUE(perOS(Lists{}).empty());
+}
+
+TEST(Manifest, Accent) {
+  struct {
+    const char* in;
+    bool ok;
+    Color want;
+  } cases[] = {
+      {"#2fa84f", true, rgb(47, 168, 79)},
+      {"2fa84f", true, rgb(47, 168, 79)},
+      {"#abc", true, rgb(0, 10, 188)},  // no short-form expansion
+      {"#ff2fa84f", true, rgb(47, 168, 79)},
+      {"#00000000002fa84f", true, rgb(47, 168, 79)},  // fits in 32 bits
+      {"#1ff2fa84f", false, {}},
+      {"##2fa84f", false, {}},
+      {"#", false, {}},
+      {"", false, {}},
+      {"#-2fa84f", false, {}},
+      {"#0x2fa84f", false, {}},
+      {"#2fa84g", false, {}},
+  };
+  for (const auto& c : cases) {
+    auto got = parseAccent(c.in);
+    EXPECT_EQ(got.has_value(), c.ok) << c.in;
+    if (got && c.ok) {
+      EXPECT_EQ(*got, c.want) << c.in;
+    }
+  }
+  App a;
+  a.m.Accent = "##2fa84f";
+  applyAccent(a);
+  EXPECT_EQ(a.accent, rgb(208, 52, 44));
+  a.m.Accent = "";
+  applyAccent(a);
+  EXPECT_EQ(a.accent, (Color{0xD0, 0x34, 0x2C, 0xFF}));
+}
+
+// The state file's cases: partial files, extra keys, a present empty root, garbage.
+TEST(State, Parse) {
+  struct {
+    const char* json;
+    bool ok;
+    state want;
+  } cases[] = {
+      {R"({"game": "G"})", true, {"R0", "G", ""}},
+      {R"({"root": "", "game": "G", "built": "B", "other": 1})", true, {"", "G", "B"}},
+      {R"({"root": 5, "game": "G"})", true, {"R0", "G", ""}},
+      {"not json", false, {"R0", "", ""}},
+      {"[1]", false, {"R0", "", ""}},
+      {"", false, {"R0", "", ""}},
+  };
+  for (const auto& c : cases) {
+    state st{"R0", "", ""};
+    EXPECT_EQ(parseState(c.json, st), c.ok) << c.json;
+    EXPECT_EQ(st.Root, c.want.Root) << c.json;
+    EXPECT_EQ(st.Game, c.want.Game) << c.json;
+    EXPECT_EQ(st.Built, c.want.Built) << c.json;
+  }
+}
+
+// The file's form, byte for byte: three keys always, two-space indent, no final newline.
+TEST(State, Form) {
+  EXPECT_EQ(encodeState({"", "", ""}), "{\n  \"root\": \"\",\n  \"game\": \"\",\n  \"built\": \"\"\n}");
+  EXPECT_EQ(encodeState({"C:\\Users\\Zoë\\recomp", "D:\\Games\\\"Q\"", "abc"}),
+            "{\n  \"root\": \"C:\\\\Users\\\\Zoë\\\\recomp\",\n  \"game\": \"D:\\\\Games\\\\\\\"Q\\\"\",\n"
+            "  \"built\": \"abc\"\n}");
+  EXPECT_EQ(jsonQuote("tab\there\x01"), "\"tab\\there\\u0001\"");
+  // Bytes that are not UTF-8 cannot go into JSON; they become U+FFFD rather than a broken file.
+  EXPECT_EQ(jsonQuote("a\xff" "b"), "\"a\xEF\xBF\xBD" "b\"");
+  state back;
+  ASSERT_TRUE(parseState(encodeState({"r\"\\", "g\n", "b"}), back));
+  EXPECT_EQ(back.Root, "r\"\\");
+  EXPECT_EQ(back.Game, "g\n");
+}
+
+// Loading through the configuration folder, saving, and reloading gives the same state; the old
+// file is replaced whole (no temporary file is left beside it).
+TEST(State, SaveAndLoad) {
+  TempDir t;
+  std::string cfgVar = windows ? "APPDATA" : "XDG_CONFIG_HOME";
+  std::string old = getEnv(cfgVar);
+  ASSERT_TRUE(setEnv(cfgVar, t.path()));
+  App a;
+  a.m.Repo = "brenvik/quillon-recomp";
+  loadState(a);
+  EXPECT_EQ(a.stPath, join({t.path(), "vostrel", "quillon-recomp.json"}));
+  EXPECT_EQ(a.st.Root, join({home(), "recomp"}));
+  EXPECT_EQ(a.repoDir(), join({home(), "recomp", "quillon-recomp"}));
+  put(a.stPath, "garbage");
+  loadState(a);
+  EXPECT_EQ(a.st.Game, "");
+  a.st.Game = "G";
+  a.save();
+  EXPECT_EQ(slurp(a.stPath), encodeState(a.st));
+  auto entries = listDir(dir(a.stPath));
+  ASSERT_TRUE(entries.ok());
+  EXPECT_EQ(entries->size(), 1u);
+  App b;
+  b.m = a.m;
+  loadState(b);
+  EXPECT_EQ(b.st.Game, "G");
+  EXPECT_EQ(b.st.Root, a.st.Root);
+  setEnv(cfgVar, old);
+}
+
+// A save that cannot write leaves the old file as it was and says nothing.
+TEST(State, FailedSaveKeepsOldFile) {
+  TempDir t;
+  App a;
+  a.stPath = t / "missing-parent-is-a-file/x.json";
+  put(t / "missing-parent-is-a-file", "a file, not a folder");
+  a.save();  // silent
+  EXPECT_EQ(slurp(t / "missing-parent-is-a-file"), "a file, not a folder");
+}

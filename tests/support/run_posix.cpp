@@ -1,0 +1,74 @@
+// Running programs from tests on POSIX systems: fork, exec, poll on two pipes.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/path.h"
+#include "support/run.h"
+
+extern char** environ;
+
+std::string built(const std::string& rel) { return join({BUILD_DIR, rel}); }
+
+Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env, int timeoutSeconds,
+               const std::function<bool()>& during) {
+  Ran r;
+  int outp[2], errp[2];
+  if (pipe2(outp, O_CLOEXEC) != 0 || pipe2(errp, O_CLOEXEC) != 0) return r;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(outp[1], 1);
+    dup2(errp[1], 2);
+    for (const std::string& e : env) {
+      size_t eq = e.find('=');
+      std::string name = e.substr(0, eq), value = e.substr(eq + 1);
+      if (value.empty()) unsetenv(name.c_str());
+      else setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(outp[1]);
+  close(errp[1]);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  bool done = false;
+  pollfd fds[2] = {{outp[0], POLLIN, 0}, {errp[0], POLLIN, 0}};
+  int open = 2;
+  while (open > 0) {
+    int n = poll(fds, 2, 100);
+    if (n > 0) {
+      for (int i = 0; i < 2; i++) {
+        if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP))) {
+          char buf[4096];
+          ssize_t got = read(fds[i].fd, buf, sizeof buf);
+          if (got > 0) (i == 0 ? r.out : r.err).append(buf, size_t(got));
+          else {
+            close(fds[i].fd);
+            fds[i].fd = -1;
+            open--;
+          }
+        }
+      }
+    }
+    if (during && !done) done = during();
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      break;
+    }
+  }
+  for (auto& f : fds)
+    if (f.fd >= 0) close(f.fd);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  if (WIFEXITED(st) && std::chrono::steady_clock::now() <= deadline) r.status = WEXITSTATUS(st);
+  return r;
+}
