@@ -1,7 +1,6 @@
 // Running programs from tests on Windows: CreateProcessW with two pipes read by threads.
 #include <windows.h>
 
-#include <thread>
 
 #include "core/path.h"
 #include "platform/win.h"
@@ -78,18 +77,25 @@ Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::stri
     return r;
   }
   CloseHandle(pi.hThread);
+  // Pipes are polled, never read blocking: a process the child starts (Wine's desktop process,
+  // for one) may inherit the write ends and keep them open after the child has ended.
   auto drain = [](HANDLE h, std::string* s) {
-    char buf[4096];
-    DWORD n;
-    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) s->append(buf, n);
+    DWORD avail = 0;
+    while (PeekNamedPipe(h, nullptr, 0, nullptr, &avail, nullptr) && avail > 0) {
+      char buf[4096];
+      DWORD n = 0;
+      if (!ReadFile(h, buf, avail < sizeof buf ? avail : DWORD(sizeof buf), &n, nullptr) || n == 0) break;
+      s->append(buf, n);
+    }
   };
-  std::thread to(drain, outR, &r.out), te(drain, errR, &r.err);
   bool done = false;
   DWORD waited = 0;
   bool timedOut = false;
-  while (WaitForSingleObject(pi.hProcess, 100) == WAIT_TIMEOUT) {
+  while (WaitForSingleObject(pi.hProcess, 50) == WAIT_TIMEOUT) {
+    drain(outR, &r.out);
+    drain(errR, &r.err);
     if (during && !done) done = during();
-    waited += 100;
+    waited += 50;
     if (waited > DWORD(timeoutSeconds) * 1000) {
       TerminateProcess(pi.hProcess, 1);
       timedOut = true;
@@ -97,11 +103,11 @@ Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::stri
     }
   }
   WaitForSingleObject(pi.hProcess, INFINITE);
+  drain(outR, &r.out);
+  drain(errR, &r.err);
   DWORD code = 0;
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hProcess);
-  to.join();
-  te.join();
   CloseHandle(outR);
   CloseHandle(errR);
   if (!timedOut) r.status = int(code);

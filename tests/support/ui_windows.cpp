@@ -6,8 +6,9 @@
 #include "support/ui.h"
 
 bool haveDisplay() {
-  // Under Wine a window needs the X display of the host.
-  return !getEnv("DISPLAY").empty() || getEnv("WINELOADERNOEXEC").empty();
+  // Under Wine a window needs the X display of the host; Windows itself always has one.
+  bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return !wine || !getEnv("DISPLAY").empty();
 }
 
 bool answerMessageBox(const std::string& caption) {
