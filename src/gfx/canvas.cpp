@@ -86,11 +86,25 @@ void Canvas::mask(int x, int y, const uint8_t* m, int w, int h, int stride, Colo
   int x0 = std::max(x, 0), y0 = std::max(y, 0);
   int x1 = std::min(x + w, w_), y1 = std::min(y + h, h_);
   for (int py = y0; py < y1; py++) {
-    const uint8_t* row = m + size_t(py - y) * size_t(stride);
+    const uint8_t* row = m + size_t(py - y) * size_t(stride) + (x0 - x);
     uint8_t* d = &px_[(size_t(py) * size_t(w_) + size_t(x0)) * 4];
     for (int px = x0; px < x1; px++, d += 4) {
-      uint8_t v = row[px - x];
-      if (v) over(d, c, div255(uint32_t(c.a) * v));
+      uint32_t v = *row++;
+      if (v == 0) continue;
+      if (c.a == 255 && d[3] == 255) {  // text on the opaque window: the common case, inlined
+        if (v == 255) {
+          d[0] = c.r;
+          d[1] = c.g;
+          d[2] = c.b;
+        } else {
+          uint32_t nv = 255 - v;
+          d[0] = uint8_t(div255(c.r * v + d[0] * nv));
+          d[1] = uint8_t(div255(c.g * v + d[1] * nv));
+          d[2] = uint8_t(div255(c.b * v + d[2] * nv));
+        }
+        continue;
+      }
+      over(d, c, div255(uint32_t(c.a) * v));
     }
   }
 }
