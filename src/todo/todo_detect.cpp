@@ -1,6 +1,7 @@
 // Not built yet (game location issue): removed as the real parts land.
 #include <stdexcept>
 #include "app/app.h"
+#include "app/open.h"
 #include "term/term.h"
 [[noreturn]] static void todo(const char* what) { throw std::logic_error(std::string("not built yet: ") + what); }
 bool manifest::isGame(const std::string&) const { todo("isGame"); }
@@ -15,3 +16,4 @@ void App::desktop() { todo("desktop"); }
 namespace term {
 Cmd Command(const std::string&, const std::vector<std::string>&) { todo("Command"); }
 }
+void open(const std::string&) { todo("open"); }

@@ -1,0 +1,228 @@
+// Font sources and sized faces over stb_truetype (TrueType and CFF outlines), with the caches
+// that make repeated text cheap: glyph indices, advances, kerning pairs and glyph bitmaps at four
+// horizontal offsets per pixel. The three fonts are linked into the program by cmake/embed.cmake.
+#include "gfx/font.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "gfx/canvas.h"
+#include "gfx/utf8.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb/stb_truetype.h>
+#pragma GCC diagnostic pop
+
+extern "C" const unsigned char font_inter_regular[];
+extern "C" const unsigned char font_inter_regular_end[];
+extern "C" const unsigned char font_inter_bold[];
+extern "C" const unsigned char font_inter_bold_end[];
+extern "C" const unsigned char font_jetbrains_mono[];
+extern "C" const unsigned char font_jetbrains_mono_end[];
+
+struct FontSource::Impl {
+  const unsigned char* data = nullptr;
+  size_t size = 0;
+  stbtt_fontinfo info{};
+};
+
+namespace {
+
+uint32_t be32(const unsigned char* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// stb_truetype trusts the table directory; make sure every table it may read lies inside the data.
+bool tablesInside(const unsigned char* data, size_t size, size_t offset) {
+  if (offset + 12 > size) return false;
+  size_t n = size_t(data[offset + 4]) << 8 | data[offset + 5];
+  if (offset + 12 + 16 * n > size) return false;
+  for (size_t i = 0; i < n; i++) {
+    const unsigned char* rec = data + offset + 12 + 16 * i;
+    if (uint64_t(be32(rec + 8)) + be32(rec + 12) > size) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<FontSource> FontSource::load(const unsigned char* data, size_t size) {
+  const Error bad("reading the font: not a TrueType or OpenType font");
+  if (!data || size < 12 || size > size_t(std::numeric_limits<int>::max())) return bad;
+  int offset = stbtt_GetFontOffsetForIndex(data, 0);
+  if (offset < 0 || !tablesInside(data, size, size_t(offset))) return bad;
+  auto impl = std::make_shared<Impl>();
+  impl->data = data;
+  impl->size = size;
+  if (!stbtt_InitFont(&impl->info, data, offset)) return bad;
+  FontSource src;
+  src.impl_ = std::move(impl);
+  return src;
+}
+
+Result<FontSource> builtinFont(int kind) {
+  switch (kind) {
+    case 0: return FontSource::load(font_inter_regular, size_t(font_inter_regular_end - font_inter_regular));
+    case 1: return FontSource::load(font_inter_bold, size_t(font_inter_bold_end - font_inter_bold));
+    case 2: return FontSource::load(font_jetbrains_mono, size_t(font_jetbrains_mono_end - font_jetbrains_mono));
+    default: return Error(strf("no built-in font of kind %d", kind));
+  }
+}
+
+struct Face::Impl {
+  struct Glyph {
+    int x0 = 0, y0 = 0, w = 0, h = 0;  // bitmap box relative to the pen on the baseline
+    std::vector<uint8_t> bits;
+  };
+
+  FontSource src;  // keeps the parsed font alive
+  const stbtt_fontinfo* info = nullptr;
+  double px = 0;
+  float scale = 0;
+  double asc = 0;
+  int ascii[128];
+  std::unordered_map<char32_t, int> other;
+  std::vector<double> adv;                     // per glyph; NaN until asked
+  std::unordered_map<uint32_t, double> kerns;  // glyph pair → device pixels
+  std::unordered_map<uint32_t, Glyph> glyphs;  // glyph × quarter-pixel offset → bitmap
+
+  int glyphOf(char32_t c) {
+    if (c < 128) {
+      int& g = ascii[c];
+      if (g < 0) g = stbtt_FindGlyphIndex(info, int(c));
+      return g;
+    }
+    auto it = other.find(c);
+    if (it != other.end()) return it->second;
+    int g = stbtt_FindGlyphIndex(info, int(c));
+    other.emplace(c, g);
+    return g;
+  }
+
+  double advance(int g) {
+    if (g < 0 || size_t(g) >= adv.size()) return 0;
+    double& a = adv[size_t(g)];
+    if (std::isnan(a)) {
+      int aw = 0, lsb = 0;
+      stbtt_GetGlyphHMetrics(info, g, &aw, &lsb);
+      a = double(aw) * double(scale);
+    }
+    return a;
+  }
+
+  double kernG(int a, int b) {
+    uint32_t key = uint32_t(a) << 16 | uint32_t(b & 0xFFFF);
+    auto it = kerns.find(key);
+    if (it != kerns.end()) return it->second;
+    double k = double(stbtt_GetGlyphKernAdvance(info, a, b)) * double(scale);
+    kerns.emplace(key, k);
+    return k;
+  }
+
+  const Glyph& bitmap(int g, int sub) {
+    uint32_t key = uint32_t(g) << 2 | uint32_t(sub);
+    auto it = glyphs.find(key);
+    if (it != glyphs.end()) return it->second;
+    Glyph gl;
+    float shift = float(sub) * 0.25f;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetGlyphBitmapBoxSubpixel(info, g, scale, scale, shift, 0, &x0, &y0, &x1, &y1);
+    // A sanity bound: no glyph of this program comes near it.
+    if (x1 > x0 && y1 > y0 && x1 - x0 <= 4096 && y1 - y0 <= 4096) {
+      gl.x0 = x0;
+      gl.y0 = y0;
+      gl.w = x1 - x0;
+      gl.h = y1 - y0;
+      gl.bits.assign(size_t(gl.w) * size_t(gl.h), 0);
+      stbtt_MakeGlyphBitmapSubpixel(info, gl.bits.data(), gl.w, gl.h, gl.w, scale, scale, shift, 0, g);
+    }
+    return glyphs.emplace(key, std::move(gl)).first->second;
+  }
+};
+
+Face::Face(const FontSource& src, double px) : impl_(std::make_unique<Impl>()) {
+  assert(src.impl() && "a face needs a loaded font source");
+  Impl& f = *impl_;
+  f.src = src;
+  f.info = &src.impl()->info;
+  f.px = px;
+  f.scale = stbtt_ScaleForMappingEmToPixels(f.info, float(px));
+  int a = 0, d = 0, gap = 0;
+  stbtt_GetFontVMetrics(f.info, &a, &d, &gap);
+  f.asc = double(a) * double(f.scale);
+  std::fill(std::begin(f.ascii), std::end(f.ascii), -1);
+  f.adv.assign(size_t(std::max(f.info->numGlyphs, 0)), std::numeric_limits<double>::quiet_NaN());
+}
+
+Face::~Face() = default;
+
+double Face::size() const { return impl_->px; }
+double Face::ascent() const { return impl_->asc; }
+size_t Face::cachedGlyphs() const { return impl_->glyphs.size(); }
+
+double Face::kern(char32_t a, char32_t b) const { return impl_->kernG(impl_->glyphOf(a), impl_->glyphOf(b)); }
+
+bool Face::covers(std::string_view s) const {
+  for (size_t i = 0; i < s.size();)
+    if (impl_->glyphOf(nextRune(s, i)) == 0) return false;
+  return true;
+}
+
+double Face::measure(std::string_view s) const {
+  Impl& f = *impl_;
+  double pen = 0;
+  int prev = -1;
+  for (size_t i = 0; i < s.size();) {
+    int g = f.glyphOf(nextRune(s, i));
+    if (prev >= 0) pen += f.kernG(prev, g);
+    pen += f.advance(g);
+    prev = g;
+  }
+  return pen;
+}
+
+void Face::pens(std::string_view s, std::vector<double>& out) const {
+  Impl& f = *impl_;
+  out.clear();
+  double pen = 0;
+  int prev = -1;
+  for (size_t i = 0; i < s.size();) {
+    int g = f.glyphOf(nextRune(s, i));
+    out.push_back(pen);
+    if (prev >= 0) pen += f.kernG(prev, g);
+    pen += f.advance(g);
+    prev = g;
+  }
+  out.push_back(pen);
+}
+
+void Face::draw(Canvas& dst, std::string_view s, double x, double y, Color c) {
+  Impl& f = *impl_;
+  // The baseline snaps to a whole pixel (crisp horizontal stems); x keeps quarter pixels.
+  int base = int(std::floor(y + f.asc + 0.5));
+  double pen = 0;
+  int prev = -1;
+  for (size_t i = 0; i < s.size();) {
+    int g = f.glyphOf(nextRune(s, i));
+    if (prev >= 0) pen += f.kernG(prev, g);
+    double q = std::floor((x + pen) * 4 + 0.5);
+    double ix = std::floor(q / 4);
+    const Impl::Glyph& gl = f.bitmap(g, int(q - ix * 4));
+    if (gl.w > 0) dst.mask(int(ix) + gl.x0, base + gl.y0, gl.bits.data(), gl.w, gl.h, gl.w, c);
+    pen += f.advance(g);
+    prev = g;
+  }
+}
