@@ -13,8 +13,9 @@
 #include "platform/sys.h"
 
 static int run(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::string program = argc > 0 ? argv[0] : "recomp-installer";
+  std::vector<std::string> line = commandLine(argc, argv);
+  std::string program = line.empty() ? "recomp-installer" : line[0];
+  std::vector<std::string> args(line.begin() + (line.empty() ? 0 : 1), line.end());
   FlagParse fp = parseFlags(program, args);
   if (fp.exit >= 0) {
     std::fputs(fp.text.c_str(), stderr);

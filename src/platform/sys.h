@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 // The broken-down local time of t and its offset from UTC in seconds.
 void localTime(int64_t t, std::tm* out, long* offset);
@@ -14,3 +15,6 @@ std::string stackTrace();
 void alert(const std::string& text);
 // Ends the process at once with the status, abandoning every other thread.
 [[noreturn]] void exitNow(int status);
+// The command line as UTF-8, program path first (on Windows read from the wide command line, so
+// a folder name outside the ANSI code page survives).
+std::vector<std::string> commandLine(int argc, char** argv);

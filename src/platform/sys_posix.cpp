@@ -37,3 +37,5 @@ void exitNow(int status) {
   std::fflush(stderr);
   std::_Exit(status);
 }
+
+std::vector<std::string> commandLine(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }

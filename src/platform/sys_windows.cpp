@@ -1,6 +1,7 @@
 // Local time, stack traces (CaptureStackBackTrace with dbghelp names), MessageBoxW and exit on Windows.
 #include <windows.h>
 #include <dbghelp.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,4 +48,14 @@ void exitNow(int status) {
   std::fflush(stdout);
   std::fflush(stderr);
   ExitProcess(UINT(status));
+}
+
+std::vector<std::string> commandLine(int argc, char** argv) {
+  int n = 0;
+  wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (!w) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> out;
+  for (int i = 0; i < n; i++) out.push_back(fromWide(w[i]));
+  LocalFree(w);
+  return out;
 }
