@@ -56,8 +56,9 @@ run: linux
 shots: build $(WINDOWS)/wineprefix/.ready
 	@./scripts/shots.sh
 
+# Benchmarks of the Linux build; figures only, nothing fails on a time.
 bench: linux
-	@for b in $(LINUX)/bench/*; do echo "== $$b"; $$b; done
+	@for b in $(LINUX)/benchmarks/*; do echo "== $$b"; $(XVFB) $$b || exit 1; done
 
 clean:
 	rm -rf build
