@@ -5,6 +5,7 @@
 #include <regex>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
 
 #include "core/log.h"
 #include "core/os.h"
@@ -24,7 +25,7 @@ void quietBox() {
   }
   std::thread([] {
     for (int i = 0; i < 600; i++) {
-      if (answerMessageBox("recomp installer")) return;
+      if (answerMessageBox("recomp installer", getpid())) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }).detach();

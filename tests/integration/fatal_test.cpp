@@ -35,8 +35,8 @@ TEST(Fatal, BrokenManifestShowsMessageBox) {
   if (!haveDisplay()) GTEST_SKIP() << "no display (DISPLAY unset or xdotool missing): run under xvfb-run";
   TempDir cfg;
   bool answered = false;
-  Ran r = runProgram({built("installers/broken")}, {configVar() + "=" + cfg.path()}, 60, [&] {
-    answered = answerMessageBox("recomp installer");
+  Ran r = runProgram({built("installers/broken")}, {configVar() + "=" + cfg.path()}, 60, [&](long long pid) {
+    answered = answerMessageBox("recomp installer", pid);
     return answered;
   });
   EXPECT_TRUE(answered) << "no message box titled \"recomp installer\" appeared";

@@ -12,10 +12,10 @@ struct Ran {
 };
 
 // Runs argv[0] (a path) with the environment of the test plus env ("NAME=value"; "NAME=" with
-// nothing after the "=" removes NAME). While it runs, during is called every 100 ms until it
-// returns true. Kills the program after timeoutSeconds.
+// nothing after the "=" removes NAME). While it runs, during is called with its process id every
+// 100 ms until it returns true. Kills the program after timeoutSeconds.
 Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-               int timeoutSeconds = 60, const std::function<bool()>& during = nullptr);
+               int timeoutSeconds = 60, const std::function<bool(long long pid)>& during = nullptr);
 
 // The path of a program built beside the tests ("installers/broken" → ".../installers/broken[.exe]").
 std::string built(const std::string& rel);

@@ -17,7 +17,7 @@ extern char** environ;
 std::string built(const std::string& rel) { return join({BUILD_DIR, rel}); }
 
 Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env, int timeoutSeconds,
-               const std::function<bool()>& during) {
+               const std::function<bool(long long)>& during) {
   Ran r;
   int outp[2], errp[2];
   if (pipe2(outp, O_CLOEXEC) != 0 || pipe2(errp, O_CLOEXEC) != 0) return r;
@@ -59,7 +59,7 @@ Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::stri
         }
       }
     }
-    if (during && !done) done = during();
+    if (during && !done) done = during((long long)pid);
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       break;

@@ -27,7 +27,7 @@ static std::string quote(const std::string& a) {
 }
 
 Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env, int timeoutSeconds,
-               const std::function<bool()>& during) {
+               const std::function<bool(long long)>& during) {
   Ran r;
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE outR, outW, errR, errW;
@@ -94,7 +94,7 @@ Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::stri
   while (WaitForSingleObject(pi.hProcess, 50) == WAIT_TIMEOUT) {
     drain(outR, &r.out);
     drain(errR, &r.err);
-    if (during && !done) done = during();
+    if (during && !done) done = during((long long)pi.dwProcessId);
     waited += 50;
     if (waited > DWORD(timeoutSeconds) * 1000) {
       TerminateProcess(pi.hProcess, 1);

@@ -6,5 +6,7 @@
 
 // Whether a display is there for windows at all.
 bool haveDisplay();
-// Presses the default button of the message box titled caption, if one is open; true when it did.
-bool answerMessageBox(const std::string& caption);
+// Presses the default button of the message box titled caption, if one is open, and only of
+// process pid when pid is not 0 (tests running side by side must not answer each other's boxes);
+// true when it did.
+bool answerMessageBox(const std::string& caption, long long pid = 0);

@@ -28,7 +28,8 @@ static std::string findWindow(const std::string& title) {
   return id;
 }
 
-bool answerMessageBox(const std::string& caption) {
+bool answerMessageBox(const std::string& caption, long long pid) {
+  (void)pid;  // the boxes of these tests come from one program at a time on X11
   std::string id = findWindow(caption);
   if (id.empty()) return false;
   // Return presses the box's default button.

@@ -11,8 +11,29 @@ bool haveDisplay() {
   return !wine || !getEnv("DISPLAY").empty();
 }
 
-bool answerMessageBox(const std::string& caption) {
-  HWND h = FindWindowW(nullptr, toWide(caption).c_str());
-  if (!h) return false;
-  return PostMessageW(h, WM_COMMAND, IDOK, 0) != 0;
+namespace {
+struct Search {
+  std::wstring caption;
+  DWORD pid;
+  HWND found = nullptr;
+};
+BOOL CALLBACK visit(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<Search*>(lp);
+  wchar_t title[256];
+  int n = GetWindowTextW(h, title, 256);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(h, &owner);
+  if (std::wstring(title, size_t(n > 0 ? n : 0)) == s->caption && (s->pid == 0 || owner == s->pid)) {
+    s->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+}  // namespace
+
+bool answerMessageBox(const std::string& caption, long long pid) {
+  Search s{toWide(caption), DWORD(pid)};
+  EnumWindows(visit, reinterpret_cast<LPARAM>(&s));
+  if (!s.found) return false;
+  return PostMessageW(s.found, WM_COMMAND, IDOK, 0) != 0;
 }
