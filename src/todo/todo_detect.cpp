@@ -3,9 +3,6 @@
 #include "app/app.h"
 #include "term/term.h"
 [[noreturn]] static void todo(const char* what) { throw std::logic_error(std::string("not built yet: ") + what); }
-bool manifest::isGame(const std::string&) const { todo("isGame"); }
-std::string manifest::filesText() const { todo("filesText"); }
-std::pair<std::string, std::string> manifest::findGame() const { todo("findGame"); }
 void App::findLaunchers() { todo("findLaunchers"); }
 void App::pickFolder(const std::string&, std::function<void(std::string)>) { todo("pickFolder"); }
 void App::chooseGame() { todo("chooseGame"); }
