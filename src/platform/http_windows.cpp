@@ -46,8 +46,19 @@ std::string netText(DWORD code) {
   if (n && buf) s = fromWide(buf, n);
   if (buf) LocalFree(buf);
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
-  if (s.empty()) s = strf("WinHTTP error %lu", static_cast<unsigned long>(code));
-  return s;
+  if (!s.empty()) return s;
+  // Texts for the common failures where the system has none to give (Wine's WinHTTP carries no
+  // message table).
+  switch (code) {
+    case ERROR_WINHTTP_TIMEOUT: return "the server did not answer in time";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "the server's name could not be resolved";
+    case ERROR_WINHTTP_CANNOT_CONNECT: return "could not connect to the server";
+    case ERROR_WINHTTP_CONNECTION_ERROR: return "the connection to the server was reset";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "the server's answer could not be understood";
+    case ERROR_WINHTTP_SECURE_FAILURE: return "the server's certificate could not be verified";
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: return "a secure connection could not be made";
+    default: return strf("WinHTTP error %lu", static_cast<unsigned long>(code));
+  }
 }
 
 int toMs(std::chrono::milliseconds d) { return int(std::min<long long>(d.count(), 0x7fffffff)); }
@@ -60,7 +71,8 @@ class WinConn : public HttpConn {
 
  private:
   Error fail(DWORD code) const {
-    if (code == ERROR_WINHTTP_TIMEOUT) return t_.expired(url);
+    // Wine reports a receive time-out as the socket's WSAETIMEDOUT.
+    if (code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT) return t_.expired(url);
     return httpErr(url, netText(code));
   }
   std::wstring header(DWORD what) const;
@@ -115,14 +127,15 @@ Error WinConn::start(const Url& u, const std::string& url) {
   DWORD off = WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(req_.get(), WINHTTP_OPTION_DISABLE_FEATURE, &off, sizeof off);
 
+  // All limits are set before sending: Wine applies the receive limits to the connection when it
+  // is made and ignores later changes (Windows takes them per call, see read()).
   int ms = toMs(t_.wait(last_));
   WinHttpSetTimeouts(req_.get(), ms, ms, ms, ms);
-  if (!WinHttpSendRequest(req_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
-    return fail(GetLastError());
-  ms = toMs(t_.wait(last_));
   DWORD dms = DWORD(ms);
   WinHttpSetOption(req_.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &dms, sizeof dms);
   WinHttpSetOption(req_.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &dms, sizeof dms);
+  if (!WinHttpSendRequest(req_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+    return fail(GetLastError());
   if (!WinHttpReceiveResponse(req_.get(), nullptr)) return fail(GetLastError());
   last_ = Clock::now();
 
@@ -158,7 +171,8 @@ Result<size_t> WinConn::read(void* buf, size_t n) {
   DWORD avail = 0;
   if (!WinHttpQueryDataAvailable(req_.get(), &avail)) {
     DWORD e = GetLastError();
-    if (e != ERROR_WINHTTP_TIMEOUT && length >= 0 && got_ < length) return cutShort(url, got_, length);
+    if (e != ERROR_WINHTTP_TIMEOUT && e != WSAETIMEDOUT && length >= 0 && got_ < length)
+      return cutShort(url, got_, length);
     return fail(e);
   }
   if (avail == 0) {
