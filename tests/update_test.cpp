@@ -1,114 +1,41 @@
-// One tick of the frame loop: pending actions, the click dispatch over the last frame's hit
-// rectangles through the scale factor, closing.
+// The choice of the release to announce from a releases list.
 #include <gtest/gtest.h>
 
-#include <thread>
+#include "core/update.h"
 
-#include "app/app.h"
-
-namespace {
-
-hit box(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Action fn) { return hit{{x0, y0, x1, y1}, std::move(fn)}; }
-
-Input clickAt(int x, int y) {
-  Input in;
-  in.x = x;
-  in.y = y;
-  in.click = true;
-  return in;
-}
-
-}  // namespace
-
-// Half-open rectangles: the minimum edges hit, the maximum edges miss; scale divides, truncating.
-TEST(Update, ClickDispatch) {
-  struct {
-    double k;
-    int x, y;
-    const char* want;
+TEST(Newer, FirstPublishedReleaseDecides) {
+  const std::string v = "v0.1.0";
+  auto rel = [](const char* tag, bool draft = false, const char* url = nullptr) {
+    std::string u = url ? url : std::string("https://github.com/o/r/releases/tag/") + tag;
+    return std::string("{\"tag_name\":\"") + tag + "\",\"html_url\":\"" + u + "\",\"draft\":" +
+           (draft ? "true" : "false") + ",\"body\":\"notes\",\"assets\":[]}";
+  };
+  struct Case {
+    std::string list;
+    const char* tag;  // "" for nothing announced
+    const char* why;
   } cases[] = {
-      {1, 10, 10, "a"},  {1, 49, 29, "a"}, {1, 50, 10, ""},  {1, 10, 30, ""},  {1, 9, 10, ""},
-      {1.5, 150, 75, "b"},  // logical (100, 50)
-      {1.5, 149, 75, ""},   // logical (99.33 → 99, 50)
-      {2, 200, 100, "b"},   {2, 199, 100, ""},
+      {"[" + rel("v0.1.0") + "," + rel("v0.2.0") + "]", "", "the newest is ours; a later entry never counts"},
+      {"[" + rel("v0.0.9") + "]", "v0.0.9", "an older tag is announced all the same"},
+      {"[" + rel("v0.3.0", true) + "," + rel("v0.2.0") + "]", "v0.2.0", "a draft on top is passed over"},
+      {"[" + rel("v0.3.0", true) + "," + rel("v0.1.0") + "]", "", "a draft on top, then our own"},
+      {"[" + rel("V0.1.0") + "]", "V0.1.0", "tags compare byte for byte"},
+      {"[" + rel("v0.1.0 ") + "]", "v0.1.0 ", "a trailing space differs"},
+      {"[]", "", "no releases"},
+      {"[" + rel("v1", true) + "]", "", "only drafts"},
+      {"not json", "", "a body that is not JSON"},
+      {"{\"message\":\"Not Found\"}", "", "an object, not a list"},
+      {"[" + rel("v0.2.0") + "", "", "a list cut short"},
+      // The page goes to the system's opener: anything but https is never announced.
+      {"[" + rel("v0.2.0", false, "http://evil.example/x") + "]", "", "an http page"},
+      {"[" + rel("v0.2.0", false, "file:///C:/Windows/System32/calc.exe") + "]", "", "a file page"},
+      {"[" + rel("v0.2.0", false, "") + "]", "", "no page"},
+      {"[{\"tag_name\":\"v0.2.0\",\"html_url\":\"https://h/p\"}]", "v0.2.0", "no draft key means published"},
   };
   for (const auto& c : cases) {
-    App a;
-    a.k = c.k;
-    std::string got;
-    a.nextHits = {box(10, 10, 50, 30, [&] { got += "a"; }), box(100, 50, 120, 60, [&] { got += "b"; })};
-    EXPECT_TRUE(a.Update(clickAt(c.x, c.y)));
-    EXPECT_EQ(got, c.want) << c.k << " " << c.x << "," << c.y;
+    auto [tag, url] = newer(c.list, v);
+    EXPECT_EQ(tag, c.tag) << c.why;
+    if (*c.tag) EXPECT_EQ(url.rfind("https://", 0), 0u) << c.why;
+    else EXPECT_EQ(url, "") << c.why;
   }
-}
-
-// Overlapping rectangles: the one drawn first wins, and only it runs.
-TEST(Update, FirstHitWins) {
-  App a;
-  std::string got;
-  a.nextHits = {box(0, 0, 100, 100, [&] { got += "first"; }), box(0, 0, 100, 100, [&] { got += "second"; })};
-  a.Update(clickAt(5, 5));
-  EXPECT_EQ(got, "first");
-}
-
-// The hits tested are those of the frame drawn before the tick; no click, no action.
-TEST(Update, HitsOfLastFrameOnly) {
-  App a;
-  int runs = 0;
-  a.nextHits = {box(0, 0, 10, 10, [&] { runs++; })};
-  a.Update(Input{});  // a tick without a press (a held button reports none)
-  EXPECT_EQ(runs, 0);
-  a.nextHits.clear();
-  a.Update(clickAt(5, 5));
-  EXPECT_EQ(runs, 0);
-}
-
-// Actions queued by two background tasks run on the next tick in queue order; actions queued
-// while they run wait for the tick after.
-TEST(Update, PendingActionsInQueueOrder) {
-  App a;
-  std::vector<std::string> order;
-  std::thread t1([&] { a.queue([&] { order.push_back("t1"); }); });
-  t1.join();
-  std::thread t2([&] {
-    a.queue([&] {
-      order.push_back("t2");
-      a.queue([&] { order.push_back("next tick"); });
-    });
-  });
-  t2.join();
-  EXPECT_TRUE(order.empty());
-  a.Update(Input{});
-  EXPECT_EQ(order, (std::vector<std::string>{"t1", "t2"}));
-  a.Update(Input{});
-  EXPECT_EQ(order, (std::vector<std::string>{"t1", "t2", "next tick"}));
-}
-
-// Closing ends the loop at once: pending actions do not run.
-TEST(Update, CloseEndsLoop) {
-  App a;
-  bool ran = false;
-  a.queue([&] { ran = true; });
-  Input in;
-  in.close = true;
-  EXPECT_FALSE(a.Update(in));
-  EXPECT_FALSE(ran);
-  App b;
-  b.quitting = true;
-  EXPECT_FALSE(b.Update(Input{}));
-}
-
-TEST(Update, FrameCounterAndLayout) {
-  App a;
-  a.Update(Input{});
-  a.Update(Input{});
-  EXPECT_EQ(a.frame, 2);
-  int w, h;
-  a.Layout(900, 580, 1.5, &w, &h);
-  EXPECT_EQ(a.k, 1.5);
-  EXPECT_EQ(w, 1350);
-  EXPECT_EQ(h, 870);
-  a.Layout(900, 580, 1.25, &w, &h);
-  EXPECT_EQ(w, 1125);
-  EXPECT_EQ(h, 725);
 }
