@@ -1,8 +1,7 @@
-// Opening a file, a folder or a web page with the system's handler for it.
+// Opening a file, folder or web page with the system's default handler.
 #pragma once
 
 #include <string>
 
-// Hands path (a file, a folder or an address) to the system's handler and returns at once;
-// failures are silent.
+// Starts the system's handler for path and returns at once; failures are silent.
 void open(const std::string& path);
