@@ -76,6 +76,7 @@ class App : public Game {
   std::vector<std::string> launchers;           // UI
   std::string shots;                            // UI
   int shotN = 0;                                // UI
+  int64_t shotAt = -1;                          // UI: the tick whose frame was saved last
   bool quitting = false;                        // UI
   Input in;                                     // UI: the input of the last tick
 
