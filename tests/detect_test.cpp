@@ -132,7 +132,7 @@ TEST(RegSpec, SplitIntoRootKeyAndValue) {
     EXPECT_EQ(s->key, c.key);
     EXPECT_EQ(s->value, c.value);
   }
-  // Without a registry (and for any spec with no backslash) every value is empty.
+  // Without a registry (and for any name with no backslash) every value is empty.
   if (!windows) {
     EXPECT_EQ(regValue("HKCU\\Software\\Valve\\Steam\\SteamPath"), "");
   }

@@ -11,7 +11,10 @@
 namespace {
 
 TEST(PlayWindows, RunsTheLauncherAndLeavesItsMarker) {
-  const char* names[] = {"Quillon (recomp).cmd", "Q & echo hacked> hacked.txt (recomp).cmd"};
+  // Unquoted, the second name would start "Q" and then make the folder hacked.cmd; the third
+  // would have start split it at the delimiters.
+  // (Blanks alone would be quoted by the standard rules already.)
+  const char* names[] = {"Quillon (recomp).cmd", "Q&md,hacked.cmd", "Q;x=y,z^(1).cmd"};
   for (const char* name : names) {
     TempDir t;
     std::string folder = t / "quillon-recomp";
@@ -24,7 +27,7 @@ TEST(PlayWindows, RunsTheLauncherAndLeavesItsMarker) {
     ASSERT_TRUE(eventually([&] { return fileExists(join({folder, "marker"})); })) << name;
     std::string cwd = slurp(join({folder, "marker"}));
     EXPECT_EQ(cwd, folder + "\r\n") << name;
-    EXPECT_FALSE(fileExists(join({folder, "hacked.txt"}))) << name;
+    EXPECT_FALSE(isDir(join({folder, "hacked.cmd"}))) << name;
   }
 }
 
