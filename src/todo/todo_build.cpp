@@ -5,10 +5,9 @@
 [[noreturn]] static void todo(const char* what) { throw std::logic_error(std::string("not built yet: ") + what); }
 void App::build() { todo("build"); }
 void App::cancel() { todo("cancel"); }
-void App::out(std::string_view, File*) { todo("out"); }
 namespace term {
 void Kill(int64_t) { todo("Kill"); }
 }
-int App::runBuild(File*) { todo("runBuild"); }
-void App::finish(int, File*) { todo("finish"); }
-void App::setReason(const std::string&) { todo("setReason"); }
+int App::runBuild(File*, uint64_t) { todo("runBuild"); }
+void App::finish(int, File*, uint64_t) { todo("finish"); }
+void App::setReason(const std::string&, uint64_t) { todo("setReason"); }
