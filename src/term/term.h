@@ -72,6 +72,7 @@ struct Cmd {
   std::vector<std::string> env;   // "NAME=value" entries appended to the inherited environment
   std::string dir;                // working folder; "" keeps the installer's
   bool hidden = true;             // Windows window settings; false for plain programs elsewhere
+  bool cmdSafe = false;           // Windows: also quote arguments holding cmd.exe's special characters
 
   // Starts without waiting.
   Result<Child> start() const;

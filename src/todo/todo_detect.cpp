@@ -12,6 +12,3 @@ void App::chooseGame() { todo("chooseGame"); }
 void App::chooseRoot() { todo("chooseRoot"); }
 void App::play(const std::string&) { todo("play"); }
 void App::desktop() { todo("desktop"); }
-namespace term {
-Cmd Command(const std::string&, const std::vector<std::string>&) { todo("Command"); }
-}
