@@ -5,9 +5,6 @@
 [[noreturn]] static void todo(const char* what) { throw std::logic_error(std::string("not built yet: ") + what); }
 void App::build() { todo("build"); }
 void App::cancel() { todo("cancel"); }
-namespace term {
-void Kill(int64_t) { todo("Kill"); }
-}
 int App::runBuild(File*, uint64_t) { todo("runBuild"); }
 void App::finish(int, File*, uint64_t) { todo("finish"); }
 void App::setReason(const std::string&, uint64_t) { todo("setReason"); }
