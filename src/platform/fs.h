@@ -32,6 +32,11 @@ class File {
   const std::string& path() const { return path_; }
   // Reads up to n bytes; 0 at the end of the file.
   Result<size_t> read(void* buf, size_t n);
+  // Reads up to n bytes at offset off; 0 at the end of the file. Do not mix with read/write on the
+  // same File: Windows moves the file position, POSIX does not.
+  Result<size_t> readAt(void* buf, size_t n, uint64_t off);
+  // The file's size in bytes.
+  Result<uint64_t> size();
   // Writes all n bytes or fails.
   Error write(const void* buf, size_t n);
   Error write(const std::string& s) { return write(s.data(), s.size()); }

@@ -71,6 +71,20 @@ Result<size_t> File::read(void* buf, size_t n) {
   }
 }
 
+Result<size_t> File::readAt(void* buf, size_t n, uint64_t off) {
+  for (;;) {
+    ssize_t r = ::pread(int(h_), buf, n, off_t(off));
+    if (r >= 0) return size_t(r);
+    if (errno != EINTR) return sysErr("read", path_);
+  }
+}
+
+Result<uint64_t> File::size() {
+  struct stat st;
+  if (::fstat(int(h_), &st) != 0) return sysErr("stat", path_);
+  return uint64_t(st.st_size);
+}
+
 Error File::write(const void* buf, size_t n) {
   const char* p = static_cast<const char*>(buf);
   while (n > 0) {

@@ -79,6 +79,28 @@ Result<size_t> File::read(void* buf, size_t n) {
   return size_t(got);
 }
 
+Result<size_t> File::readAt(void* buf, size_t n, uint64_t off) {
+  // An offset in OVERLAPPED works on a synchronous handle too; the file position is moved, which
+  // nothing here relies on.
+  OVERLAPPED ov{};
+  ov.Offset = DWORD(off & 0xffffffffu);
+  ov.OffsetHigh = DWORD(off >> 32);
+  DWORD got = 0;
+  DWORD want = DWORD(std::min<size_t>(n, 1u << 30));
+  if (!ReadFile(reinterpret_cast<HANDLE>(h_), buf, want, &got, &ov)) {
+    DWORD e = GetLastError();
+    if (e == ERROR_HANDLE_EOF) return size_t(0);
+    return winErr("read", path_, e);
+  }
+  return size_t(got);
+}
+
+Result<uint64_t> File::size() {
+  LARGE_INTEGER sz;
+  if (!GetFileSizeEx(reinterpret_cast<HANDLE>(h_), &sz)) return winErr("stat", path_);
+  return uint64_t(sz.QuadPart);
+}
+
 Error File::write(const void* buf, size_t n) {
   const char* p = static_cast<const char*>(buf);
   while (n > 0) {

@@ -1,0 +1,94 @@
+// Source download and unpacking: fetch (archive address, GET, temporary file, copy), unzip (the
+// entries' paths and the containment test) and extract (one file with its permission bits).
+#include "core/fetch.h"
+
+#include "core/os.h"
+#include "core/path.h"
+#include "core/settings.h"
+#include "core/zip.h"
+#include "platform/dirs.h"
+#include "platform/fs.h"
+#include "platform/http.h"
+
+Error fetch(const std::string& repo, const std::string& ref, const std::string& dest) {
+  // A version-control checkout is the user's own work: never downloaded into or overwritten.
+  if (isDir(join({dest, ".git"}))) return {};
+
+  std::string url = webURL() + repo + "/archive/" + ref + ".zip";
+  // No overall limit (archives are large and lines slow), but a transfer that receives nothing
+  // for a minute fails instead of waiting until the connection dies.
+  auto got = httpGet(url);
+  if (!got.ok()) return got.error();
+  Response& r = *got;  // closed whenever fetch returns
+  if (r.status != 200) return Error(strf("downloading %s: %s", repo.c_str(), r.statusText.c_str()));
+
+  auto tmp = File::temp(tempDir(), "recomp-*.zip");
+  if (!tmp.ok()) return tmp.error();
+  // Closed, then deleted, on every way out; a failed delete is of no consequence to the build.
+  struct Drop {
+    File& f;
+    ~Drop() {
+      std::string p = f.path();
+      (void)f.close();
+      (void)removeFile(p);
+    }
+  } drop{*tmp};
+
+  std::string buf(256 * 1024, '\0');
+  for (;;) {
+    auto n = r.read(buf.data(), buf.size());
+    if (!n.ok()) return Error::wrap("downloading " + repo + ": ", n.error());
+    if (*n == 0) break;
+    if (Error e = tmp->write(buf.data(), *n)) return Error::wrap("downloading " + repo + ": ", e);
+  }
+  return unzip(tmp->path(), dest);
+}
+
+Error unzip(const std::string& archive, const std::string& dest) {
+  auto z = ZipArchive::open(archive);
+  if (!z.ok()) return z.error();
+  struct Close {
+    ZipArchive& z;
+    ~Close() { z.close(); }
+  } close{*z};
+
+  std::string root = clean(dest);
+  for (const ZipEntry& e : z->entries()) {
+    // The archive's single top-level folder is dropped; an entry that is that folder, or a loose
+    // file beside it, has nothing to unpack.
+    size_t slash = e.name.find('/');
+    if (slash == std::string::npos || slash + 1 == e.name.size()) continue;
+    std::string rest = e.name.substr(slash + 1);
+    for (char& c : rest)
+      if (c == '/') c = sep;
+    std::string p = join({root, rest});
+    // Lexical containment: the joined (and cleaned) path must lie strictly inside the folder.
+    if (p.compare(0, root.size() + 1, root + sep) != 0)
+      return Error(e.name + ": a path outside the folder");
+    if (e.isDir()) {
+      if (Error err = makeDirs(p, 0755)) return err;
+      continue;
+    }
+    if (e.isLink()) continue;
+    if (Error err = makeDirs(dir(p), 0755)) return err;
+    if (Error err = extract(e, p, 0644 | (e.mode & 0111))) return err;
+  }
+  return {};
+}
+
+Error extract(const ZipEntry& entry, const std::string& path, int mode) {
+  auto in = entry.open();
+  if (!in.ok()) return in.error();
+  auto out = File::open(path, File::Write | File::Create | File::Trunc, mode);
+  if (!out.ok()) return out.error();
+  // One buffer per thread: extract runs once per entry, thousands of times per archive.
+  static thread_local std::string buf(256 * 1024, '\0');
+  for (;;) {
+    auto n = (*in)->read(buf.data(), buf.size());
+    if (!n.ok()) return n.error();  // the file is closed by its owner
+    if (*n == 0) break;
+    if (Error e = out->write(buf.data(), *n)) return e;
+  }
+  if (Error e = out->close()) return e;
+  return setMode(path, mode);
+}

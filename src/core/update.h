@@ -1,0 +1,16 @@
+// The update check: asks the code host's releases interface once per run whether a release other
+// than this installer's version is the newest published one.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+// The tag and web page of the release to announce for repo ("owner/name"), or two empty texts
+// when there is none or the request fails in any way. Waits at most 5 seconds.
+std::pair<std::string, std::string> latest(const std::string& repo, const std::string& version);
+
+// Picks the release to announce from a releases list (JSON, newest first): the first release
+// that is not a draft decides; it is announced when its tag differs from version in any byte and
+// its page is an https:// address. Two empty texts otherwise, also for a body that is not JSON.
+std::pair<std::string, std::string> newer(std::string_view list, const std::string& version);

@@ -1,0 +1,63 @@
+// HTTP GET for the code host: status and status text, the body read piece by piece (never held
+// whole), redirects followed by our own policy, an optional overall time-out and a guard against
+// stalled transfers. libcurl on POSIX systems (http_posix), WinHTTP on Windows (http_windows);
+// the policy lives in http.cpp and is the same for both.
+//
+// Policy: TLS certificates are always verified against the system's store; only https:// is
+// requested, except http:// to a loopback host (tests, local mirrors); a redirect must lead to
+// https://, or to loopback http:// when the first address was loopback http://; at most 10
+// redirects; every request carries the User-Agent "recomp-installer/<version>"; the system's
+// proxy settings are honoured for every host but loopback.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/error.h"
+
+struct HttpOptions {
+  // The whole request: connection, redirects and the body together; zero for no limit.
+  std::chrono::milliseconds timeout{0};
+  // The transfer fails when nothing arrives for this long (connecting, waiting for the answer or
+  // in the middle of the body).
+  std::chrono::milliseconds stall{60000};
+};
+
+class HttpConn;  // one exchange with one server (per system)
+
+// The final answer to a GET. Move-only; destroying it closes the connection.
+class Response {
+ public:
+  Response();
+  Response(Response&&) noexcept;
+  Response& operator=(Response&&) noexcept;
+  ~Response();
+
+  int status = 0;
+  std::string statusText;  // code and reason phrase, "404 Not Found"
+  int64_t length = -1;     // the announced body length; -1 when not announced
+  std::string url;         // the address that gave this answer, after redirects
+
+  // Reads up to n bytes of the body; 0 at its end. A body that ends before its announced length,
+  // a broken connection, a stall or the overall time-out is an error.
+  Result<size_t> read(void* buf, size_t n);
+  // Reads the rest of the body into out; on an error out keeps what arrived.
+  Error readAll(std::string& out);
+
+ private:
+  friend Result<Response> httpGet(const std::string& url, const HttpOptions& o);
+  std::unique_ptr<HttpConn> c_;
+  int64_t got_ = 0;
+};
+
+// Issues a GET and returns once the final answer's status line and headers have arrived (the
+// body is then read from the Response). A failure to get an answer at all is an error whose text
+// begins "GET <url>: ".
+Result<Response> httpGet(const std::string& url, const HttpOptions& o = {});
+
+// "recomp-installer/v0.1.0": the code host's interface refuses requests without a User-Agent.
+std::string userAgent();
+// The standard reason phrase of a status code ("Not Found"); "" for an unknown code.
+std::string reasonPhrase(int code);

@@ -1,0 +1,190 @@
+// One HTTP exchange through libcurl's multi interface, so that the body can be pulled piece by
+// piece: the write callback fills a small buffer and pauses the transfer when it is full.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/http.h"
+#include "platform/http_conn.h"
+
+namespace {
+
+// Pausing keeps memory flat whatever the speed of the server: at most this much plus one
+// callback's worth (CURL_MAX_WRITE_SIZE) waits in the buffer.
+constexpr size_t bufLimit = 256 * 1024;
+
+struct Easy {
+  CURL* h = curl_easy_init();
+  ~Easy() {
+    if (h) curl_easy_cleanup(h);
+  }
+};
+struct Multi {
+  CURLM* h = curl_multi_init();
+  ~Multi() {
+    if (h) curl_multi_cleanup(h);
+  }
+};
+
+class CurlConn : public HttpConn {
+ public:
+  CurlConn(const HttpTiming& t) : t_(t) {}
+  ~CurlConn() override {
+    if (added_) curl_multi_remove_handle(multi_.h, easy_.h);
+  }
+
+  Error start(const Url& u, const std::string& url);
+  Result<size_t> read(void* buf, size_t n) override;
+
+ private:
+  static size_t onHeader(char* p, size_t size, size_t n, void* self);
+  static size_t onData(char* p, size_t size, size_t n, void* self);
+  // Runs the transfer until data waits, the headers are in (when heads is set) or it ends.
+  Error pump(bool heads);
+
+  HttpTiming t_;
+  Multi multi_;  // declared before easy_: the easy handle is removed and freed first
+  Easy easy_;
+  bool added_ = false;
+  std::string buf_;
+  size_t pos_ = 0;
+  bool paused_ = false;
+  bool headsDone_ = false;
+  bool done_ = false;
+  CURLcode result_ = CURLE_OK;
+  Clock::time_point last_ = Clock::now();
+  int64_t got_ = 0;
+  char err_[CURL_ERROR_SIZE] = {};
+};
+
+size_t CurlConn::onHeader(char* p, size_t size, size_t n, void* self) {
+  auto* c = static_cast<CurlConn*>(self);
+  size_t len = size * n;
+  c->last_ = Clock::now();
+  std::string line(p, len);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new status line (after 1xx answers): the headers start over.
+    c->status = 0;
+    c->reason.clear();
+    c->location.clear();
+    size_t sp = line.find(' ');
+    if (sp != std::string::npos) {
+      c->status = std::atoi(line.c_str() + sp + 1);
+      size_t sp2 = line.find(' ', sp + 1);
+      if (sp2 != std::string::npos) c->reason = line.substr(sp2 + 1);
+    }
+  } else if (line.empty()) {
+    if (c->status >= 200) c->headsDone_ = true;
+  } else {
+    size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+      std::string name = line.substr(0, colon);
+      for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+      size_t v = colon + 1;
+      while (v < line.size() && (line[v] == ' ' || line[v] == '\t')) v++;
+      if (name == "location") c->location = line.substr(v);
+    }
+  }
+  return len;
+}
+
+size_t CurlConn::onData(char* p, size_t size, size_t n, void* self) {
+  auto* c = static_cast<CurlConn*>(self);
+  size_t len = size * n;
+  c->headsDone_ = true;
+  if (c->buf_.size() - c->pos_ >= bufLimit) {
+    c->paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;  // curl keeps this piece and hands it over again after unpausing
+  }
+  if (c->pos_ > 0 && c->pos_ == c->buf_.size()) {
+    c->buf_.clear();
+    c->pos_ = 0;
+  }
+  c->buf_.append(p, len);
+  c->last_ = Clock::now();
+  return len;
+}
+
+Error CurlConn::start(const Url& u, const std::string& url) {
+  this->url = url;
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (!easy_.h || !multi_.h) return httpErr(url, "could not start the HTTP client");
+  CURL* h = easy_.h;
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // redirects are followed by http.cpp's policy
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent().c_str());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, err_);
+  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  // Proxies come from the environment (http_proxy, https_proxy, no_proxy), curl's default; a
+  // proxy cannot reach this machine's loopback, so loopback never goes through one.
+  if (isLoopbackHost(u.host)) curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onData);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+  if (curl_multi_add_handle(multi_.h, h) != CURLM_OK) return httpErr(url, "could not start the HTTP client");
+  added_ = true;
+  last_ = Clock::now();
+  if (Error e = pump(true)) return e;
+  curl_off_t cl = -1;
+  if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &cl) == CURLE_OK && cl >= 0) length = int64_t(cl);
+  return {};
+}
+
+Error CurlConn::pump(bool heads) {
+  for (;;) {
+    if (heads ? (headsDone_ || done_) : (pos_ < buf_.size() || done_)) break;
+    if (paused_ && !heads) {
+      paused_ = false;
+      curl_easy_pause(easy_.h, CURLPAUSE_CONT);
+    }
+    int running = 0;
+    CURLMcode mc = curl_multi_perform(multi_.h, &running);
+    if (mc != CURLM_OK) return httpErr(url, curl_multi_strerror(mc));
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(multi_.h, &left)) {
+      if (m->msg == CURLMSG_DONE) {
+        done_ = true;
+        result_ = m->data.result;
+      }
+    }
+    if (heads ? (headsDone_ || done_) : (pos_ < buf_.size() || done_)) break;
+    if (Clock::now() >= t_.deadline || Clock::now() - last_ >= t_.stall) return t_.expired(url);
+    int ms = int(std::min<long long>(t_.wait(last_).count(), 1000));
+    curl_multi_poll(multi_.h, nullptr, 0, ms, nullptr);
+  }
+  if (done_ && result_ != CURLE_OK && pos_ == buf_.size()) {
+    if (result_ == CURLE_PARTIAL_FILE) return cutShort(url, got_, length);
+    return httpErr(url, err_[0] ? err_ : curl_easy_strerror(result_));
+  }
+  if (done_ && heads && !headsDone_ && status == 0) return httpErr(url, "the server sent no answer");
+  return {};
+}
+
+Result<size_t> CurlConn::read(void* buf, size_t n) {
+  if (pos_ == buf_.size()) {
+    if (Error e = pump(false)) return e;
+    if (pos_ == buf_.size()) return size_t(0);
+  }
+  size_t k = std::min(n, buf_.size() - pos_);
+  std::memcpy(buf, buf_.data() + pos_, k);
+  pos_ += k;
+  got_ += int64_t(k);
+  return k;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<HttpConn>> openConn(const Url& u, const std::string& url, const HttpTiming& t) {
+  auto c = std::make_unique<CurlConn>(t);
+  if (Error e = c->start(u, url)) return e;
+  return std::unique_ptr<HttpConn>(std::move(c));
+}

@@ -1,0 +1,197 @@
+// The HTTP layer against the local code host: status texts, redirects and their policy, bodies
+// cut short, stalls and the overall time-out, the User-Agent.
+#include <gtest/gtest.h>
+
+#include "core/url.h"
+#include "platform/dirs.h"
+#include "platform/http.h"
+#include "support/codehost.h"
+
+using namespace std::chrono;
+
+namespace {
+
+Result<std::string> getAll(const std::string& url, HttpOptions o = {}) {
+  auto r = httpGet(url, o);
+  if (!r.ok()) return r.error();
+  std::string body;
+  if (Error e = r->readAll(body)) return e;
+  return body;
+}
+
+std::string bigBody(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; i++) s[i] = char('a' + (i * 7 + i / 13) % 26);
+  return s;
+}
+
+}  // namespace
+
+TEST(Http, AnswersWithStatusTextAndBody) {
+  CodeHost host;
+  host.serve("/a/b", "hello");
+  auto r = httpGet(host.url() + "a/b");
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->statusText, "200 OK");
+  EXPECT_EQ(r->length, 5);
+  std::string body;
+  ASSERT_FALSE(r->readAll(body));
+  EXPECT_EQ(body, "hello");
+
+  // Status codes reach the caller with their reason phrase.
+  for (int code : {404, 500, 403}) {
+    host.fault("/a/b", Fault::status(code));
+    auto e = httpGet(host.url() + "a/b");
+    ASSERT_TRUE(e.ok()) << e.error().message();
+    EXPECT_EQ(e->status, code);
+    EXPECT_EQ(e->statusText, std::to_string(code) + " " + reasonPhrase(code));
+  }
+}
+
+TEST(Http, SendsUserAgentAndExactTarget) {
+  CodeHost host;
+  host.serve("/repos/o/r/releases?per_page=5", "[]");
+  auto r = getAll(host.url() + "repos/o/r/releases?per_page=5");
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  auto reqs = host.requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].target, "/repos/o/r/releases?per_page=5");
+  EXPECT_EQ(reqs[0].headers["user-agent"], userAgent());
+  EXPECT_EQ(userAgent().rfind("recomp-installer/v", 0), 0u) << userAgent();
+}
+
+TEST(Http, LargeBodyArrivesWhole) {
+  CodeHost host;
+  std::string big = bigBody(3 * 1024 * 1024 + 17);
+  host.serve("/big", big);
+  auto r = getAll(host.url() + "big");
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_TRUE(*r == big) << "body differs, " << r->size() << " bytes";
+}
+
+TEST(Http, RedirectsFollowedWithinPolicy) {
+  CodeHost host;
+  host.serve("/final", "done");
+  std::string port = std::to_string(host.port());
+  // Every redirect status, absolute and relative Locations, and a hop to another loopback name.
+  struct Case {
+    int code;
+    std::string location;
+  } cases[] = {
+      {301, "/final"}, {302, "final"}, {303, "http://127.0.0.1:" + port + "/final"},
+      {307, "http://localhost:" + port + "/final"}, {308, "./final"},
+  };
+  for (const auto& c : cases) {
+    host.fault("/start", Fault::redirect(c.location, c.code));
+    auto r = httpGet(host.url() + "start");
+    ASSERT_TRUE(r.ok()) << c.code << " " << r.error().message();
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->url, resolveUrl(host.url() + "start", c.location));
+    std::string body;
+    ASSERT_FALSE(r->readAll(body));
+    EXPECT_EQ(body, "done");
+  }
+}
+
+TEST(Http, RedirectChainsEndAtTen) {
+  CodeHost host;
+  host.serve("/r10", "end");
+  for (int i = 0; i < 11; i++) host.fault("/r" + std::to_string(i), Fault::redirect("/r" + std::to_string(i + 1)));
+  // Ten redirects are followed.
+  auto ok = getAll(host.url() + "r0");
+  ASSERT_FALSE(ok.ok()) << "r10 is itself redirected: eleven in all";
+  EXPECT_EQ(ok.error().message(), "GET " + host.url() + "r0: stopped after 10 redirects");
+  auto ten = getAll(host.url() + "r1");
+  ASSERT_TRUE(ten.ok()) << ten.error().message();  // r1 … r11: ten redirects, r11 not served
+  host.clearFault("/r10");
+  auto r = httpGet(host.url() + "r0");
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(r->status, 200);
+}
+
+TEST(Http, RedirectsAwayFromSafeAddressesRefused) {
+  CodeHost host;
+  // Refused before any connection is made: none of these hosts is ever contacted.
+  for (std::string to : {"http://example.com/x.zip", "ftp://127.0.0.1/x", "file:///etc/passwd",
+                         "http://127.0.0.1.example.com/x"}) {
+    host.fault("/start", Fault::redirect(to));
+    auto r = httpGet(host.url() + "start");
+    ASSERT_FALSE(r.ok()) << to << " was followed";
+    EXPECT_NE(r.error().message().find("not a safe (https://) address"), std::string::npos) << r.error().message();
+  }
+  EXPECT_EQ(host.hits(), 4);
+}
+
+TEST(Http, OnlyHttpsOrLoopback) {
+  // Refused outright: no connection is attempted for plain http off this machine.
+  for (std::string url : {"http://example.com/", "ftp://127.0.0.1/", "https//broken"}) {
+    auto r = httpGet(url);
+    ASSERT_FALSE(r.ok()) << url;
+    EXPECT_EQ(r.error().message().rfind("GET " + url + ": ", 0), 0u) << r.error().message();
+  }
+}
+
+TEST(Http, BodyCutShortIsAnError) {
+  CodeHost host;
+  host.serve("/f", bigBody(400000));
+  host.fault("/f", Fault::dropMid());
+  auto r = getAll(host.url() + "f");
+  ASSERT_FALSE(r.ok()) << "a body short of its length was taken as whole";
+  EXPECT_EQ(r.error().message(), "GET " + host.url() + "f: the connection closed after 200000 of 400000 bytes");
+}
+
+TEST(Http, StallsEndTheTransfer) {
+  CodeHost host;
+  host.serve("/f", bigBody(100000));
+  HttpOptions o;
+  o.stall = milliseconds(800);
+  const std::string want = "GET " + host.url() + "f: the server sent nothing for 0.8 seconds";
+  // Before the status line, and in the middle of the body.
+  for (Fault f : {Fault::stallBefore(seconds(30)), Fault::stallMid(seconds(30))}) {
+    host.fault("/f", f);
+    auto t0 = steady_clock::now();
+    auto r = getAll(host.url() + "f", o);
+    auto took = steady_clock::now() - t0;
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), want);
+    EXPECT_GE(took, milliseconds(700));
+    EXPECT_LT(took, seconds(10));
+  }
+  // A slow but steady body is no stall.
+  Fault slow = Fault::slow(100000);
+  host.fault("/f", slow);
+  auto r = getAll(host.url() + "f", o);
+  EXPECT_TRUE(r.ok()) << r.error().message();
+}
+
+TEST(Http, OverallTimeout) {
+  CodeHost host;
+  host.serve("/f", bigBody(100000));
+  HttpOptions o;
+  o.timeout = milliseconds(1500);
+  const std::string want = "GET " + host.url() + "f: no complete answer within 1.5 seconds";
+  // No answer at all; and an answer that trickles in, never stalling but never done in time.
+  for (Fault f : {Fault::stallBefore(seconds(30)), Fault::slow(20000)}) {
+    host.fault("/f", f);
+    auto t0 = steady_clock::now();
+    auto r = getAll(host.url() + "f", o);
+    auto took = steady_clock::now() - t0;
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), want);
+    EXPECT_GE(took, milliseconds(1400));
+    EXPECT_LT(took, seconds(5));
+  }
+}
+
+TEST(Http, LoopbackNeverGoesThroughAProxy) {
+  // A proxy that does not exist: were it used, the request would fail.
+  CodeHost host;
+  host.serve("/f", "direct");
+  std::string dead = "http://127.0.0.1:9/";
+  for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) setEnv(v, dead);
+  auto r = getAll(host.url() + "f");
+  for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) unsetEnv(v);
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(*r, "direct");
+}
