@@ -96,11 +96,16 @@ class App : public Game {
 
   // ---- build driver and output (g: the number of the build a task serves; see gen) ----
   void build();
-  int runBuild(File* log, uint64_t g);
-  void finish(int code, File* log, uint64_t g);
+  // The result code of a build: the setup's exit code (a Windows status may exceed int), or
+  // buildFailed, or buildStopped.
+  int64_t runBuild(File* log, uint64_t g);
+  // began: when build g began (the task's own, since start may already be a newer build's).
+  void finish(int64_t code, File* log, uint64_t g, std::chrono::system_clock::time_point began);
   // Sets reason, unless build g is no longer the current one (g = 0: always).
   void setReason(const std::string& text, uint64_t g = 0);
   void cancel();
+  // Whether build g has been stopped: the work screen is gone or a newer build has begun. Locks mu.
+  bool stopped(uint64_t g);
   // Writes s to the log (carriage returns as line feeds), then takes it into lines and the
   // progress fields under mu, unless build g is no longer the current one (g = 0: always).
   void out(std::string_view s, File* log, uint64_t g = 0);
