@@ -9,12 +9,15 @@
 #include "core/path.h"
 #include "platform/dirs.h"
 
-std::string toolPath(const std::string& name) {
-  std::string dirName = TOOLS_DIR;
-  // Under Wine the build's Unix paths are reached through the Z: drive.
-  if (windows && !dirName.empty() && dirName[0] == '/') dirName = "Z:" + dirName;
-  return join({dirName, name + (windows ? ".exe" : "")});
+// Under Wine the build's Unix paths are reached through the Z: drive.
+static std::string hostPath(std::string p) {
+  if (windows && !p.empty() && p[0] == '/') p = "Z:" + p;
+  return p;
 }
+
+std::string toolPath(const std::string& name) { return join({hostPath(TOOLS_DIR), name + (windows ? ".exe" : "")}); }
+
+std::string fixturePath(const std::string& rel) { return join({hostPath(FIXTURES_DIR), rel}); }
 
 ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
   if (hasEnv(name_)) old_ = getEnv(name_);

@@ -11,6 +11,8 @@
 
 // The full path of tests/tools/NAME as built (NAME.exe on Windows; a Wine-visible path).
 std::string toolPath(const std::string& name);
+// The full path of tests/fixtures/REL (a Wine-visible path on Windows).
+std::string fixturePath(const std::string& rel);
 
 // Sets (or with nullopt removes) a variable in this process's environment and restores the old
 // value when the scope ends.

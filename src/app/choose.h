@@ -1,0 +1,22 @@
+// The folder dialog behind "Choose folder…" and "Change…": its command, the reading of its
+// answer, and the task that hands the answer to the UI thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "term/term.h"
+
+class App;
+
+// Windows: the PowerShell folder dialog, the title in PICK_TITLE. Elsewhere: zenity's folder
+// chooser with the title as an argument.
+term::Cmd pickCommandFor(bool win, const std::string& title);
+// The folder in the dialog's standard output: a UTF-8 byte-order mark dropped, white space
+// trimmed from both ends, then (when more than one character is left) every trailing slash and
+// backslash removed. "" when the user chose nothing.
+std::string pickedFolder(std::string_view out);
+// The dialog task: runs c to its end and, when a folder was chosen, queues then with it on a.
+// Nothing at all happens when the dialog cannot start, fails or is cancelled.
+void pickRun(App& a, const term::Cmd& c, const std::function<void(std::string)>& then);

@@ -1,0 +1,121 @@
+// Desktop shortcuts: on Windows a PowerShell script makes shell links on the user's desktop;
+// elsewhere desktop-entry files go into the applications folder and the desktop folder.
+#include "app/desktop.h"
+
+#include "app/app.h"
+#include "core/lower.h"
+#include "core/path.h"
+#include "platform/fs.h"
+
+std::string slug(std::string_view s) {
+  std::string out;
+  bool gap = false;
+  for (char c : lower(s)) {
+    // Bytes of characters outside ASCII are never a-z or 0-9, so byte-wise runs are rune runs.
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      if (gap && !out.empty()) out.push_back('-');
+      gap = false;
+      out.push_back(c);
+    } else {
+      gap = true;
+    }
+  }
+  return out;
+}
+
+// The first statement makes any failed step end the script with a non-zero status; without it
+// a shortcut that could not be saved before the last one would still be reported as made.
+static constexpr const char* shortcutScript =
+    "$ErrorActionPreference = 'Stop'; "
+    "$d = [Environment]::GetFolderPath('Desktop'); foreach ($t in $env:TARGETS -split '[|]') { $s = (New-Object "
+    "-ComObject WScript.Shell).CreateShortcut((Join-Path $d ([IO.Path]::GetFileNameWithoutExtension($t) + "
+    "'.lnk'))); $s.TargetPath = $t; $s.WorkingDirectory = Split-Path $t; $s.Save() }";
+
+term::Cmd shortcutCommand(const std::vector<std::string>& targets) {
+  term::Cmd c = term::Command("powershell", {"-NoProfile", "-Command", shortcutScript});
+  std::string joined;
+  for (size_t i = 0; i < targets.size(); i++) joined += (i ? "|" : "") + targets[i];
+  c.env = {"TARGETS=" + joined};
+  return c;
+}
+
+// A value of string type: backslash and control characters escaped, a leading blank kept.
+static std::string entryValue(std::string_view v) {
+  std::string out;
+  for (size_t i = 0; i < v.size(); i++) {
+    char c = v[i];
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\r') out += "\\r";
+    else if (c == ' ' && i == 0) out += "\\s";  // readers drop blanks after "="
+    else out.push_back(c);
+  }
+  return out;
+}
+
+// One Exec argument: in double quotes, with ", `, $ and \ escaped by a backslash, "%" doubled
+// (a single one starts a field code), and then the value escaped as a string.
+static std::string execArg(std::string_view p) {
+  std::string q = "\"";
+  for (char c : p) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') q.push_back('\\');
+    if (c == '%') q.push_back('%');
+    q.push_back(c);
+  }
+  q.push_back('"');
+  return entryValue(q);
+}
+
+std::string desktopEntry(const std::string& name, const std::string& path, const std::string& folder) {
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=" + entryValue(name) + "\n"
+         "Exec=" + execArg(path) + "\n"
+         "Path=" + entryValue(folder) + "\n"
+         "Terminal=false\n";
+}
+
+// The launcher's file name without its extension.
+static std::string stem(const std::string& p) {
+  std::string name = base(p);
+  std::string e = ext(p);
+  if (!e.empty() && name.size() >= e.size()) name.resize(name.size() - e.size());
+  return name;
+}
+
+void App::desktop() {
+  if (windows) {
+    if (Error e = shortcutCommand(launchers).run()) msg = "Could not make the shortcuts: " + e.message();
+    else msg = "The shortcuts are on your desktop.";
+    return;
+  }
+
+  std::vector<std::string> folders = {join({home(), ".local", "share", "applications"})};
+  term::Cmd ask = term::Command("xdg-user-dir", {"DESKTOP"});
+  ask.hidden = false;
+  auto r = ask.output();
+  if (r.ok() && r->status == 0) {
+    std::string d = r->out;
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!d.empty() && space(d.back())) d.pop_back();
+    size_t a = 0;
+    while (a < d.size() && space(d[a])) a++;
+    d.erase(0, a);
+    if (isDir(d)) folders.push_back(d);
+  }
+
+  for (const std::string& l : launchers) {
+    std::string name = stem(l);
+    std::string entry = desktopEntry(name, l, dir(l));
+    for (const std::string& f : folders) {
+      (void)makeDirs(f, 0755);  // a failure shows in the write that follows
+      std::string file = join({f, m.name() + "-" + slug(name) + ".desktop"});
+      if (Error e = replaceFile(file, entry, 0755)) {
+        msg = "Could not make the shortcuts: " + e.message();
+        return;
+      }
+    }
+  }
+  msg = "The shortcuts are in your applications menu and on the desktop.";
+}

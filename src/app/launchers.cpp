@@ -1,0 +1,84 @@
+// Launchers and play: listing the launchers of a build, labelling them, starting one, and
+// opening files, folders and pages with the system's handler.
+#include "app/launchers.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "app/app.h"
+#include "app/open.h"
+#include "core/lower.h"
+#include "core/match.h"
+#include "core/path.h"
+
+static bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string playLabel(const std::string& p) {
+  std::string name = base(p);
+  std::string e = ext(p);
+  if (!e.empty() && name.size() >= e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0)
+    name.resize(name.size() - e.size());
+  static constexpr std::string_view tag = "(recomp)";
+  if (name.size() >= tag.size() && name.compare(name.size() - tag.size(), tag.size(), tag) == 0)
+    name.resize(name.size() - tag.size());
+  size_t a = 0, b = name.size();
+  while (a < b && blank(name[a])) a++;
+  while (b > a && blank(name[b - 1])) b--;
+  return "Play " + name.substr(a, b - a);
+}
+
+bool isLauncherFor(bool win, const std::string& p) {
+  // The extension of the last element by the given system's separators.
+  std::string last = baseFor(win, p);
+  size_t dot = last.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string e = lower(std::string_view(last).substr(dot));
+  if (win) return e == ".cmd" || e == ".lnk" || e == ".bat";
+  return e == ".sh" || e == ".command";
+}
+
+void App::findLaunchers() {
+  launchers.clear();
+  for (const std::string& p : glob(join({repoDir(), m.Play})))
+    if (isLauncherFor(windows, p)) launchers.push_back(p);
+  std::sort(launchers.begin(), launchers.end());
+}
+
+term::Cmd playCommandFor(bool win, const std::string& p) {
+  term::Cmd c;
+  if (win) {
+    // start takes its first quoted argument as a window title: hence the empty one.
+    c = term::Command("cmd", {"/c", "start", "", baseFor(true, p)});
+    c.cmdSafe = true;
+  } else {
+    c = term::Command("/bin/sh", {p});
+    c.hidden = false;
+  }
+  c.dir = dirFor(win, p);
+  return c;
+}
+
+term::Cmd openCommandFor(bool win, const std::string& path) {
+  if (win) return term::Command("rundll32", {"url.dll,FileProtocolHandler", path});
+  term::Cmd c = term::Command("xdg-open", {path});
+  c.hidden = false;
+  return c;
+}
+
+void release(term::Child child) {
+  std::thread([c = std::move(child)]() mutable { (void)c.wait(); }).detach();
+}
+
+void App::play(const std::string& p) {
+  auto child = playCommandFor(windows, p).start();
+  if (!child.ok()) {
+    msg = "Could not start it: " + child.error().message();
+    return;
+  }
+  release(std::move(*child));
+}
+
+void open(const std::string& path) {
+  auto child = openCommandFor(windows, path).start();
+  if (child.ok()) release(std::move(*child));
+}

@@ -1,0 +1,23 @@
+// The launchers a build leaves, their play-button labels, and the commands that start a launcher
+// or open a path. The *For forms take the system as an argument so that both forms can be tested
+// anywhere.
+#pragma once
+
+#include <string>
+
+#include "term/term.h"
+
+// "Play " and the launcher's file name without its extension and without a final "(recomp)".
+std::string playLabel(const std::string& p);
+// True when the extension of p, lower-cased, is a launcher's on that system (".cmd", ".lnk",
+// ".bat" on Windows; ".sh", ".command" elsewhere).
+bool isLauncherFor(bool win, const std::string& p);
+
+// Windows: cmd /c start "" NAME in the launcher's folder, hidden, the name quoted whenever cmd
+// could read anything in it as syntax. Elsewhere: /bin/sh PATH in the launcher's folder.
+term::Cmd playCommandFor(bool win, const std::string& p);
+// Windows: rundll32 url.dll,FileProtocolHandler PATH, hidden. Elsewhere: xdg-open PATH.
+term::Cmd openCommandFor(bool win, const std::string& path);
+
+// Hands a started program to a task that waits for its end, only to release it.
+void release(term::Child child);

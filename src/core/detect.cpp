@@ -1,0 +1,150 @@
+// Game detection: whether a folder holds the game (isGame, hasFile), how the required files are
+// named to the user (filesText), and where the game is installed (findGame: registry values,
+// then Steam libraries). Everything here only reads; whatever cannot be read counts as absent.
+#include "core/detect.h"
+
+#include "core/lower.h"
+#include "core/manifest.h"
+#include "core/match.h"
+#include "core/path.h"
+#include "platform/dirs.h"
+#include "platform/fs.h"
+#include "platform/registry.h"
+
+static std::vector<std::string_view> splitBars(std::string_view f) {
+  std::vector<std::string_view> out;
+  size_t from = 0;
+  for (;;) {
+    size_t bar = f.find('|', from);
+    out.push_back(f.substr(from, bar == std::string_view::npos ? std::string_view::npos : bar - from));
+    if (bar == std::string_view::npos) return out;
+    from = bar + 1;
+  }
+}
+
+bool hasFile(const std::string& dir, std::string_view f) {
+  auto alts = splitBars(f);
+  if (alts.size() > 1) {
+    for (std::string_view a : alts)
+      if (hasFile(dir, a)) return true;
+    return false;
+  }
+  if (f.find_first_of("*?[") == std::string_view::npos) {
+    // A manifest written on Windows may name a sub-folder with a backslash; it means the same
+    // sub-folder on every system.
+    std::string rel(f);
+    if (!windows)
+      for (char& c : rel)
+        if (c == '\\') c = '/';
+    return fileExists(join({dir, rel}));
+  }
+
+  // A pattern looks at the folder's own entries only; case never matters.
+  auto entries = listDir(dir);
+  if (!entries.ok()) return false;
+  std::string pattern = lower(f);
+  for (const DirEntry& e : *entries)
+    if (!e.dir && match(pattern, lower(e.name))) return true;
+  return false;
+}
+
+bool manifest::isGame(const std::string& dir) const {
+  if (dir.empty()) return false;
+  for (const std::string& f : Game.Files)
+    if (!hasFile(dir, f)) return false;
+  return true;
+}
+
+std::string manifest::filesText() const {
+  std::string out;
+  for (size_t i = 0; i < Game.Files.size(); i++) {
+    std::vector<std::string> seen;
+    std::string entry;
+    for (std::string_view a : splitBars(Game.Files[i])) {
+      std::string l = lower(a);
+      bool again = false;
+      for (const std::string& s : seen) again = again || s == l;
+      if (again) continue;
+      seen.push_back(l);
+      if (!entry.empty()) entry += " or ";
+      entry += a;
+    }
+    if (i > 0) out += " and ";
+    out += entry;
+  }
+  return out;
+}
+
+std::vector<std::string> vdfPath(std::string_view t) {
+  // "path"\s+"([^"]+)" with \s being tab, line feed, form feed, carriage return or space.
+  auto space = [](char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; };
+  static constexpr std::string_view key = "\"path\"";
+  std::vector<std::string> out;
+  size_t i = 0;
+  while ((i = t.find(key, i)) != std::string_view::npos) {
+    size_t j = i + key.size();
+    size_t k = j;
+    while (k < t.size() && space(t[k])) k++;
+    if (k > j && k < t.size() && t[k] == '"') {
+      size_t close = t.find('"', k + 1);
+      if (close != std::string_view::npos && close > k + 1) {
+        out.emplace_back(t.substr(k + 1, close - k - 1));
+        i = close + 1;
+        continue;
+      }
+    }
+    i++;
+  }
+  return out;
+}
+
+static std::string undoubleBackslashes(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); i++) {
+    out.push_back(s[i]);
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') i++;
+  }
+  return out;
+}
+
+std::vector<std::string> steamLibraries() {
+  std::vector<std::string> roots = {
+      regValue("HKCU\\Software\\Valve\\Steam\\SteamPath"),
+      regValue("HKLM\\SOFTWARE\\WOW6432Node\\Valve\\Steam\\InstallPath"),
+      "C:\\Program Files (x86)\\Steam",
+  };
+  if (!windows) {
+    // Where Steam lives on Linux: its own links, the native folder, Debian's package, Flatpak
+    // and Snap.
+    std::string h = homeDir();
+    if (!h.empty())
+      for (const char* rel : {".steam/steam", ".steam/root", ".local/share/Steam", ".steam/debian-installation",
+                              ".var/app/com.valvesoftware.Steam/.local/share/Steam",
+                              "snap/steam/common/.local/share/Steam"})
+        roots.push_back(join({h, rel}));
+  }
+  std::vector<std::string> out;
+  for (const std::string& root : roots) {
+    if (root.empty() || !isDir(root)) continue;
+    out.push_back(root);
+    auto text = readFile(join({root, "steamapps", "libraryfolders.vdf"}));
+    if (!text.ok()) continue;
+    for (const std::string& p : vdfPath(*text)) out.push_back(undoubleBackslashes(p));
+  }
+  return out;
+}
+
+std::pair<std::string, std::string> manifest::findGame() const {
+  for (const std::string& spec : Game.Registry) {
+    std::string v = regValue(spec);
+    while (!v.empty() && v.back() == '\\') v.pop_back();
+    if (isGame(v)) return {v, "Found on this computer"};
+  }
+  if (!Game.Steam.empty()) {
+    for (const std::string& lib : steamLibraries()) {
+      std::string p = join({lib, "steamapps", "common", Game.Steam});
+      if (isGame(p)) return {p, "Found in your Steam library"};
+    }
+  }
+  return {"", ""};
+}

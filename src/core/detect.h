@@ -1,0 +1,21 @@
+// Game detection beside the manifest's own methods: one Files entry tested in a folder, the
+// Steam library list and the Steam library folders in search order.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// True when the entry f (alternatives separated by "|"; a plain relative path, or a name pattern
+// matched without regard to case against the files directly in dir) is satisfied in dir.
+bool hasFile(const std::string& dir, std::string_view f);
+
+// The values of the "path" entries of a libraryfolders.vdf text, in order, as written (doubled
+// backslashes still doubled): every non-overlapping match of "path", white space, then a
+// quoted value of one or more characters.
+std::vector<std::string> vdfPath(std::string_view text);
+
+// The Steam roots (the registry's two values, then the fixed folder; on Linux then the usual
+// Steam folders in the home folder), each one that is a folder followed by the libraries its
+// steamapps/libraryfolders.vdf lists. Repeats are kept.
+std::vector<std::string> steamLibraries();

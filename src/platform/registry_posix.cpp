@@ -1,0 +1,4 @@
+// No registry outside Windows: every value is absent.
+#include "platform/registry.h"
+
+std::string regValue(const std::string&) { return ""; }

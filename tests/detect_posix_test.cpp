@@ -1,0 +1,75 @@
+// Steam on Linux: the usual Steam folders in a temporary home, their library lists, and
+// findGame's search order through them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "core/detect.h"
+#include "core/manifest.h"
+#include "core/path.h"
+#include "platform/fs.h"
+#include "support/proc.h"
+#include "support/tmp.h"
+
+namespace {
+
+class SteamHome : public ::testing::Test {
+ protected:
+  SteamHome() : home_("HOME", t.path()) {}
+
+  // A Steam root at home/rel whose library list names the given folders.
+  std::string root(const std::string& rel, const std::vector<std::string>& libs) {
+    std::string r = t / rel;
+    std::string vdf = "\"libraryfolders\"\n{\n";
+    for (size_t i = 0; i < libs.size(); i++)
+      vdf += "\t\"" + std::to_string(i) + "\"\n\t{\n\t\t\"path\"\t\t\"" + libs[i] + "\"\n\t}\n";
+    vdf += "}\n";
+    put(join({r, "steamapps", "libraryfolders.vdf"}), vdf);
+    return r;
+  }
+  void game(const std::string& lib, const std::string& name) {
+    put(join({lib, "steamapps", "common", name, "FILE0001.EXE"}));
+  }
+
+  TempDir t;
+  ScopedEnv home_;
+};
+
+TEST_F(SteamHome, LibrariesInSearchOrderWithRepeats) {
+  std::string lib1 = t / "lib1", lib2 = t / "lib2";
+  std::string native = root(".local/share/Steam", {t / ".local/share/Steam", lib1});
+  ASSERT_FALSE(makeDirs(t / ".steam"));
+  ASSERT_EQ(::symlink(native.c_str(), (t / ".steam/steam").c_str()), 0);
+  std::string flatpak = root(".var/app/com.valvesoftware.Steam/.local/share/Steam", {lib2});
+  std::string snap = t / "snap/steam/common/.local/share/Steam";
+  ASSERT_FALSE(makeDirs(snap));  // a root without a library list still counts
+
+  EXPECT_EQ(steamLibraries(), (std::vector<std::string>{
+                                  t / ".steam/steam", native, lib1,  // through the link
+                                  native, native, lib1,              // the folder itself
+                                  flatpak, lib2,                     //
+                                  snap}));
+}
+
+TEST_F(SteamHome, FindGameTakesTheFirstLibraryThatHoldsIt) {
+  std::string lib1 = t / "lib1", lib2 = t / "lib 2";
+  root(".local/share/Steam", {lib1, lib2});
+  manifest m;
+  m.Game.Files = {"FILE0001.EXE"};
+  m.Game.Steam = "Quillon";
+
+  EXPECT_EQ(m.findGame(), (std::pair<std::string, std::string>{"", ""}));
+
+  game(lib2, "Quillon");
+  EXPECT_EQ(m.findGame(),
+            (std::pair<std::string, std::string>{join({lib2, "steamapps", "common", "Quillon"}),
+                                                 "Found in your Steam library"}));
+  game(lib1, "Quillon");
+  EXPECT_EQ(m.findGame().first, join({lib1, "steamapps", "common", "Quillon"}));
+
+  // Without a Steam name the libraries are not searched; registry values read as empty here.
+  m.Game.Steam = "";
+  m.Game.Registry = {"HKCU\\Software\\Quillon\\Path"};
+  EXPECT_EQ(m.findGame(), (std::pair<std::string, std::string>{"", ""}));
+}
+
+}  // namespace
