@@ -15,7 +15,7 @@
 #include "core/fetch.h"
 #include "core/log.h"
 #include "core/path.h"
-#include "core/utf8.h"
+#include "core/unicode.h"
 #include "platform/fs.h"
 #include "platform/sys.h"
 #include "term/term.h"

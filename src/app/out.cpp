@@ -5,7 +5,7 @@
 
 #include "app/app.h"
 #include "app/output.h"
-#include "core/utf8.h"
+#include "core/unicode.h"
 #include "platform/fs.h"
 
 namespace {
@@ -107,13 +107,11 @@ void App::out(std::string_view s, File* log, uint64_t g) {
         i++;
         break;
       default: {
-        size_t len;
-        char32_t r = decodeRune(s, i, &len);
-        if (len == 1 && r == replacementChar)
-          appendRune(*open, replacementChar);
-        else
-          open->append(s.data() + i, len);
-        i += len;
+        size_t from = i;
+        bool ok;
+        decodeRune(s, i, &ok);
+        if (ok) open->append(s.data() + from, i - from);
+        else appendRune(*open, replacementChar);  // one per bad byte
       }
     }
   }

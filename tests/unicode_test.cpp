@@ -1,10 +1,10 @@
-// UTF-8 helpers: trimming Unicode white space and upper-casing a first character, as the build's
+// Unicode helpers: trimming Unicode white space and upper-casing a first character, as the build's
 // progress lines and failure reasons use them.
 #include <gtest/gtest.h>
 
-#include "core/utf8.h"
+#include "core/unicode.h"
 
-TEST(Utf8, TrimSpace) {
+TEST(Unicode, TrimSpace) {
   struct Case {
     const char* in;
     const char* want;
@@ -22,7 +22,7 @@ TEST(Utf8, TrimSpace) {
   for (const Case& c : cases) EXPECT_EQ(trimSpace(c.in), c.want) << c.in;
 }
 
-TEST(Utf8, UpperFirst) {
+TEST(Unicode, UpperFirst) {
   struct Case {
     const char* in;
     const char* want;

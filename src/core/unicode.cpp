@@ -1,57 +1,9 @@
-// UTF-8 decoding and encoding, Unicode white space and upper-case mapping.
-#include "core/utf8.h"
+// Unicode white space and the simple upper-case mapping.
+#include "core/unicode.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-
-char32_t decodeRune(std::string_view s, size_t i, size_t* len) {
-  auto b = [&](size_t k) { return uint8_t(s[i + k]); };
-  uint8_t c0 = b(0);
-  *len = 1;
-  if (c0 < 0x80) return c0;
-  size_t n = s.size() - i;
-  // Continuation byte k must lie in [lo, hi]; the first one's bounds exclude overlong forms,
-  // surrogates and values past U+10FFFF.
-  auto cont = [&](size_t k, uint8_t lo = 0x80, uint8_t hi = 0xBF) { return k < n && b(k) >= lo && b(k) <= hi; };
-  if (c0 >= 0xC2 && c0 <= 0xDF) {
-    if (!cont(1)) return replacementChar;
-    *len = 2;
-    return char32_t(c0 & 0x1F) << 6 | (b(1) & 0x3F);
-  }
-  if (c0 >= 0xE0 && c0 <= 0xEF) {
-    uint8_t lo = c0 == 0xE0 ? 0xA0 : 0x80, hi = c0 == 0xED ? 0x9F : 0xBF;
-    if (!cont(1, lo, hi) || !cont(2)) return replacementChar;
-    *len = 3;
-    return char32_t(c0 & 0x0F) << 12 | char32_t(b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-  }
-  if (c0 >= 0xF0 && c0 <= 0xF4) {
-    uint8_t lo = c0 == 0xF0 ? 0x90 : 0x80, hi = c0 == 0xF4 ? 0x8F : 0xBF;
-    if (!cont(1, lo, hi) || !cont(2) || !cont(3)) return replacementChar;
-    *len = 4;
-    return char32_t(c0 & 0x07) << 18 | char32_t(b(1) & 0x3F) << 12 | char32_t(b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-  }
-  return replacementChar;
-}
-
-void appendRune(std::string& out, char32_t c) {
-  if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) c = replacementChar;
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
 
 bool isSpace(char32_t c) {
   switch (c) {
@@ -66,21 +18,21 @@ bool isSpace(char32_t c) {
 std::string_view trimSpace(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
-    size_t n;
-    if (!isSpace(decodeRune(s, i, &n))) break;
-    i += n;
+    size_t next = i;
+    bool ok;
+    char32_t c = decodeRune(s, next, &ok);
+    if (!ok || !isSpace(c)) break;
+    i = next;
   }
   s.remove_prefix(i);
   // Walk back to the start of the last character; a stray continuation byte stands alone.
   while (!s.empty()) {
     size_t start = s.size() - 1;
     while (start > 0 && s.size() - start < 4 && (uint8_t(s[start]) & 0xC0) == 0x80) start--;
-    size_t n;
-    char32_t c = decodeRune(s, start, &n);
-    if (start + n != s.size()) {  // the bytes before the end do not form one character
-      start = s.size() - 1;
-      c = decodeRune(s, start, &n);
-    }
+    size_t end = start;
+    bool ok;
+    char32_t c = decodeRune(s, end, &ok);
+    if (!ok || end != s.size()) break;  // the last bytes are no whole character: no white space
     if (!isSpace(c)) break;
     s.remove_suffix(s.size() - start);
   }
@@ -310,15 +262,13 @@ char32_t toUpper(char32_t c) {
 
 std::string upperFirst(std::string_view s) {
   if (s.empty()) return {};
-  size_t n;
-  char32_t c = decodeRune(s, 0, &n);
+  size_t n = 0;
+  bool ok;
+  char32_t c = decodeRune(s, n, &ok);
   std::string out;
-  // An invalid first byte is left as it is rather than turned into U+FFFD.
-  if (c == replacementChar && n == 1 && uint8_t(s[0]) >= 0x80) {
-    out += s[0];
-  } else {
-    appendRune(out, toUpper(c));
-  }
+  // An invalid first byte is left as it is.
+  if (ok) appendRune(out, toUpper(c));
+  else out += s[0];
   out.append(s.substr(n));
   return out;
 }
