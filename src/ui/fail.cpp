@@ -2,37 +2,23 @@
 // to the start, the build's log, and another try.
 #include <algorithm>
 #include <deque>
-#include <string_view>
 
 #include "app/app.h"
 #include "app/open.h"
-#include "gfx/utf8.h"
+#include "core/unicode.h"
 
 namespace {
 
 constexpr Color outPanel = hex(0x0a0c11);
 
-// Whether s holds nothing but white space: ASCII blanks and controls \t to \r, and the Unicode
-// spaces (NEL, no-break space, the U+2000 block, line and paragraph separators, ideographic space).
-bool blank(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    char32_t c = nextRune(s, i);
-    bool space = c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-                 (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-                 c == 0x3000;
-    if (!space) return false;
-  }
-  return true;
-}
-
-// At most max of the last lines that hold anything but white space, oldest first, each with its
-// trailing spaces removed and its leading ones kept.
+// At most max of the last lines that hold anything but (Unicode) white space, oldest first, each
+// with its trailing spaces removed and its leading ones kept.
 std::vector<std::string> tail(const std::deque<std::string>& lines, size_t max) {
   std::vector<std::string> t;
   for (auto it = lines.rbegin(); it != lines.rend() && t.size() < max; ++it) {
     std::string s = *it;
     s.erase(s.find_last_not_of(' ') + 1);
-    if (!blank(s)) t.push_back(std::move(s));
+    if (!trimSpace(s).empty()) t.push_back(std::move(s));
   }
   std::reverse(t.begin(), t.end());
   return t;
