@@ -73,9 +73,13 @@ class App : public Game {
   std::string newTag;                           // mu
   std::string newURL;                           // written under mu
   std::vector<Action> later;                    // mu
+  // mu: the number of the current build, raised by each build. A build task that carries
+  // another number is stale: it keeps its own log but never touches the fields above.
+  uint64_t gen = 0;
   std::vector<std::string> launchers;           // UI
   std::string shots;                            // UI
   int shotN = 0;                                // UI
+  int64_t shotAt = -1;                          // UI: the tick whose frame was saved last
   bool quitting = false;                        // UI
   Input in;                                     // UI: the input of the last tick
 
@@ -91,13 +95,21 @@ class App : public Game {
   std::string repoDir() const;
   void save();
 
-  // ---- build driver and output ----
+  // ---- build driver and output (g: the number of the build a task serves; see gen) ----
   void build();
-  int runBuild(File* log);
-  void finish(int code, File* log);
-  void setReason(const std::string& text);
+  // The result code of a build: the setup's exit code (a Windows status may exceed int), or
+  // buildFailed, or buildStopped.
+  int64_t runBuild(File* log, uint64_t g);
+  // began: when build g began (the task's own, since start may already be a newer build's).
+  void finish(int64_t code, File* log, uint64_t g, std::chrono::system_clock::time_point began);
+  // Sets reason, unless build g is no longer the current one (g = 0: always).
+  void setReason(const std::string& text, uint64_t g = 0);
   void cancel();
-  void out(std::string_view s, File* log);
+  // Whether build g has been stopped: the work screen is gone or a newer build has begun. Locks mu.
+  bool stopped(uint64_t g);
+  // Writes s to the log (carriage returns as line feeds), then takes it into lines and the
+  // progress fields under mu, unless build g is no longer the current one (g = 0: always).
+  void out(std::string_view s, File* log, uint64_t g = 0);
   // The update-check task's body: asks the code host and stores newTag and newURL.
   void checkUpdate();
 

@@ -1,0 +1,220 @@
+// The build driver: build starts a build (work screen, build log, build task), runBuild fetches
+// the sources and runs the setup under a pseudo console, finish settles the outcome and queues
+// the action that picks the next screen; cancel stops a build.
+//
+// Each build has a number (App::gen). A task whose build is no longer the current one - the
+// user stopped it and started another before it wound down - still completes its own log and
+// its line in the program log, but never touches the screen, the output lines, pid, reason or
+// the pending actions, which belong to the new build.
+#include <cstdio>
+#include <thread>
+
+#include "app/app.h"
+#include "app/buildlog.h"
+#include "config.h"
+#include "core/fetch.h"
+#include "core/log.h"
+#include "core/path.h"
+#include "core/unicode.h"
+#include "platform/fs.h"
+#include "platform/sys.h"
+#include "term/term.h"
+
+namespace {
+
+constexpr const char* stoppedNotice = "Stopped. Build again to carry on: finished steps are kept.";
+constexpr const char* marker = "Setup stopped:";
+
+std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  return s;
+}
+
+// Opens a new build log. A name already taken (a second build within the same second) gets a
+// number, so that one build's log is never truncated while its task still writes to it.
+Result<File> openLog(const std::string& folder, const std::string& name, std::string* path) {
+  std::string stem = name.substr(0, name.size() - 4);  // without ".log"
+  for (int n = 1;; n++) {
+    *path = join({folder, n == 1 ? name : strf("%s-%d.log", stem.c_str(), n)});
+    auto f = File::open(*path, File::Read | File::Write | File::Create | File::Excl, 0666);
+    if (f.ok() || !fileExists(*path) || n == 100) return f;
+  }
+}
+
+}  // namespace
+
+std::string logName(const std::string& name, const std::tm& tm) {
+  return strf("%s-%04d%02d%02d-%02d%02d%02d.log", name.c_str(), tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+              tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+std::string elapsedText(int64_t s) {
+  if (s < 0) s = 0;
+  long long h = s / 3600, m = s / 60 % 60, sec = s % 60;
+  if (h > 0) return strf("%lldh%lldm%llds", h, m, sec);
+  if (m > 0) return strf("%lldm%llds", m, sec);
+  return strf("%llds", sec);
+}
+
+void App::build() {
+  if (!m.isGame(st.Game)) return;
+  save();
+
+  auto now = std::chrono::system_clock::now();
+  uint64_t g;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    g = ++gen;
+    scr = workScreen;
+    msg.clear();
+    details = false;
+    lines.assign(1, "");
+    step = 0;
+    steps = 0;
+    stepText = "Getting the recomp's source";
+    reason.clear();
+    start = now;
+  }
+
+  std::string logs = join({st.Root, "logs"});
+  (void)makeDirs(logs, 0755);
+  std::tm tm{};
+  long off = 0;
+  localTime(int64_t(std::chrono::system_clock::to_time_t(now)), &tm, &off);
+  std::unique_ptr<File> log;
+  auto f = openLog(logs, logName(m.name(), tm), &logPath);
+  if (f.ok()) {
+    log = std::make_unique<File>(std::move(*f));
+    (void)log->write(strf("recomp installer: %s at %s, %s/%s\ngame: %s\nbuilding in: %s\n", m.Repo.c_str(), commit,
+                          osName, archName, st.Game.c_str(), repoDir().c_str()));
+  }
+
+  std::thread([this, g, now, log = std::move(log)] {
+    int64_t code = runBuild(log.get(), g);
+    finish(code, log.get(), g, now);
+  }).detach();
+}
+
+bool App::stopped(uint64_t g) {
+  std::lock_guard<std::mutex> lock(mu);
+  return g != gen || scr != workScreen;
+}
+
+void App::setReason(const std::string& text, uint64_t g) {
+  std::lock_guard<std::mutex> lock(mu);
+  if (g == 0 || g == gen) reason = text;
+}
+
+int64_t App::runBuild(File* log, uint64_t g) {
+  // The game's own repository at the installer's commit lands in the build folder; the extra
+  // sources beside it.
+  std::vector<source> list{{m.Repo, commit, m.name()}};
+  list.insert(list.end(), m.Sources.begin(), m.Sources.end());
+  for (const source& s : list) {
+    if (stopped(g)) return buildStopped;
+    out(strf("Downloading %s (%s)\n", s.Repo.c_str(), s.Ref.c_str()), log, g);
+    if (Error e = fetch(s.Repo, s.Ref, join({st.Root, s.Dir}))) {
+      out(e.message() + "\n", log, g);
+      setReason("Could not download " + s.Repo + ". Check the internet connection and try again.", g);
+      return buildFailed;
+    }
+  }
+
+  std::vector<std::string> cmd = perOS(m.Setup);
+  for (std::string& a : cmd) a = replaceAll(a, "{game}", st.Game);
+  if (cmd.empty()) {
+    setReason(strf("This installer has no setup command for %s.", osName), g);
+    return buildFailed;
+  }
+  if (stopped(g)) return buildStopped;
+
+  std::string echo = "\n> ";
+  for (size_t i = 0; i < cmd.size(); i++) echo += (i ? " " : "") + cmd[i];
+  out(echo + "\n", log, g);
+
+  auto p = term::Start(repoDir(), cmd[0], std::vector<std::string>(cmd.begin() + 1, cmd.end()));
+  if (!p.ok()) {
+    out(p.error().message() + "\n", log, g);
+    setReason("Could not start the setup: " + p.error().message(), g);
+    return buildFailed;
+  }
+
+  // A stop that came between the last check and now found no pid to kill: the setup must not run
+  // on behind the start screen, so it is ended here. Its output is still read to the end.
+  bool stop;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    stop = g != gen || scr != workScreen;
+    if (!stop) pid = p->Pid();
+  }
+  if (stop) term::Kill(p->Pid());
+
+  char buf[4096];
+  for (;;) {
+    auto n = p->read(buf, sizeof buf);
+    if (!n.ok() || *n == 0) break;
+    out(term::Clean(std::string_view(buf, *n)), log, g);
+  }
+  return p->Wait();
+}
+
+void App::finish(int64_t code, File* log, uint64_t g, std::chrono::system_clock::time_point began) {
+  std::lock_guard<std::mutex> lock(mu);
+  std::string why;
+  if (g == gen) {
+    pid = 0;
+    if (scr != workScreen) code = buildStopped;
+    later.push_back([this, code, g] {
+      findLaunchers();
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        if (g != gen) return;  // a newer build owns the screen
+      }
+      if (code == 0 && !launchers.empty()) {
+        st.Built = commit;
+        save();
+        std::lock_guard<std::mutex> lock(mu);
+        scr = doneScreen;
+      } else if (code != buildStopped) {
+        std::lock_guard<std::mutex> lock(mu);
+        scr = failScreen;
+      }
+    });
+    if (reason.empty()) {
+      for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        size_t at = it->find(marker);
+        if (at == std::string::npos) continue;
+        reason = std::string(trimSpace(std::string_view(*it).substr(at + std::char_traits<char>::length(marker))));
+        break;
+      }
+    }
+    if (reason.empty() && code != 0) reason = strf("The setup ended with exit code %lld.", static_cast<long long>(code));
+    if (!reason.empty()) reason = upperFirst(reason);
+    why = reason;
+  } else {
+    // Stale: the lines and reason belong to the new build; this one was stopped.
+    code = buildStopped;
+    why = strf("The setup ended with exit code %lld.", static_cast<long long>(code));
+  }
+
+  auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - began);
+  if (log) {
+    (void)log->write(strf("\n== exit code %lld after %s\n", static_cast<long long>(code), elapsedText(took.count()).c_str()));
+    note("setup exit %lld: %s (its output: %s)", static_cast<long long>(code), why.c_str(), log->path().c_str());
+    (void)log->close();
+  } else {
+    note("setup exit %lld: %s", static_cast<long long>(code), why.c_str());
+  }
+}
+
+void App::cancel() {
+  int64_t p;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    p = pid;
+    scr = startScreen;
+    msg = stoppedNotice;
+  }
+  // Outside the lock: the build task may still record output while the tree is ended.
+  if (p != 0) term::Kill(p);
+}

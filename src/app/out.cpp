@@ -1,0 +1,119 @@
+// App::out: every piece of build output goes to the build log and to the lines the work screen
+// shows; progress lines among them set the step counter and text.
+#include <cstring>
+#include <limits>
+
+#include "app/app.h"
+#include "app/output.h"
+#include "core/unicode.h"
+#include "platform/fs.h"
+
+namespace {
+
+constexpr size_t maxLines = 5000;
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+// \s of the pattern: ASCII white space without the vertical tab.
+bool space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+int64_t number(std::string_view d) {
+  int64_t v = 0;
+  for (char c : d) {
+    int dv = c - '0';
+    if (v > (std::numeric_limits<int64_t>::max() - dv) / 10) return std::numeric_limits<int64_t>::max();
+    v = v * 10 + dv;
+  }
+  return v;
+}
+
+}  // namespace
+
+// ^\[(\d+)/(\d+)\]\s*(.+)$ with leftmost-first semantics: "." takes anything but a line feed
+// and "$" is the end of the text.
+std::optional<Progress> matchStep(std::string_view s) {
+  size_t i = 0, n = s.size();
+  if (n == 0 || s[0] != '[') return std::nullopt;
+  i = 1;
+  size_t a = i;
+  while (i < n && digit(s[i])) i++;
+  if (i == a || i >= n || s[i] != '/') return std::nullopt;
+  std::string_view first = s.substr(a, i - a);
+  size_t b = ++i;
+  while (i < n && digit(s[i])) i++;
+  if (i == b || i >= n || s[i] != ']') return std::nullopt;
+  std::string_view second = s.substr(b, i - b);
+  size_t ws = ++i;
+  while (i < n && space(s[i])) i++;
+  std::string_view text;
+  if (i < n) {
+    // The greedy \s* leaves a non-space; (.+)$ must take the rest, which must hold no line feed
+    // (giving white space back to it cannot help: the rest would still be in it).
+    text = s.substr(i);
+  } else if (i > ws) {
+    // Only white space after "]": \s* gives back its last character to ".+".
+    text = s.substr(n - 1);
+  } else {
+    return std::nullopt;
+  }
+  if (text.find('\n') != std::string_view::npos) return std::nullopt;
+  return Progress{number(first), number(second), text};
+}
+
+void App::out(std::string_view s, File* log, uint64_t g) {
+  if (log) {
+    // The log gets every redraw as a line of its own; written before the lock so that a slow
+    // disk never stalls drawing.
+    std::string t(s);
+    for (char& c : t)
+      if (c == '\r') c = '\n';
+    (void)log->write(t);
+  }
+
+  std::lock_guard<std::mutex> lock(mu);
+  if (g != 0 && g != gen) return;
+  std::string* open = &lines.back();
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n) {
+    // A run of plain ASCII goes in at once.
+    size_t j = i;
+    while (j < n) {
+      unsigned char c = static_cast<unsigned char>(s[j]);
+      if (c >= 0x80 || c == '\t' || c == '\r' || c == '\n') break;
+      j++;
+    }
+    open->append(s.data() + i, j - i);
+    i = j;
+    if (i >= n) break;
+
+    switch (s[i]) {
+      case '\t':
+        open->append(4, ' ');
+        i++;
+        break;
+      case '\r':
+        // A redrawn console line replaces the old text.
+        open->clear();
+        i++;
+        break;
+      case '\n':
+        if (auto p = matchStep(trimSpace(*open))) {
+          step = p->step;
+          steps = p->steps;
+          stepText.assign(p->text);
+        }
+        lines.emplace_back();
+        open = &lines.back();
+        i++;
+        break;
+      default: {
+        size_t from = i;
+        bool ok;
+        decodeRune(s, i, &ok);
+        if (ok) open->append(s.data() + from, i - from);
+        else appendRune(*open, replacementChar);  // one per bad byte
+      }
+    }
+  }
+  while (lines.size() > maxLines) lines.pop_front();
+}

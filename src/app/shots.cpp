@@ -1,0 +1,118 @@
+// The screenshot mode: six sample scenes staged one after another from the tick, each frame saved
+// as "screen-N.png" in the folder given with -shots, and the end of the run after the last one.
+#include <chrono>
+
+#include "app/app.h"
+#include "core/path.h"
+#include "gfx/canvas.h"
+#include "gfx/png.h"
+#include "platform/dirs.h"
+#include "platform/fs.h"
+
+namespace {
+
+// The output of a build that is analysing the game, with the texts' leading spaces.
+const char* const sampleLines[] = {
+    "[2/11] Copying your copy of Skarrow 2 into game\\",
+    "  Already in game\\ (skipping).",
+    "",
+    "[3/11] Velmire: analysing oskrel.exe (seconds)",
+    "  Already done (skipping).",
+    "",
+    "[4/11] Velmire: finding every function (about 15 minutes, once)",
+    "  Disassembling...",
+};
+
+// What a failed first step adds to it.
+const char* const failLines[] = {
+    "",
+    "[1/11] Checking the tools the pipeline needs",
+    "  Python: py -3",
+    "  Visual Studio 2022 with the C++ tools is not installed.",
+    "  Install the Visual Studio 2022 Build Tools with the C++ workload now (winget, about 3 GB, asks for admin)? "
+    "yes",
+    "",
+    "Setup stopped: the Visual Studio Build Tools did not install. Install them with 'Desktop development with "
+    "C++', then run Setup.cmd again.",
+};
+
+// A file-name pattern made into a plain name that it matches: the first alternative, with every
+// "*" written as "game" and every "?" as "x".
+std::string sampleName(const std::string& entry) {
+  std::string s = entry.substr(0, entry.find('|'));
+  std::string out;
+  for (char c : s) {
+    if (c == '*') out += "game";
+    else if (c == '?') out += 'x';
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+void App::shotScene() {
+  if (frame % 8 != 1) return;
+  std::lock_guard<std::mutex> lock(mu);
+
+  start = std::chrono::system_clock::now() - std::chrono::seconds(754);  // shows 12m34s
+  lines.assign(std::begin(sampleLines), std::end(sampleLines));
+  step = 4;
+  steps = 11;
+  stepText = "Velmire: finding every function (about 15 minutes, once)";
+  msg.clear();
+
+  switch (shotN) {
+    case 0: {
+      // A Steam library under the temporary folder holding empty files of the game's names, so
+      // that the start screen finds the game there. Nothing here may stop the run.
+      std::string d = join({tempDir(), "SteamLibrary", "steamapps", "common", m.Game.Steam});
+      (void)makeDirs(d, 0755);
+      for (const std::string& f : m.Game.Files) (void)writeFile(join({d, sampleName(f)}), "", 0644);
+      scr = startScreen;
+      st.Game = d;
+      found = "Found in your Steam library";
+      break;
+    }
+    case 1:
+      scr = startScreen;
+      st.Game.clear();
+      break;
+    case 2:
+      scr = workScreen;
+      details = false;
+      break;
+    case 3:
+      scr = workScreen;
+      details = true;
+      break;
+    case 4:
+      scr = doneScreen;
+      launchers = {join({repoDir(), "Velmire (recomp).cmd"}), join({repoDir(), "Skarrow 2 (recomp).cmd"})};
+      break;
+    case 5:
+      scr = failScreen;
+      logPath = "x";
+      // Set directly, so it keeps its lower-case first letter.
+      reason =
+          "the Visual Studio Build Tools did not install. Install them with 'Desktop development with C++', then "
+          "run Setup.cmd again.";
+      lines.insert(lines.end(), std::begin(failLines), std::end(failLines));
+      break;
+    default: quitting = true; break;
+  }
+}
+
+void App::saveShot(Frame& dst) {
+  // A display may draw several frames in one tick. Only the first of them is saved, so that every
+  // staged scene gives exactly one file and no scene number is skipped.
+  if (shotAt == frame) return;
+  shotAt = frame;
+
+  Canvas img;
+  rasterize(dst, img);
+  (void)makeDirs(shots, 0755);
+  // A file that cannot be written leaves a gap in the numbering; the run goes on.
+  (void)savePng(img, join({shots, strf("screen-%d.png", shotN)}), 0666);
+  shotN++;
+}

@@ -1,0 +1,20 @@
+// Unicode white space and upper case over UTF-8 text (decoding and encoding: core/lower.h).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/lower.h"
+
+inline constexpr char32_t replacementChar = 0xFFFD;
+
+// Unicode white space: tab, line feed, vertical tab, form feed, carriage return, space, U+0085,
+// U+00A0 and the space separators (U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).
+bool isSpace(char32_t c);
+// s without leading and trailing Unicode white space.
+std::string_view trimSpace(std::string_view s);
+// The simple (one-to-one) Unicode upper-case mapping; c itself when it has none.
+char32_t toUpper(char32_t c);
+// s with its first character upper-cased; the rest as it is.
+std::string upperFirst(std::string_view s);

@@ -1,0 +1,345 @@
+// The pseudo-console runner on POSIX systems: the program runs in a session of its own on a fresh
+// pty of 250 × 50; its output streams from the pty's master side until every holder of the
+// terminal is gone. Kill ends the process group and every descendant found under /proc.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "term/cmdline.h"
+#include "term/term.h"
+
+namespace term {
+
+namespace {
+
+constexpr unsigned short cols = 250, rows = 50;
+
+// An owned descriptor.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& o) noexcept : fd_(o.release()) {}
+  Fd& operator=(Fd&& o) noexcept {
+    if (this != &o) reset(o.release());
+    return *this;
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release() {
+    int f = fd_;
+    fd_ = -1;
+    return f;
+  }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+Error sysErr(const char* what) { return Error(strf("%s: %s", what, std::strerror(errno))); }
+
+// What the exit waiter hands to Wait: the exit code, published by the done signal.
+struct Exit {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  int64_t code = 0;
+};
+
+}  // namespace
+
+struct Proc::Impl {
+  Fd out;  // "conout": the pty's master side
+  Fd in;   // "conin": a second descriptor of the master, so that each end closes on its own
+  pid_t pid = 0;
+  std::shared_ptr<Exit> exit;
+};
+
+Proc::Proc() = default;
+Proc::Proc(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Proc::Proc(Proc&&) noexcept = default;
+Proc& Proc::operator=(Proc&&) noexcept = default;
+Proc::~Proc() = default;
+
+int64_t Proc::Pid() const { return impl_ ? impl_->pid : 0; }
+
+Result<size_t> Proc::read(void* buf, size_t n) {
+  if (!impl_ || !impl_->out) return Error("read conout: file already closed");
+  for (;;) {
+    ssize_t got = ::read(impl_->out.get(), buf, n);
+    if (got >= 0) return size_t(got);
+    if (errno == EINTR) continue;
+    // Linux reports EIO on the master once no descriptor of the terminal is left open: the
+    // pty's end of file.
+    if (errno == EIO) return size_t(0);
+    return sysErr("read conout");
+  }
+}
+
+Error Proc::write(const void* buf, size_t n) {
+  if (!impl_ || !impl_->in) return Error("write conin: file already closed");
+  const char* p = static_cast<const char*>(buf);
+  while (n > 0) {
+    ssize_t put = ::write(impl_->in.get(), p, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return sysErr("write conin");
+    p += put;
+    n -= size_t(put);
+  }
+  return {};
+}
+
+int64_t Proc::Wait() {
+  if (!impl_) return 0;
+  std::shared_ptr<Exit> e = impl_->exit;
+  {
+    std::unique_lock<std::mutex> lock(e->mu);
+    e->cv.wait(lock, [&] { return e->done; });
+  }
+  impl_->in.reset();
+  impl_->out.reset();
+  return e->code;
+}
+
+Result<Proc> Start(const std::string& folder, const std::string& name, const std::vector<std::string>& args) {
+  auto full = lookPath(name);
+  if (!full.ok()) return full.error();
+
+  // Every descriptor is opened close-on-exec at once: a program that another thread starts
+  // meanwhile must not inherit the terminal, or the pty would never report its end.
+  Fd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!master) return sysErr("open pseudo terminal");
+  if (::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) return sysErr("open pseudo terminal");
+  char slaveName[128];
+  if (::ptsname_r(master.get(), slaveName, sizeof slaveName) != 0) return sysErr("open pseudo terminal");
+  Fd slave(::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!slave) return sysErr(slaveName);
+
+  struct winsize ws {};
+  ws.ws_col = cols;
+  ws.ws_row = rows;
+  if (::ioctl(master.get(), TIOCSWINSZ, &ws) != 0) return sysErr("set terminal size");
+  // No LF -> CR LF on output: the bytes arrive as the program wrote them, so a line it ends with
+  // CR LF does not turn into CR CR LF (which would empty the line before it is taken).
+  struct termios tio {};
+  if (::tcgetattr(slave.get(), &tio) != 0) return sysErr("terminal settings");
+  tio.c_oflag &= ~tcflag_t(ONLCR);
+  if (::tcsetattr(slave.get(), TCSANOW, &tio) != 0) return sysErr("terminal settings");
+
+  // The child reports a failure before exec (changing folder, exec itself) through this pipe;
+  // a successful exec closes it empty.
+  int p[2];
+  if (::pipe2(p, O_CLOEXEC) != 0) return sysErr("pipe");
+  Fd report(p[0]), reportW(p[1]);
+
+  std::vector<std::string> argStore;
+  argStore.push_back(*full);
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const char* dir = folder.empty() ? nullptr : folder.c_str();
+
+  pid_t pid = ::fork();
+  if (pid < 0) return sysErr("fork");
+  if (pid == 0) {
+    // The child: only async-signal-safe calls until exec.
+    struct Failure {
+      char step;
+      int err;
+    };
+    auto fail = [&](char step) {
+      Failure f{step, errno};
+      ssize_t r = ::write(reportW.get(), &f, sizeof f);
+      (void)r;
+      ::_exit(127);
+    };
+    if (::setsid() < 0) fail('s');
+    if (::ioctl(slave.get(), TIOCSCTTY, 0) != 0) fail('t');
+    for (int fd = 0; fd < 3; fd++)
+      if (::dup2(slave.get(), fd) < 0) fail('t');
+    if (dir && ::chdir(dir) != 0) fail('d');
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::execv(argv[0], argv.data());
+    fail('e');
+  }
+
+  slave.reset();
+  reportW.reset();
+  struct {
+    char step;
+    int err;
+  } f{};
+  ssize_t got;
+  do got = ::read(report.get(), &f, sizeof f);
+  while (got < 0 && errno == EINTR);
+  if (got > 0) {
+    int st;
+    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    const char* e = std::strerror(f.err);
+    switch (f.step) {
+      case 'd': return Error(strf("chdir %s: %s", folder.c_str(), e));
+      case 'e': return Error(strf("start %s: %s", full->c_str(), e));
+      default: return Error(strf("start %s: setting up its terminal: %s", full->c_str(), e));
+    }
+  }
+
+  auto impl = std::make_unique<Proc::Impl>();
+  impl->in = Fd(::fcntl(master.get(), F_DUPFD_CLOEXEC, 0));
+  impl->out = std::move(master);
+  impl->pid = pid;
+  impl->exit = std::make_shared<Exit>();
+  if (!impl->in) {
+    Error e = sysErr("open conin");
+    ::kill(pid, SIGKILL);
+    int st;
+    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    return e;
+  }
+
+  // The exit waiter: reaps the process and publishes its code (128 + the signal for a killed
+  // one, as shells report it, so it is never negative).
+  std::thread([pid, e = impl->exit] {
+    int st = 0;
+    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    int64_t code = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 255;
+    std::lock_guard<std::mutex> lock(e->mu);
+    e->code = code;
+    e->done = true;
+    e->cv.notify_all();
+  }).detach();
+  return Proc(std::move(impl));
+}
+
+namespace {
+
+struct ProcInfo {
+  char state = 0;
+  pid_t ppid = 0, pgrp = 0, session = 0;
+};
+
+// Every process in /proc with its parent, group and session.
+std::map<pid_t, ProcInfo> processes() {
+  std::map<pid_t, ProcInfo> out;
+  DIR* d = ::opendir("/proc");
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    char* end;
+    long pid = std::strtol(e->d_name, &end, 10);
+    if (*end != '\0' || pid <= 0) continue;
+    char path[64], buf[512];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) continue;
+    buf[n] = '\0';
+    // "pid (comm) state ppid pgrp session ...": comm may hold spaces and parentheses.
+    char* close = std::strrchr(buf, ')');
+    if (!close) continue;
+    ProcInfo pi;
+    int ppid, pgrp, sid;
+    if (std::sscanf(close + 1, " %c %d %d %d", &pi.state, &ppid, &pgrp, &sid) != 4) continue;
+    pi.ppid = ppid, pi.pgrp = pgrp, pi.session = sid;
+    out[pid_t(pid)] = pi;
+  }
+  ::closedir(d);
+  return out;
+}
+
+bool dead(char state) { return state == 'Z' || state == 'X' || state == 'x'; }
+
+}  // namespace
+
+void Kill(int64_t pid64) {
+  pid_t root = pid_t(pid64);
+  // 0, 1 and negative ids name groups or everything to kill(); this process is never a target.
+  if (pid64 <= 1 || pid64 != int64_t(root) || root == ::getpid()) return;
+  const pid_t self = ::getpid();
+  auto now = std::chrono::steady_clock::now;
+  auto nap = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+
+  // The tree: the process, its group and session (members whose parent died are still there),
+  // and every descendant by parent link. Everything found is stopped first, so that nothing
+  // forks or re-parents while the tree is being collected; then all of it is killed at once.
+  std::set<pid_t> tree;
+  auto grow = [&](const std::map<pid_t, ProcInfo>& ps) {
+    bool grew = false;
+    for (bool again = true; again;) {
+      again = false;
+      for (const auto& [p, info] : ps) {
+        if (p == self || tree.count(p)) continue;
+        if (p == root || info.pgrp == root || info.session == root || tree.count(info.ppid)) {
+          tree.insert(p);
+          again = grew = true;
+        }
+      }
+    }
+    return grew;
+  };
+
+  auto stopBy = now() + std::chrono::seconds(2);
+  for (;;) {
+    auto ps = processes();
+    bool grew = grow(ps);
+    bool allStopped = true;
+    for (pid_t p : tree) {
+      auto it = ps.find(p);
+      if (it == ps.end() || dead(it->second.state)) continue;
+      if (it->second.state != 'T' && it->second.state != 't') {
+        allStopped = false;
+        ::kill(p, SIGSTOP);
+      }
+    }
+    if ((!grew && allStopped) || now() > stopBy) break;
+    nap();
+  }
+  for (pid_t p : tree) ::kill(p, SIGKILL);
+
+  // Returns when none of them runs any more (a zombie has ended; its parent reaps it).
+  auto goneBy = now() + std::chrono::seconds(10);
+  for (;;) {
+    auto ps = processes();
+    grow(ps);  // a child forked between the last look and the stop
+    bool alive = false;
+    for (pid_t p : tree) {
+      auto it = ps.find(p);
+      if (it != ps.end() && !dead(it->second.state)) {
+        alive = true;
+        ::kill(p, SIGKILL);
+      }
+    }
+    if (!alive || now() > goneBy) return;
+    nap();
+  }
+}
+
+}  // namespace term

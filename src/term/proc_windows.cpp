@@ -1,0 +1,285 @@
+// The pseudo-console runner on Windows: the program runs under a fresh 250 × 50 pseudo console
+// (ConPTY) whose output arrives through a pipe; an exit waiter per process closes the console
+// when the process ends, which ends the output. Kill runs taskkill over the whole tree.
+#include <windows.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/win.h"
+#include "term/cmdline.h"
+#include "term/term.h"
+
+namespace term {
+
+namespace {
+
+constexpr SHORT cols = 250, rows = 50;
+// The pseudo console's handle (HPCON); declared here because the system headers offer it only
+// when the build targets 1809 or later, which this executable does not require.
+using Pcon = void*;
+constexpr DWORD_PTR pseudoConsoleAttribute = 0x20016;  // PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE
+
+// The pseudo-console functions exist from Windows 10 1809 on; they are looked up at run time so
+// that the installer still starts (and says what is missing) on older systems.
+struct ConsoleApi {
+  HRESULT(WINAPI* create)(COORD, HANDLE, HANDLE, DWORD, Pcon*) = nullptr;
+  void(WINAPI* close)(Pcon) = nullptr;
+  DWORD missing = 0;  // the lookup's error when a function is not there
+};
+
+const ConsoleApi& consoleApi() {
+  static const ConsoleApi api = [] {
+    ConsoleApi a;
+    HMODULE k = GetModuleHandleW(L"kernel32.dll");
+    if (k) {
+      a.create = reinterpret_cast<decltype(a.create)>(reinterpret_cast<void*>(GetProcAddress(k, "CreatePseudoConsole")));
+      a.close = reinterpret_cast<decltype(a.close)>(reinterpret_cast<void*>(GetProcAddress(k, "ClosePseudoConsole")));
+    }
+    if (!a.create || !a.close) {
+      a.missing = GetLastError() ? GetLastError() : ERROR_PROC_NOT_FOUND;
+      a.create = nullptr;
+      a.close = nullptr;
+    }
+    return a;
+  }();
+  return api;
+}
+
+// Owns a pseudo console. Closing it ends the output pipe (once the reader has drained it) and
+// ends the programs still attached to it.
+class Console {
+ public:
+  Console() = default;
+  explicit Console(Pcon h) : h_(h) {}
+  Console(Console&& o) noexcept : h_(o.release()) {}
+  Console& operator=(Console&& o) noexcept {
+    if (this != &o) reset(o.release());
+    return *this;
+  }
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  ~Console() { reset(); }
+  Pcon get() const { return h_; }
+  Pcon release() {
+    Pcon h = h_;
+    h_ = nullptr;
+    return h;
+  }
+  void reset(Pcon h = nullptr) {
+    if (h_) consoleApi().close(h_);
+    h_ = h;
+  }
+
+ private:
+  Pcon h_ = nullptr;
+};
+
+// Owns an initialised thread attribute list.
+class AttrList {
+ public:
+  AttrList() = default;
+  AttrList(const AttrList&) = delete;
+  AttrList& operator=(const AttrList&) = delete;
+  ~AttrList() {
+    if (init_) DeleteProcThreadAttributeList(list());
+  }
+  Error make(DWORD count) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, count, 0, &size);  // asks for the size; "fails" by design
+    buf_.resize(size);
+    if (!InitializeProcThreadAttributeList(list(), count, 0, &size)) return winErr("attribute list", "");
+    init_ = true;
+    return {};
+  }
+  LPPROC_THREAD_ATTRIBUTE_LIST list() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buf_.data()); }
+
+ private:
+  std::vector<char> buf_;
+  bool init_ = false;
+};
+
+// Shared by Start, the exit waiter and Wait. The waiter owns the process handle and the console
+// once started; it writes code before it raises done, and Wait reads code only after done, so
+// the signal orders the two.
+struct Exit {
+  Handle process;
+  Console con;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  DWORD code = 0;
+};
+
+}  // namespace
+
+struct Proc::Impl {
+  Handle out;  // "conout": our read end of the console's output pipe
+  Handle in;   // "conin": our write end of the console's input pipe
+  DWORD pid = 0;
+  std::shared_ptr<Exit> exit;
+};
+
+Proc::Proc() = default;
+Proc::Proc(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Proc::Proc(Proc&&) noexcept = default;
+Proc& Proc::operator=(Proc&&) noexcept = default;
+Proc::~Proc() = default;
+
+int64_t Proc::Pid() const { return impl_ ? int64_t(impl_->pid) : 0; }
+
+Result<size_t> Proc::read(void* buf, size_t n) {
+  if (!impl_ || !impl_->out) return Error("read conout: file already closed");
+  DWORD want = n > 0x40000000 ? 0x40000000 : DWORD(n);
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(impl_->out.get(), buf, want, &got, nullptr)) {
+      DWORD e = GetLastError();
+      // The console closed its end: everything buffered has been read.
+      if (e == ERROR_BROKEN_PIPE) return size_t(0);
+      return winErr("read", "conout", e);
+    }
+    // A zero-byte write by the console reads as zero bytes without being the end.
+    if (got > 0 || n == 0) return size_t(got);
+  }
+}
+
+Error Proc::write(const void* buf, size_t n) {
+  if (!impl_ || !impl_->in) return Error("write conin: file already closed");
+  const char* p = static_cast<const char*>(buf);
+  while (n > 0) {
+    DWORD put = 0;
+    if (!WriteFile(impl_->in.get(), p, n > 0x40000000 ? 0x40000000 : DWORD(n), &put, nullptr))
+      return winErr("write", "conin");
+    p += put;
+    n -= put;
+  }
+  return {};
+}
+
+int64_t Proc::Wait() {
+  if (!impl_) return 0;
+  std::shared_ptr<Exit> e = impl_->exit;
+  {
+    std::unique_lock<std::mutex> lock(e->mu);
+    e->cv.wait(lock, [&] { return e->done; });
+  }
+  impl_->in.reset();
+  impl_->out.reset();
+  return int64_t(e->code);  // widened from unsigned: a status with the top bit set stays positive
+}
+
+Result<Proc> Start(const std::string& folder, const std::string& name, const std::vector<std::string>& args) {
+  // 1. The program, before anything is made.
+  auto full = lookPath(name);
+  if (!full.ok()) return full.error();
+
+  // 2, 3. Input pipe (console reads ptyIn, we write ourIn) and output pipe (console writes
+  // ptyOut, we read ourOut). Neither is inheritable, so no other program can hold an end.
+  Handle ptyIn, ourIn, ourOut, ptyOut;
+  {
+    HANDLE r = nullptr, w = nullptr;
+    if (!CreatePipe(&r, &w, nullptr, 0)) return winErr("pipe", "conin");
+    ptyIn.reset(r);
+    ourIn.reset(w);
+  }
+  {
+    HANDLE r = nullptr, w = nullptr;
+    if (!CreatePipe(&r, &w, nullptr, 0)) return winErr("pipe", "conout");  // the first pipe closes on return
+    ourOut.reset(r);
+    ptyOut.reset(w);
+  }
+
+  // 4. The console.
+  const ConsoleApi& api = consoleApi();
+  Console con;
+  HRESULT hr = E_FAIL;
+  DWORD consoleErr = api.missing;
+  if (api.create) {
+    Pcon h = nullptr;
+    hr = api.create(COORD{cols, rows}, ptyIn.get(), ptyOut.get(), 0, &h);
+    if (SUCCEEDED(hr)) con.reset(h);
+    else consoleErr = HRESULT_FACILITY(hr) == FACILITY_WIN32 ? DWORD(HRESULT_CODE(hr)) : DWORD(hr);
+  }
+  // 5. The console holds its own duplicates of its ends; ours close whether or not it was made.
+  // From here the output pipe's write end belongs to the console alone, so the pipe ends exactly
+  // when the console is closed.
+  ptyIn.reset();
+  ptyOut.reset();
+  // 7. (ourIn and ourOut, the files "conin" and "conout", close on return.)
+  if (!con.get())
+    return Error::wrap("no pseudo console (Windows 10 1809 or later is needed): ", Error(sysText(consoleErr)));
+
+  // 8, 9. The attribute list that attaches the new process to the console.
+  AttrList attrs;
+  if (Error e = attrs.make(1)) return e;
+  Pcon hpc = con.get();
+  if (!UpdateProcThreadAttribute(attrs.list(), 0, pseudoConsoleAttribute, hpc, sizeof(Pcon), nullptr, nullptr))
+    return winErr("attribute list", "");
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;  // 112: the extended form
+  // Null standard handles with STARTF_USESTDHANDLES: the child must not inherit the installer's
+  // (a GUI program's are null anyway); the console gives it its own.
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  si.lpAttributeList = attrs.list();
+
+  // 10. The command line by the rules CommandLineToArgvW reverses.
+  std::wstring line = toWide(winCommandLine(*full, args));
+  std::vector<wchar_t> lineBuf(line.begin(), line.end());
+  lineBuf.push_back(L'\0');  // CreateProcessW may write into it
+  std::wstring dirW = toWide(folder);
+
+  // 11, 12.
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, lineBuf.data(), nullptr, nullptr, FALSE,
+                      EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, nullptr,
+                      folder.empty() ? nullptr : dirW.c_str(), &si.StartupInfo, &pi))
+    return winErr("start", *full);
+  CloseHandle(pi.hThread);
+
+  // 13. The exit waiter: owns the process handle and the console from here on.
+  auto exit = std::make_shared<Exit>();
+  exit->process.reset(pi.hProcess);
+  exit->con = std::move(con);
+  try {
+    std::thread([exit] {
+      WaitForSingleObject(exit->process.get(), INFINITE);
+      DWORD code = 0;
+      GetExitCodeProcess(exit->process.get(), &code);
+      exit->process.reset();
+      // Closing the console flushes what it still holds into the pipe and then closes the
+      // pipe's write end: the reader sees the rest of the output and then its end. It may
+      // wait for the reader to drain the pipe, which is why this runs on a thread of its own.
+      exit->con.reset();
+      std::lock_guard<std::mutex> lock(exit->mu);
+      exit->code = code;
+      exit->done = true;
+      exit->cv.notify_all();
+    }).detach();
+  } catch (const std::system_error& e) {
+    // No waiter: nothing would ever end the output, so the process must not run on. The
+    // console and the process handle close with `exit`.
+    TerminateProcess(exit->process.get(), 1);
+    return Error(std::string("start exit waiter: ") + e.what());
+  }
+
+  // 14. (The attribute list is deleted on return.)
+  auto impl = std::make_unique<Proc::Impl>();
+  impl->out = std::move(ourOut);
+  impl->in = std::move(ourIn);
+  impl->pid = pi.dwProcessId;
+  impl->exit = std::move(exit);
+  return Proc(std::move(impl));
+}
+
+void Kill(int64_t pid) {
+  if (pid <= 0) return;
+  // /T takes the whole tree, /F forces. A pid that no longer exists makes taskkill fail
+  // quietly; its output and result are of no use here.
+  (void)Command("taskkill", {"/T", "/F", "/PID", std::to_string(pid)}).run();
+}
+
+}  // namespace term

@@ -1,0 +1,35 @@
+// The start screen: where the game was found (or how to point at it), where the build goes, the
+// manifest's note for this system and the button that starts the build.
+#include "app/app.h"
+#include "core/manifest.h"
+
+void App::drawStart(Frame& dst) {
+  card(dst, 120, 120, "YOUR GAME");
+  if (m.isGame(st.Game)) {
+    dot(dst, 62, 167, good);
+    text(dst, found, 76, 156, 17, 1, ink);
+    text(dst, fit(st.Game, 13, 2, 600), 56, 190, 13, 2, dim);
+  } else {
+    dot(dst, 62, 167, warn);
+    text(dst, m.Game.Name + " was not found yet", 76, 156, 17, 1, ink);
+    // Not shortened: the file list is the one thing the user needs to read whole.
+    text(dst, "Choose the folder it is installed in: the one with " + m.filesText() + ".", 56, 190, 14, 0, dim);
+  }
+  button(dst, 674, 162, 170, 40, "Choose folder…", false, true, [this] { chooseGame(); });
+
+  card(dst, 256, 100, "WHERE TO BUILD IT");
+  text(dst, fit(repoDir(), 13, 2, 600), 56, 296, 13, 2, ink);
+  text(dst, "The build stays here; your game folder is not changed.", 56, 320, 14, 0, dim);
+  button(dst, 674, 288, 170, 40, "Change…", false, true, [this] { chooseRoot(); });
+
+  // The note is not limited in lines: a long one runs into the privacy line and the button.
+  // A missing note draws no lines at all (wrap would give one empty line).
+  if (std::string note = perOS(m.Note); !note.empty()) {
+    std::vector<std::string> ls = wrap(note, 15, 0, 828);
+    for (size_t i = 0; i < ls.size(); i++) text(dst, ls[i], 36, 376 + 22 * double(i), 15, 0, dim);
+  }
+
+  text(dst, "Nothing from the game is downloaded or shared.", 36, 506, 13, 0, dim);
+  // Tested again rather than reused from above: the folder may have changed on disk meanwhile.
+  button(dst, 634, 478, 230, 54, "Build my recomp", true, m.isGame(st.Game), [this] { build(); });
+}

@@ -1,0 +1,103 @@
+// The POSIX runner's own promises: the bytes arrive as written (no LF -> CR LF), the terminal is
+// 250 × 50 and the program leads its own session; Kill also finds descendants that left the
+// session.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "support/proc.h"
+#include "support/procs.h"
+#include "support/tmp.h"
+#include "term/term.h"
+
+namespace {
+
+std::string readAll(term::Proc& p) {
+  std::string s;
+  char buf[4096];
+  for (;;) {
+    auto n = p.read(buf, sizeof buf);
+    if (!n.ok() || *n == 0) break;
+    s.append(buf, *n);
+  }
+  return s;
+}
+
+}  // namespace
+
+// A line ended with CR LF must reach out() as CR LF, or its text would be emptied by a second CR.
+TEST(ProcPosix, BytesArriveAsWritten) {
+  TempDir tmp;
+  auto p = term::Start(tmp.path(), toolPath("fakesetup"),
+                       {"say:\\e[32m[1/3] Fetch\\e[0m\\r\\nSetup stopped: no disk\\r\\nplain\\n"});
+  ASSERT_TRUE(p.ok()) << p.error().message();
+  std::string s = readAll(*p);
+  EXPECT_EQ(p->Wait(), 0);
+  EXPECT_EQ(s, "\x1b[32m[1/3] Fetch\x1b[0m\r\nSetup stopped: no disk\r\nplain\n");
+}
+
+// The terminal's size as the program sees it, and its own session.
+TEST(ProcPosix, TerminalSizeAndSession) {
+  TempDir tmp;
+  auto p = term::Start(tmp.path(), "/bin/sh", {"-c", "stty size; ps -o sid= -p $$; echo $$"});
+  ASSERT_TRUE(p.ok()) << p.error().message();
+  std::string s = readAll(*p);
+  EXPECT_EQ(p->Wait(), 0);
+  EXPECT_NE(s.find("50 250"), std::string::npos) << s;
+  // The session id is the shell's own pid.
+  std::string sid, pid;
+  size_t nl = s.find('\n');
+  ASSERT_NE(nl, std::string::npos);
+  std::string rest = s.substr(nl + 1);
+  sid = rest.substr(0, rest.find('\n'));
+  pid = rest.substr(rest.find('\n') + 1);
+  auto trim = [](std::string x) {
+    while (!x.empty() && (x.back() == '\n' || x.back() == '\r' || x.back() == ' ')) x.pop_back();
+    while (!x.empty() && x.front() == ' ') x.erase(0, 1);
+    return x;
+  };
+  EXPECT_EQ(trim(sid), trim(pid)) << s;
+  EXPECT_EQ(trim(pid), std::to_string(p->Pid()));
+}
+
+// A shell's exit code, and a signal's death as 128 + the signal.
+TEST(ProcPosix, ExitCodes) {
+  TempDir tmp;
+  for (auto [cmd, want] : {std::pair<const char*, int64_t>{"exit 3", 3}, {"exit 255", 255}, {"kill -TERM $$", 143}}) {
+    auto p = term::Start(tmp.path(), "sh", {"-c", cmd});
+    ASSERT_TRUE(p.ok()) << p.error().message();
+    readAll(*p);
+    EXPECT_EQ(p->Wait(), want) << cmd;
+  }
+}
+
+// A grandchild that left the session is neither in the group nor the session, and its parent
+// link is the only way to it.
+TEST(ProcPosix, KillFindsDescendantsOutsideTheSession) {
+  TempDir tmp;
+  std::string child = tmp / "child.pid", grand = tmp / "grand.pid";
+  auto p = term::Start(tmp.path(), toolPath("fakesetup"), {"spawn:" + child + ",!" + grand, "sleep:600000"});
+  ASSERT_TRUE(p.ok()) << p.error().message();
+  std::thread reader([&] { readAll(*p); });
+  int64_t c = 0, g = 0;
+  ASSERT_TRUE(eventually([&] { return (c = pidFromFile(child)) && (g = pidFromFile(grand)); }));
+  ASSERT_TRUE(eventually([&] { return getsid(pid_t(g)) == pid_t(g); }));  // it has left
+  term::Kill(p->Pid());
+  EXPECT_FALSE(processAlive(p->Pid()));
+  EXPECT_FALSE(processAlive(c));
+  EXPECT_FALSE(processAlive(g));
+  reader.join();
+  EXPECT_EQ(p->Wait(), 137);
+}
+
+// The input writer reaches the program as typed input.
+TEST(ProcPosix, InputWriterIsTypedInput) {
+  TempDir tmp;
+  auto p = term::Start(tmp.path(), toolPath("fakesetup"), {"read", "exit:0"});
+  ASSERT_TRUE(p.ok()) << p.error().message();
+  ASSERT_FALSE(p->write("x\n", 2));
+  std::string s = readAll(*p);
+  EXPECT_EQ(p->Wait(), 0);
+  EXPECT_NE(s.find("got input"), std::string::npos) << s;
+}

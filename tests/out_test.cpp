@@ -1,0 +1,167 @@
+// App::out: the build log, the visible lines, redraws, progress lines, UTF-8 repair and the
+// 5000-line window; and matchStep, the progress-line pattern.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/app.h"
+#include "app/output.h"
+#include "core/path.h"
+#include "platform/fs.h"
+#include "support/tmp.h"
+
+namespace {
+
+// A bare App with an open build log, as the build task has it.
+class Out : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto f = File::open(tmp / "build.log", File::Read | File::Write | File::Create | File::Trunc, 0666);
+    ASSERT_TRUE(f.ok()) << f.error().message();
+    log = std::move(*f);
+  }
+  std::string logText() { return slurp(tmp / "build.log"); }
+  std::vector<std::string> lines() { return {a.lines.begin(), a.lines.end()}; }
+
+  TempDir tmp;
+  File log;
+  App a;
+};
+
+using Lines = std::vector<std::string>;
+
+}  // namespace
+
+// Redraws: only the last state of a redrawn line is kept on screen, while the log keeps each.
+TEST_F(Out, CarriageReturnRedrawsTheLine) {
+  a.out("50%\r60%\r70%\n", &log);
+  EXPECT_EQ(lines(), (Lines{"70%", ""}));
+  EXPECT_EQ(logText(), "50%\n60%\n70%\n");
+}
+
+// Text without a final line feed stays open; the next call continues it.
+TEST_F(Out, OpenLineContinues) {
+  a.out("Compil", &log);
+  a.out("ing x\nnext", &log);
+  EXPECT_EQ(lines(), (Lines{"Compiling x", "next"}));
+  EXPECT_EQ(logText(), "Compiling x\nnext");
+}
+
+TEST_F(Out, TabBecomesFourSpaces) {
+  a.out("a\tb\n", nullptr);
+  EXPECT_EQ(lines(), (Lines{"a    b", ""}));
+}
+
+// Progress lines set step, steps and stepText together; other lines leave all three alone.
+TEST_F(Out, ProgressLines) {
+  struct Case {
+    const char* line;
+    bool match;
+    int64_t step, steps;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"  [3/12] Building tarnwick  ", true, 3, 12, "Building tarnwick"},
+      {"[1/4]Fetching", true, 1, 4, "Fetching"},
+      {"\xc2\xa0[2/5]\tTools\xe3\x80\x80", true, 2, 5, "Tools"},  // Unicode spaces trimmed
+      {"[3/12]", false, 0, 0, ""},
+      {"[3/12]   ", false, 0, 0, ""},
+      {"Note: [3/12] Building", false, 0, 0, ""},
+      {"[a/12] x", false, 0, 0, ""},
+      {"[3/] x", false, 0, 0, ""},
+      {"[3/12 x", false, 0, 0, ""},
+      {"[99999999999999999999999/2] big", true, INT64_MAX, 2, "big"},
+  };
+  for (const Case& c : cases) {
+    {
+      std::lock_guard<std::mutex> lock(a.mu);
+      a.step = 7, a.steps = 9, a.stepText = "before";
+    }
+    a.out(std::string(c.line) + "\n", nullptr);
+    std::lock_guard<std::mutex> lock(a.mu);
+    if (c.match) {
+      EXPECT_EQ(a.step, c.step) << c.line;
+      EXPECT_EQ(a.steps, c.steps) << c.line;
+      EXPECT_EQ(a.stepText, c.text) << c.line;
+    } else {
+      EXPECT_EQ(a.step, 7) << c.line;
+      EXPECT_EQ(a.steps, 9) << c.line;
+      EXPECT_EQ(a.stepText, "before") << c.line;
+    }
+    // The stored line is the line as it came, untrimmed (tabs as four spaces).
+    std::string stored;
+    for (const char* p = c.line; *p; p++) stored += *p == '\t' ? std::string(4, ' ') : std::string(1, *p);
+    EXPECT_EQ(a.lines[a.lines.size() - 2], stored);
+  }
+}
+
+// A progress line only counts once its line feed arrives, and the last one seen wins.
+TEST_F(Out, ProgressNeedsTheLineFeed) {
+  a.out("[1/3] One\n[2/3] Two", nullptr);
+  std::lock_guard<std::mutex> lock(a.mu);
+  EXPECT_EQ(a.step, 1);
+  EXPECT_EQ(a.stepText, "One");
+}
+
+// Invalid UTF-8: one U+FFFD per bad byte on screen; the log gets the bytes as they came.
+TEST_F(Out, Utf8Repair) {
+  const std::string fffd = "\xef\xbf\xbd";
+  struct Case {
+    std::string in, want;
+  };
+  const Case cases[] = {
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+      {"a\xff" "b", "a" + fffd + "b"},
+      {"\xe2\x82", fffd + fffd},                     // truncated three-byte sequence
+      {"\xc0\xaf", fffd + fffd},                     // overlong slash
+      {"\xed\xa0\x80", fffd + fffd + fffd},          // surrogate
+      {"\xf4\x90\x80\x80", fffd + fffd + fffd + fffd},  // past U+10FFFF
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+  };
+  for (const Case& c : cases) {
+    App b;
+    b.out(c.in, nullptr);
+    EXPECT_EQ(b.lines.back(), c.want);
+  }
+}
+
+// A character split between two blocks becomes one replacement per byte on screen, but the log
+// receives the bytes unchanged.
+TEST_F(Out, SplitCharacter) {
+  a.out("\xe2\x82", &log);
+  a.out("\xac\n", &log);
+  EXPECT_EQ(lines(), (Lines{"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", ""}));
+  EXPECT_EQ(logText(), "\xe2\x82\xac\n");
+}
+
+// The window keeps the newest 5000 lines, the open line included.
+TEST_F(Out, KeepsTheLast5000Lines) {
+  for (int i = 0; i < 6000; i++) a.out("line " + std::to_string(i) + "\n", nullptr);
+  ASSERT_EQ(a.lines.size(), 5000u);
+  EXPECT_EQ(a.lines.front(), "line 1001");
+  EXPECT_EQ(a.lines[4998], "line 5999");
+  EXPECT_EQ(a.lines.back(), "");
+  // One call with many lines is cut the same way.
+  App b;
+  std::string big;
+  for (int i = 0; i < 6000; i++) big += std::to_string(i) + "\n";
+  b.out(big, nullptr);
+  ASSERT_EQ(b.lines.size(), 5000u);
+  EXPECT_EQ(b.lines.front(), "1001");
+}
+
+// A failing log write is ignored and the text still reaches the lines.
+TEST_F(Out, LogFailureIgnored) {
+  File closed;
+  a.out("still shown\n", &closed);
+  EXPECT_EQ(lines(), (Lines{"still shown", ""}));
+}
+
+// Text from a build that is no longer the current one reaches its log but not the screen.
+TEST_F(Out, StaleBuildWritesOnlyItsLog) {
+  a.gen = 2;
+  a.out("old build\n", &log, 1);
+  a.out("new build\n", nullptr, 2);
+  EXPECT_EQ(lines(), (Lines{"new build", ""}));
+  EXPECT_EQ(logText(), "old build\n");
+}

@@ -1,0 +1,227 @@
+// The screenshot mode driven through the real tick and draw: the six scenes, one PNG each in a
+// folder made on the first save, the end of the run, and what each scene stages.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "core/os.h"
+#include "core/path.h"
+#include "platform/dirs.h"
+#include "platform/fs.h"
+#include "support/screen.h"
+
+namespace {
+
+// Points the system's temporary folder at a test folder for the scope (scene 0 writes there).
+class TempFolderEnv {
+ public:
+  explicit TempFolderEnv(const std::string& dir) {
+    for (const char* v : names()) {
+      old_.push_back({v, hasEnv(v), getEnv(v)});
+      (void)setEnv(v, dir);
+    }
+  }
+  ~TempFolderEnv() {
+    for (const Saved& s : old_) s.had ? (void)setEnv(s.name, s.value) : (void)unsetEnv(s.name);
+  }
+
+ private:
+  static std::vector<const char*> names() {
+    if (windows) return {"TMP", "TEMP"};
+    return {"TMPDIR"};
+  }
+  struct Saved {
+    std::string name;
+    bool had;
+    std::string value;
+  };
+  std::vector<Saved> old_;
+};
+
+class Shots : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    a.m.Game.Steam = "Quillon";
+    env = std::make_unique<TempFolderEnv>(tmp / "temp");
+    put(tmp / "temp/.keep");
+  }
+  void TearDown() override { env.reset(); }
+
+  // Runs ticks of app, each followed by `draws` frames, until Update ends the loop; the number of
+  // ticks.
+  static int run(App& app, int draws, int limit = 200) {
+    Frame fr;
+    for (int tick = 1; tick <= limit; tick++) {
+      if (!app.Update(Input{})) return tick;
+      for (int i = 0; i < draws; i++) drawWhole(app, fr);
+    }
+    return -1;
+  }
+  int run(int draws) { return run(a, draws); }
+
+  std::vector<std::string> pngs(const std::string& d) {
+    std::vector<std::string> names;
+    auto l = listDir(d);
+    if (l.ok())
+      for (const DirEntry& e : *l) names.push_back(e.name);
+    return names;
+  }
+
+  std::unique_ptr<TempFolderEnv> env;
+};
+
+uint32_t be32(const std::string& s, size_t at) {
+  return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
+         uint32_t(uint8_t(s[at + 3]));
+}
+
+const std::vector<std::string> sixFiles = {"screen-0.png", "screen-1.png", "screen-2.png",
+                                           "screen-3.png", "screen-4.png", "screen-5.png"};
+
+// A folder that does not exist is made on the first save; six PNGs of the whole 900 × 580 screen
+// come out and the loop ends at tick 50.
+TEST_F(Shots, SixScreensIntoANewFolder) {
+  a.shots = tmp / "out/deeper";
+  EXPECT_EQ(run(1), 50);
+  ASSERT_EQ(pngs(a.shots), sixFiles);
+  for (const std::string& n : sixFiles) {
+    std::string png = slurp(join({a.shots, n}));
+    ASSERT_GT(png.size(), 33u) << n;
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << n;
+    EXPECT_EQ(be32(png, 16), 900u) << n;
+    EXPECT_EQ(be32(png, 20), 580u) << n;
+  }
+}
+
+// The device size counts: at k = 2 the files are 1800 × 1160.
+TEST_F(Shots, DevicePixels) {
+  a.k = 2;
+  a.shots = tmp / "out";
+  EXPECT_EQ(run(1), 50);
+  ASSERT_EQ(pngs(a.shots), sixFiles);
+  std::string png = slurp(join({a.shots, "screen-0.png"}));
+  EXPECT_EQ(be32(png, 16), 1800u);
+  EXPECT_EQ(be32(png, 20), 1160u);
+}
+
+// A display that draws several frames per tick still gives one file per scene, each of its own
+// scene: the same bytes as with one frame per tick, and no scene skipped.
+TEST_F(Shots, SeveralFramesPerTickStillOneFilePerScene) {
+  a.shots = tmp / "one";
+  EXPECT_EQ(run(1), 50);
+
+  App b;
+  prepare(b, a.st.Root);
+  b.m.Game.Steam = "Quillon";
+  b.shots = tmp / "three";
+  EXPECT_EQ(run(b, 3), 50);
+  ASSERT_EQ(pngs(b.shots), sixFiles);
+  for (const std::string& n : sixFiles)
+    EXPECT_TRUE(slurp(join({b.shots, n})) == slurp(join({a.shots, n}))) << n << " differs";
+}
+
+// Nothing stops the run: a folder that cannot be made yields no files and the loop still ends.
+TEST_F(Shots, UnwritableFolder) {
+  put(tmp / "plain");
+  a.shots = tmp / "plain/sub";
+  EXPECT_EQ(run(1), 50);
+  EXPECT_FALSE(isDir(a.shots));
+  EXPECT_EQ(a.shotN, 6);
+}
+
+// Scene 0 makes a Steam library with a plain name for each proof entry: the first alternative,
+// "*" as "game" and "?" as "x", and the start screen finds the game there.
+TEST_F(Shots, SceneZeroMakesTheSampleLibrary) {
+  a.m.Game.Files = {"A*?.EXE|B.EXE", "DATA?.PAK"};
+  a.shots = tmp / "out";
+  ASSERT_TRUE(a.Update(Input{}));
+  std::string d = join({tmp / "temp", "SteamLibrary", "steamapps", "common", "Quillon"});
+  EXPECT_EQ(a.st.Game, d);
+  EXPECT_EQ(a.found, "Found in your Steam library");
+  EXPECT_EQ(a.scr, startScreen);
+  auto l = listDir(d);
+  ASSERT_TRUE(l.ok());
+  std::vector<std::string> names;
+  for (const DirEntry& e : *l) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Agamex.EXE", "DATAx.PAK"}));
+  EXPECT_TRUE(fileExists(join({d, "Agamex.EXE"})));
+  EXPECT_TRUE(fileExists(join({d, "DATAx.PAK"})));
+  EXPECT_FALSE(fileExists(join({d, "B.EXE"})));
+  screen();
+  EXPECT_NE(textOp(f, "Found in your Steam library"), nullptr);
+  EXPECT_EQ(a.nextHits.size(), 3u) << "the build button is enabled";
+}
+
+// What each scene stages, read after the tick that stages it.
+TEST_F(Shots, Scenes) {
+  a.shots = tmp / "out";
+  auto tickTo = [&](int64_t frame) {
+    while (a.frame < frame) {
+      ASSERT_TRUE(a.Update(Input{}));
+      whole();
+    }
+  };
+
+  tickTo(9);
+  EXPECT_EQ(a.scr, startScreen);
+  EXPECT_EQ(a.st.Game, "");
+  screen();
+  EXPECT_NE(textOp(f, "Quillon (CD) was not found yet"), nullptr);
+
+  tickTo(17);
+  EXPECT_EQ(a.scr, workScreen);
+  EXPECT_FALSE(a.details);
+  EXPECT_EQ(a.step, 4);
+  EXPECT_EQ(a.steps, 11);
+  EXPECT_EQ(a.msg, "");
+  screen();
+  EXPECT_NE(textOp(f, "Step 4 of 11:  Velmire: finding every function (about 15 minutes, once)"), nullptr);
+  EXPECT_NE(textOp(f, "12m34s so far. The first build is long; you can leave it running."), nullptr);
+  Box fill = box(f, a.accent);
+  EXPECT_NEAR(fill.x1, 36 + 828.0 * 3 / 11, 1e-3);
+
+  tickTo(25);
+  EXPECT_TRUE(a.details);
+  screen();
+  const char* sample[] = {"[2/11] Copying your copy of Skarrow 2 into game\\",
+                          "  Already in game\\ (skipping).",
+                          "",
+                          "[3/11] Velmire: analysing oskrel.exe (seconds)",
+                          "  Already done (skipping).",
+                          "",
+                          "[4/11] Velmire: finding every function (about 15 minutes, once)",
+                          "  Disassembling..."};
+  // All eight in their rows (the empty ones draw nothing but keep their row).
+  std::vector<std::pair<std::string, float>> out, want;
+  for (const Op& o : texts(f))
+    if (o.face == a.face(12, 2)) out.push_back({o.s, o.y});
+  for (size_t i = 0; i < std::size(sample); i++)
+    if (*sample[i]) want.push_back({sample[i], float(268 + 16.5 * double(i))});
+  EXPECT_EQ(out, want);
+
+  tickTo(33);
+  EXPECT_EQ(a.scr, doneScreen);
+  EXPECT_EQ(a.launchers, (std::vector<std::string>{join({a.repoDir(), "Velmire (recomp).cmd"}),
+                                                   join({a.repoDir(), "Skarrow 2 (recomp).cmd"})}));
+  screen();
+  EXPECT_NE(textOp(f, "Play Velmire"), nullptr);
+  EXPECT_NE(textOp(f, "Play Skarrow 2"), nullptr);
+
+  tickTo(41);
+  EXPECT_EQ(a.scr, failScreen);
+  EXPECT_EQ(a.logPath, "x");
+  EXPECT_TRUE(a.reason.starts_with("the Visual Studio Build Tools did not install."));
+  ASSERT_EQ(a.lines.size(), 15u);
+  EXPECT_EQ(a.lines[9], "[1/11] Checking the tools the pipeline needs");
+  EXPECT_TRUE(a.lines[14].starts_with("Setup stopped: "));
+  screen();
+  EXPECT_NE(textOp(f, "Open the log"), nullptr);
+  EXPECT_EQ(a.nextHits.size(), 3u) << "Open the log is enabled";
+
+  tickTo(49);
+  EXPECT_TRUE(a.quitting);
+  EXPECT_FALSE(a.Update(Input{}));
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// The start screen and the header's update notice, read from the recorded frame.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "config.h"
+#include "core/manifest.h"
+#include "core/path.h"
+#include "support/screen.h"
+
+namespace {
+
+class StartScreen : public ScreenTest {
+ protected:
+  // A folder that holds the game's proof file.
+  std::string gameDir(const std::string& rel = "Quillon") {
+    std::string d = tmp / rel;
+    put(join({d, "FILE0001.EXE"}));
+    return d;
+  }
+};
+
+// The notice must sit flush with the content column's right edge, be exactly as wide as its label
+// plus 16 on each side, and come first in the hit list so that nothing drawn later shadows it.
+TEST_F(StartScreen, UpdateNoticeIsSizedByItsLabelAndIsTheFirstHit) {
+  a.newTag = "v0.2.0";
+  a.newURL = "https://example.invalid/release";
+  whole();
+  const std::string label = "v0.2.0 is out: download";
+  const Op* t = textOp(f, label);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->face, a.face(15, 0));
+  EXPECT_EQ(t->c, ink);
+
+  double lw = a.width(label, 15, 0);
+  ASSERT_FALSE(a.nextHits.empty());
+  const hit::Rect& r = a.nextHits.front().r;
+  EXPECT_EQ(r.minX, int64_t(864 - (lw + 32)));
+  EXPECT_EQ(r.maxX, 864);
+  EXPECT_EQ(r.minY, 50);
+  EXPECT_EQ(r.maxY, 80);
+  // The label is centred: 16 from each end.
+  EXPECT_NEAR(t->x, 864 - (lw + 32) + 16, 1e-3);
+  // The start screen's own buttons (no game: the two folder buttons) follow it.
+  ASSERT_EQ(a.nextHits.size(), 3u);
+  EXPECT_EQ(a.nextHits[1].r.minX, 674);
+}
+
+TEST_F(StartScreen, NoNoticeWithoutANewerRelease) {
+  whole();
+  for (const Op& o : texts(f)) EXPECT_EQ(o.s.find("is out"), std::string::npos) << o.s;
+  ASSERT_FALSE(a.nextHits.empty());
+  EXPECT_EQ(a.nextHits.front().r.minX, 674);  // "Choose folder…" is first
+}
+
+// Without a game the user must see why the build cannot start and what to pick, and the build
+// button must not react: it registers no hit, so a click on it reaches nothing.
+TEST_F(StartScreen, NotFoundShowsTheHintAndTheBuildButtonIgnoresClicks) {
+  a.st.Game = "";
+  screen();
+
+  bool warnDot = false;
+  for (const Op& o : f.ops)
+    if (o.kind == Op::Circle && o.c == warn && o.x == 62 && o.y == 167 && o.w == 5) warnDot = true;
+  EXPECT_TRUE(warnDot);
+  EXPECT_FALSE(box(f, good).any);
+
+  const Op* head = textOp(f, "Quillon (CD) was not found yet");
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->face, a.face(17, 1));
+  EXPECT_EQ(head->c, ink);
+  EXPECT_FLOAT_EQ(head->x, 76);
+  EXPECT_FLOAT_EQ(head->y, 156);
+
+  const Op* hint = textOp(f, "Choose the folder it is installed in: the one with " + a.m.filesText() + ".");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->face, a.face(14, 0));
+  EXPECT_EQ(hint->c, dim);
+  EXPECT_FLOAT_EQ(hint->x, 56);
+  EXPECT_FLOAT_EQ(hint->y, 190);
+
+  // The disabled look: panel fill, dim bold label, nothing in the accent.
+  const Op* b = textOp(f, "Build my recomp");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->c, dim);
+  EXPECT_EQ(b->face, a.face(18, 1));
+  Box fill = box(f, panel, 634, 478, 864, 532);
+  ASSERT_TRUE(fill.any);
+  EXPECT_FLOAT_EQ(fill.x0, 634);
+  EXPECT_FLOAT_EQ(fill.y1, 532);
+  EXPECT_FALSE(box(f, a.accent).any);
+
+  // Only the two folder buttons are clickable.
+  ASSERT_EQ(a.nextHits.size(), 2u);
+  for (const hit& h : a.nextHits) EXPECT_FALSE(h.r.has(700, 500));
+
+  int before = a.scr;
+  click(700, 500);
+  EXPECT_EQ(a.scr, before);
+  EXPECT_EQ(a.msg, "");
+  EXPECT_EQ(a.st.Game, "");
+}
+
+TEST_F(StartScreen, FoundShowsWhereAndEnablesTheBuildButton) {
+  a.st.Game = gameDir();
+  a.found = "Chosen by you";
+  screen();
+
+  bool goodDot = false;
+  for (const Op& o : f.ops)
+    if (o.kind == Op::Circle && o.c == good && o.x == 62 && o.y == 167 && o.w == 5) goodDot = true;
+  EXPECT_TRUE(goodDot);
+
+  const Op* head = textOp(f, "Chosen by you");
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->face, a.face(17, 1));
+  const Op* path = textOp(f, a.st.Game);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(path->face, a.face(13, 2));
+  EXPECT_EQ(path->c, dim);
+  EXPECT_FLOAT_EQ(path->y, 190);
+
+  const Op* b = textOp(f, "Build my recomp");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->c, rgb(255, 255, 255));
+  Box fill = box(f, a.accent, 634, 478, 864, 532);
+  ASSERT_TRUE(fill.any);
+  EXPECT_FLOAT_EQ(fill.x0, 634);
+  EXPECT_FLOAT_EQ(fill.x1, 864);
+
+  ASSERT_EQ(a.nextHits.size(), 3u);
+  const hit::Rect& r = a.nextHits.back().r;
+  EXPECT_EQ((std::array<int64_t, 4>{r.minX, r.minY, r.maxX, r.maxY}), (std::array<int64_t, 4>{634, 478, 864, 532}));
+}
+
+// The rest of the screen, the same in both states: the two cards, the build folder and its
+// reassurance, the privacy line.
+TEST_F(StartScreen, BuildFolderCardAndPrivacyLine) {
+  screen();
+  struct Want {
+    std::string s;
+    float x, y;
+    double size;
+    int kind;
+    Color c;
+  };
+  const Want want[] = {
+      {"YOUR GAME", 56, 136, 12, 1, dim},
+      {"WHERE TO BUILD IT", 56, 272, 12, 1, dim},
+      {a.repoDir(), 56, 296, 13, 2, ink},
+      {"The build stays here; your game folder is not changed.", 56, 320, 14, 0, dim},
+      {"Nothing from the game is downloaded or shared.", 36, 506, 13, 0, dim},
+  };
+  for (const Want& w : want) {
+    const Op* t = textOp(f, w.s);
+    ASSERT_NE(t, nullptr) << w.s;
+    EXPECT_FLOAT_EQ(t->x, w.x) << w.s;
+    EXPECT_FLOAT_EQ(t->y, w.y) << w.s;
+    EXPECT_EQ(t->face, a.face(w.size, w.kind)) << w.s;
+    EXPECT_EQ(t->c, w.c) << w.s;
+  }
+  ASSERT_GE(a.nextHits.size(), 2u);
+  EXPECT_EQ(a.nextHits[0].r.minY, 162);  // Choose folder…
+  EXPECT_EQ(a.nextHits[1].r.minY, 288);  // Change…
+  EXPECT_NE(textOp(f, "Choose folder…"), nullptr);
+  EXPECT_NE(textOp(f, "Change…"), nullptr);
+}
+
+// A path too long for 600 pixels keeps both ends, so the user still sees the drive and the game's
+// own folder.
+TEST_F(StartScreen, LongGamePathIsShortenedInTheMiddle) {
+  std::string rel;
+  for (int i = 0; i < 12; i++) rel += "a rather long folder name " + std::to_string(i) + "/";
+  rel += "Quillon CD copy";
+  a.st.Game = gameDir(rel);
+  a.found = "Chosen by you";
+  screen();
+
+  const Op* path = nullptr;
+  for (const Op& o : f.ops)
+    if (o.kind == Op::Text && o.x == 56 && o.y == 190) path = &o;
+  ASSERT_NE(path, nullptr);
+  EXPECT_NE(path->s, a.st.Game);
+  size_t cut = path->s.find(" … ");
+  ASSERT_NE(cut, std::string::npos) << path->s;
+  EXPECT_EQ(a.st.Game.compare(0, cut, path->s, 0, cut), 0) << "the start survives";
+  std::string end = path->s.substr(cut + std::string(" … ").size());
+  EXPECT_TRUE(a.st.Game.ends_with(end)) << "the end survives: " << end;
+  EXPECT_LE(a.width(path->s, 13, 2), 600);
+}
+
+// The note is never cut: its sixth and later lines run on over the privacy line and the button.
+TEST_F(StartScreen, LongNoteRunsPastItsSpace) {
+  std::string note;
+  for (int i = 0; i < 40; i++) note += "The build needs a few tools and some room on the disk. ";
+  a.m.Note = {{"default", note}};
+  screen();
+  std::vector<std::string> want = a.wrap(note, 15, 0, 828);
+  ASSERT_GE(want.size(), 8u);
+  for (size_t i = 0; i < want.size(); i++) {
+    const Op* t = nullptr;
+    for (const Op& o : f.ops)
+      if (o.kind == Op::Text && o.x == 36 && o.y == float(376 + 22 * i)) t = &o;
+    ASSERT_NE(t, nullptr) << "line " << i;
+    EXPECT_EQ(t->s, want[i]);
+    EXPECT_EQ(t->face, a.face(15, 0));
+    EXPECT_EQ(t->c, dim);
+  }
+}
+
+TEST_F(StartScreen, NoNoteDrawsNoNoteLines) {
+  a.m.Note = {};
+  screen();
+  for (const Op& o : texts(f)) EXPECT_FALSE(o.x == 36 && o.y >= 376 && o.y < 506) << o.s;
+}
+
+TEST_F(StartScreen, NoteForThisSystemWinsOverDefault) {
+  a.m.Note = {{"default", "default words"}, {osName, "this system's words"}};
+  screen();
+  EXPECT_NE(textOp(f, "this system's words"), nullptr);
+  EXPECT_EQ(textOp(f, "default words"), nullptr);
+}
+
+}  // namespace

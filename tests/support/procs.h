@@ -1,0 +1,23 @@
+// Test helpers about processes as the system sees them: whether one still runs, how many
+// descriptors or handles this process holds, and whether the tests run under Wine.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+// True while the process runs (a zombie has ended and counts as gone).
+bool processAlive(int64_t pid);
+// The number of open descriptors (POSIX) or handles (Windows) of this process.
+int64_t openHandles();
+// True when the Windows build runs under Wine; always false on other systems.
+bool underWine();
+// The process id written into a file by fakesetup's pid action; 0 while the file is missing.
+int64_t pidFromFile(const std::string& path);
+// Ends one process at once (SIGKILL, TerminateProcess), for cleaning up after a skipped test.
+void terminate(int64_t pid);
+// Under Wine, taskkill rejects /T and ends nothing, so term::Kill cannot end a tree there. True
+// (after ending the listed processes itself, so nothing is left behind) when that gap is met:
+// the caller then skips with wineKillGap as the reason.
+bool metWineKillGap(std::initializer_list<int64_t> pids);
+inline constexpr const char* wineKillGap = "Wine's taskkill rejects /T and ends nothing, so Kill cannot end a process tree under Wine";

@@ -1,0 +1,32 @@
+// Process helpers for tests on Windows.
+#include <windows.h>
+
+#include "support/procs.h"
+
+bool processAlive(int64_t pid) {
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+  if (!h) return false;
+  DWORD code = 0;
+  bool alive = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+  CloseHandle(h);
+  return alive;
+}
+
+int64_t openHandles() {
+  DWORD n = 0;
+  if (!GetProcessHandleCount(GetCurrentProcess(), &n)) return -1;
+  return int64_t(n);
+}
+
+bool underWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+void terminate(int64_t pid) {
+  HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, DWORD(pid));
+  if (!h) return;
+  TerminateProcess(h, 1);
+  WaitForSingleObject(h, 5000);
+  CloseHandle(h);
+}

@@ -1,0 +1,204 @@
+// The work screen: the step line, the progress fill and sweep, the elapsed time and the details
+// panel, read from the recorded frame; and the written form of elapsed seconds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "core/elapsed.h"
+#include "support/screen.h"
+
+namespace {
+
+class WorkScreen : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    a.scr = workScreen;
+    a.start = std::chrono::system_clock::now();
+    a.stepText = "Getting the recomp's source";
+  }
+  // The right end of the accent-coloured fill (the track and sweep have other colours).
+  float fillEnd() {
+    Box b = box(f, a.accent);
+    EXPECT_TRUE(b.any);
+    EXPECT_FLOAT_EQ(b.x0, 36);
+    EXPECT_FLOAT_EQ(b.y0, 196);
+    EXPECT_FLOAT_EQ(b.y1, 210);
+    return b.x1;
+  }
+};
+
+// Before the first progress line the driver's own words stand alone; afterwards the step count
+// leads, with two spaces after the colon.
+TEST_F(WorkScreen, StepLineBeforeAndAfterTheFirstProgressLine) {
+  screen();
+  const Op* t = textOp(f, "Getting the recomp's source");
+  ASSERT_NE(t, nullptr);
+  EXPECT_FLOAT_EQ(t->x, 36);
+  EXPECT_FLOAT_EQ(t->y, 162);
+  EXPECT_EQ(t->face, a.face(16, 0));
+  EXPECT_EQ(t->c, ink);
+
+  a.step = 4;
+  a.steps = 11;
+  a.stepText = "Velmire: finding every function";
+  screen();
+  EXPECT_NE(textOp(f, "Step 4 of 11:  Velmire: finding every function"), nullptr);
+  EXPECT_EQ(textOp(f, "Getting the recomp's source"), nullptr);
+}
+
+TEST_F(WorkScreen, LongStepLineIsShortened) {
+  a.step = 1;
+  a.steps = 2;
+  a.stepText = std::string(300, 'x');
+  screen();
+  for (const Op& o : texts(f))
+    if (o.y == 162) {
+      EXPECT_NE(o.s.find(" … "), std::string::npos);
+      EXPECT_LE(a.width(o.s, 16, 0), 828);
+    }
+}
+
+// The fill shows finished steps with a 2 % floor: no progress yet, step 1 of any count and a
+// count of 0 all fill 16.56 pixels; [4/11] fills 3/11 of the track.
+TEST_F(WorkScreen, ProgressFill) {
+  struct Case {
+    int64_t step, steps;
+    double bw;
+  } cases[] = {
+      {0, 0, 16.56}, {1, 11, 16.56}, {1, 3, 16.56}, {4, 11, 828.0 * 3 / 11}, {11, 11, 828.0 * 10 / 11}, {2, 100, 16.56},
+  };
+  for (const Case& c : cases) {
+    a.step = c.step;
+    a.steps = c.steps;
+    a.frame = 0;
+    screen();
+    EXPECT_NEAR(fillEnd(), 36 + c.bw, 1e-3) << c.step << "/" << c.steps;
+    Box track = box(f, panel, 0, 190, 900, 215);
+    ASSERT_TRUE(track.any);
+    EXPECT_FLOAT_EQ(track.x0, 36);
+    EXPECT_FLOAT_EQ(track.x1, 864);
+  }
+}
+
+// The sweep starts at the fill's left end, moves with the tick counter, is at most 60 wide, and is
+// the accent lightened by 50.
+TEST_F(WorkScreen, SweepMovesAlongTheFill) {
+  a.step = 4;
+  a.steps = 11;
+  double bw = 828.0 * 3 / 11;
+  Color sw = lighten(a.accent, 50);
+  struct Case {
+    int64_t frame;
+    double x;
+  } cases[] = {{0, 36}, {45, 36 + bw / 2}, {90, 36}, {135, 36 + bw / 2}, {89, 36 + 89.0 / 90 * bw}};
+  for (const Case& c : cases) {
+    a.frame = c.frame;
+    screen();
+    Box b = box(f, sw);
+    ASSERT_TRUE(b.any);
+    EXPECT_NEAR(b.x0, c.x, 1e-3) << c.frame;
+    EXPECT_NEAR(b.x1 - b.x0, 60, 1e-3) << c.frame;
+  }
+  // A fill narrower than 60 gives a sweep as wide as the fill.
+  a.step = 0;
+  a.steps = 0;
+  a.frame = 0;
+  screen();
+  Box b = box(f, sw);
+  ASSERT_TRUE(b.any);
+  EXPECT_NEAR(b.x1 - b.x0, 16.56, 1e-3);
+}
+
+TEST(Elapsed, WrittenForms) {
+  struct Case {
+    int64_t s;
+    const char* want;
+  } cases[] = {
+      {0, "0s"},       {1, "1s"},        {45, "45s"},        {59, "59s"},          {60, "1m0s"},
+      {754, "12m34s"}, {3599, "59m59s"}, {3600, "1h0m0s"},  {3605, "1h0m5s"},     {90061, "25h1m1s"},
+      {-3, "0s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(elapsed(c.s), c.want) << c.s;
+}
+
+// The screen cuts the elapsed time down to whole seconds: 59.9 seconds is 59s, not 1m0s.
+TEST_F(WorkScreen, ElapsedLine) {
+  using namespace std::chrono;
+  struct Case {
+    milliseconds ago;
+    const char* want;
+  } cases[] = {{milliseconds(300), "0s"}, {milliseconds(59500), "59s"}, {seconds(754) + milliseconds(300), "12m34s"}};
+  for (const Case& c : cases) {
+    a.start = system_clock::now() - c.ago;
+    screen();
+    std::string want = std::string(c.want) + " so far. The first build is long; you can leave it running.";
+    const Op* t = textOp(f, want);
+    ASSERT_NE(t, nullptr) << want;
+    EXPECT_FLOAT_EQ(t->y, 222);
+    EXPECT_EQ(t->face, a.face(14, 0));
+    EXPECT_EQ(t->c, dim);
+  }
+}
+
+// The panel lists the newest 14 lines from its top: all 13 of 13, lines 7 to 20 of 20. Empty
+// lines keep their place (they draw nothing, and the next line stays on its own row).
+TEST_F(WorkScreen, DetailsPanel) {
+  for (int n : {13, 20}) {
+    a.lines.clear();
+    for (int i = 1; i <= n; i++) a.lines.push_back(i == 10 ? "" : "line " + std::to_string(i));
+    a.details = true;
+    screen();
+    Box p = box(f, hex(0x0a0c11));
+    ASSERT_TRUE(p.any);
+    EXPECT_FLOAT_EQ(p.y0, 256);
+    EXPECT_FLOAT_EQ(p.y1, 506);
+    std::vector<Op> out;
+    for (const Op& o : texts(f))
+      if (o.face == a.face(12, 2)) out.push_back(o);
+    int first = n > 14 ? n - 14 + 1 : 1;
+    ASSERT_EQ(int(out.size()), n - first) << n << ": every line but the empty one";
+    size_t j = 0;
+    for (int num = first; num <= n; num++) {
+      if (num == 10) continue;
+      ASSERT_LT(j, out.size());
+      EXPECT_EQ(out[j].s, "line " + std::to_string(num));
+      EXPECT_FLOAT_EQ(out[j].x, 52);
+      EXPECT_FLOAT_EQ(out[j].y, float(268 + 16.5 * double(num - first)));
+      EXPECT_EQ(out[j].c, dim);
+      j++;
+    }
+    EXPECT_NE(textOp(f, "Hide details"), nullptr);
+  }
+}
+
+TEST_F(WorkScreen, DetailsHiddenAndToggledByItsButton) {
+  a.lines = {"secret line"};
+  screen();
+  EXPECT_EQ(textOp(f, "secret line"), nullptr);
+  EXPECT_FALSE(box(f, hex(0x0a0c11)).any);
+  ASSERT_NE(textOp(f, "Show details"), nullptr);
+  ASSERT_EQ(a.nextHits.size(), 2u);
+  EXPECT_EQ(a.nextHits[1].r.minX, 704);  // Cancel
+
+  click(100, 530);
+  EXPECT_TRUE(a.details);
+  screen();
+  EXPECT_NE(textOp(f, "secret line"), nullptr);
+  click(100, 530);
+  EXPECT_FALSE(a.details);
+}
+
+TEST_F(WorkScreen, LongOutputLinesAreShortened) {
+  a.lines = {std::string(400, 'y')};
+  a.details = true;
+  screen();
+  const Op* t = nullptr;
+  for (const Op& o : f.ops)
+    if (o.kind == Op::Text && o.face == a.face(12, 2)) t = &o;
+  ASSERT_NE(t, nullptr);
+  EXPECT_NE(t->s.find(" … "), std::string::npos);
+  EXPECT_LE(a.width(t->s, 12, 2), 796);
+}
+
+}  // namespace
