@@ -1,5 +1,7 @@
 // The window on Linux with SDL2: a fixed-size window, 30 ticks a second, the frame rasterized and
 // presented only when it differs from the last one (so an idle window costs almost nothing).
+// Our canvas is copied to the window's own surface: no GPU renderer is needed for a CPU-drawn
+// image, and making one (a GL context, software GL under Xvfb) costs more than the whole start.
 #include <SDL.h>
 
 #include <memory>
@@ -17,8 +19,6 @@ struct SdlFree {
   }
 };
 using WindowPtr = std::unique_ptr<SDL_Window, SdlFree<SDL_Window, SDL_DestroyWindow>>;
-using RendererPtr = std::unique_ptr<SDL_Renderer, SdlFree<SDL_Renderer, SDL_DestroyRenderer>>;
-using TexturePtr = std::unique_ptr<SDL_Texture, SdlFree<SDL_Texture, SDL_DestroyTexture>>;
 using CursorPtr = std::unique_ptr<SDL_Cursor, SdlFree<SDL_Cursor, SDL_FreeCursor>>;
 
 // SDL_Init and SDL_Quit as a pair.
@@ -35,19 +35,18 @@ Error sdlErr(const char* what) { return Error(strf("%s: %s", what, SDL_GetError(
 
 Error runWindow(Game& game, const WindowSpec& spec) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The system's own framebuffer (shared memory on X11), not a GL texture behind it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SdlVideo video;
   if (!video.ok) return sdlErr("opening the display");
   WindowPtr win(SDL_CreateWindow(spec.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, spec.w, spec.h,
                                  SDL_WINDOW_ALLOW_HIGHDPI));
   if (!win) return sdlErr("making the window");
-  RendererPtr ren(SDL_CreateRenderer(win.get(), -1, 0));
-  if (!ren) ren.reset(SDL_CreateRenderer(win.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!ren) return sdlErr("making the renderer");
 
   // The scale: device pixels of the drawable per window unit (above 1 on high-density outputs).
   auto scaleNow = [&] {
     int dw = 0, dh = 0, ww = 0, wh = 0;
-    SDL_GetRendererOutputSize(ren.get(), &dw, &dh);
+    SDL_GetWindowSizeInPixels(win.get(), &dw, &dh);
     SDL_GetWindowSize(win.get(), &ww, &wh);
     return ww > 0 && dw > 0 ? double(dw) / double(ww) : 1.0;
   };
@@ -55,7 +54,6 @@ Error runWindow(Game& game, const WindowSpec& spec) {
   int sw = 0, sh = 0;
   game.Layout(spec.w, spec.h, scale, &sw, &sh);
 
-  TexturePtr tex;
   Canvas canvas;
   Frame last, cur;
   bool haveFrame = false;
@@ -63,11 +61,25 @@ Error runWindow(Game& game, const WindowSpec& spec) {
   CursorPtr handCursor(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND));
   bool handShown = false;
 
-  auto present = [&] {
-    if (!tex) return;
-    SDL_RenderClear(ren.get());
-    SDL_RenderCopy(ren.get(), tex.get(), nullptr, nullptr);
-    SDL_RenderPresent(ren.get());
+  // Copies the canvas (RGBA bytes) into the window surface in its own pixel format and shows it.
+  auto present = [&]() -> Error {
+    SDL_Surface* dst = SDL_GetWindowSurface(win.get());
+    if (!dst) return sdlErr("reaching the window's image");
+    if (canvas.width() == 0) return {};
+    SDL_Rect r{0, 0, canvas.width(), canvas.height()};
+    if (SDL_ConvertPixels(canvas.width(), canvas.height(), SDL_PIXELFORMAT_ABGR8888, canvas.pixels(),
+                          canvas.width() * 4, dst->format->format, dst->pixels, dst->pitch) != 0) {
+      // A surface smaller than the canvas (a window the system shrank): show what fits.
+      SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(canvas.pixels()), canvas.width(),
+                                                            canvas.height(), 32, canvas.width() * 4,
+                                                            SDL_PIXELFORMAT_ABGR8888);
+      if (src) {
+        SDL_BlitSurface(src, &r, dst, nullptr);
+        SDL_FreeSurface(src);
+      }
+    }
+    SDL_UpdateWindowSurface(win.get());
+    return {};
   };
 
   const uint64_t freq = SDL_GetPerformanceFrequency();
@@ -123,19 +135,11 @@ Error runWindow(Game& game, const WindowSpec& spec) {
     game.Draw(cur);
     if (!haveFrame || !(cur == last)) {
       rasterize(cur, canvas);
-      int tw = 0, th = 0;
-      if (tex) SDL_QueryTexture(tex.get(), nullptr, nullptr, &tw, &th);
-      if (!tex || tw != canvas.width() || th != canvas.height()) {
-        tex.reset(SDL_CreateTexture(ren.get(), SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, canvas.width(),
-                                    canvas.height()));
-        if (!tex) return sdlErr("making the window's image");
-      }
-      SDL_UpdateTexture(tex.get(), nullptr, canvas.pixels(), canvas.width() * 4);
-      present();
+      if (Error e = present()) return e;
       std::swap(last, cur);
       haveFrame = true;
     } else if (exposed) {
-      present();
+      if (Error e = present()) return e;
     }
 
     next += period;
