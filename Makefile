@@ -48,9 +48,10 @@ run: linux
 	  $(LINUX)/recomp-installer; \
 	else \
 	  echo "no display: rendering the screens with -shots"; \
-	  rm -rf build/shots; \
-	  $(XVFB) $(LINUX)/recomp-installer -shots "$(CURDIR)/build/shots"; \
-	  echo "screens written to $(CURDIR)/build/shots:"; ls build/shots; \
+	  rm -rf build/run-shots; \
+	  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" sh -c \
+	    'xdotool mousemove 0 0; $(LINUX)/recomp-installer -shots "$(CURDIR)/build/run-shots"'; \
+	  echo "screens written to $(CURDIR)/build/run-shots:"; ls build/run-shots; \
 	fi
 
 shots: build $(WINDOWS)/wineprefix/.ready

@@ -21,4 +21,10 @@ for b in linux windows; do
   echo "$b: $n screens in $out"
   [ "$n" -eq 6 ] || status=1
 done
+# The README shows the screens of the Windows build, the one players get.
+if [ $status -eq 0 ]; then
+  mkdir -p docs/screens
+  cp build/shots/windows/screen-*.png docs/screens/
+  echo "README screens updated in docs/screens"
+fi
 exit $status
