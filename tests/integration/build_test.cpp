@@ -114,7 +114,9 @@ class Build : public testing::Test {
 // the game folder as one argument, progress taken from lines among escape sequences and
 // redraws, the commit recorded and saved, the build log and the program log written.
 TEST_F(Build, SuccessReachesTheDoneScreen) {
-  setup({"say:\\e]0;Quillon setup\\a\\e[?25l[1/3] Fetching tools\\r\\n",
+  // Wine's pseudo console passes a window title on without its closing BEL (so it would stay in
+  // the text, as it must without a BEL); the title is left out there.
+  setup({std::string(windows ? "say:" : "say:\\e]0;Quillon setup\\a") + "\\e[?25l[1/3] Fetching tools\\r\\n",
          "say:  50%\\r  75%\\r\\e[32m100%\\e[0m\\r\\n",
          "say:\\e[1m[2/3] Building tarnwick\\e[0m\\r\\n",
          "file:Quillon (recomp)" + launcherExt,
@@ -162,7 +164,11 @@ TEST_F(Build, SuccessReachesTheDoneScreen) {
                             commit, osName, archName, game.c_str(), join({root, "quillon-recomp"}).c_str());
   EXPECT_EQ(log.substr(0, header.size()), header);
   EXPECT_NE(log.find("Downloading " + toolRepo + " (main)\n"), std::string::npos);
-  EXPECT_NE(log.find("  50%\n  75%\n"), std::string::npos) << log;  // every redraw is a line in the log
+  // Every redraw is a line in the log. (A Windows console renders only the line's last state.)
+  if (!windows) {
+    EXPECT_NE(log.find("  50%\n  75%\n"), std::string::npos) << log;
+  }
+  EXPECT_NE(log.find("100%\n"), std::string::npos) << log;
   size_t foot = log.rfind("\n== exit code 0 after ");
   ASSERT_NE(foot, std::string::npos) << log;
   EXPECT_EQ(log.back(), '\n');
