@@ -258,6 +258,22 @@ TEST_F(Build, FailingSecondSource) {
   EXPECT_NE(buildLog().find("\n== exit code -1 after "), std::string::npos);
 }
 
+// Without a logs folder the build goes on without a log: the screen gets everything, the path
+// stays in logPath and the program log's line names no output file.
+TEST_F(Build, NoLogFile) {
+  put(join({root, "logs"}), "a file where the logs folder should be");
+  setup({"say:[1/1] Only\\n", "file:Quillon" + launcherExt});
+  a.build();
+  finished();
+  EXPECT_EQ(scr(), doneScreen) << allLines();
+  EXPECT_EQ(dir(a.logPath), join({root, "logs"}));
+  EXPECT_FALSE(fileExists(a.logPath));
+  EXPECT_NE(allLines().find("[1/1] Only\n"), std::string::npos) << allLines();
+  std::string notes = noteLog();
+  EXPECT_NE(notes.find("setup exit 0: \n"), std::string::npos) << notes;
+  EXPECT_EQ(notes.find("its output"), std::string::npos) << notes;
+}
+
 // A folder that is not the game: nothing changes, nothing starts.
 TEST_F(Build, RefusedGameFolderChangesNothing) {
   a.st.Game = tmp / "empty";
