@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/buildlog.h"
+#include "core/elapsed.h"
 
 // The plain-text pieces of the log.
 TEST(BuildLog, NamesAndElapsedTimes) {
@@ -10,5 +11,5 @@ TEST(BuildLog, NamesAndElapsedTimes) {
   EXPECT_EQ(logName("quillon-recomp", tm), "quillon-recomp-20260105-070809.log");
   const std::pair<int64_t, const char*> cases[] = {{0, "0s"}, {45, "45s"}, {60, "1m0s"}, {723, "12m3s"},
                                                    {3607, "1h0m7s"}, {90061, "25h1m1s"}};
-  for (auto [s, want] : cases) EXPECT_EQ(elapsedText(s), want) << s;
+  for (auto [s, want] : cases) EXPECT_EQ(elapsed(s), want) << s;
 }

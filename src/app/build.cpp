@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/buildlog.h"
+#include "core/elapsed.h"
 #include "config.h"
 #include "core/fetch.h"
 #include "core/log.h"
@@ -46,14 +47,6 @@ Result<File> openLog(const std::string& folder, const std::string& name, std::st
 std::string logName(const std::string& name, const std::tm& tm) {
   return strf("%s-%04d%02d%02d-%02d%02d%02d.log", name.c_str(), tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
               tm.tm_hour, tm.tm_min, tm.tm_sec);
-}
-
-std::string elapsedText(int64_t s) {
-  if (s < 0) s = 0;
-  long long h = s / 3600, m = s / 60 % 60, sec = s % 60;
-  if (h > 0) return strf("%lldh%lldm%llds", h, m, sec);
-  if (m > 0) return strf("%lldm%llds", m, sec);
-  return strf("%llds", sec);
 }
 
 void App::build() {
@@ -199,7 +192,7 @@ void App::finish(int64_t code, File* log, uint64_t g, std::chrono::system_clock:
 
   auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - began);
   if (log) {
-    (void)log->write(strf("\n== exit code %lld after %s\n", static_cast<long long>(code), elapsedText(took.count()).c_str()));
+    (void)log->write(strf("\n== exit code %lld after %s\n", static_cast<long long>(code), elapsed(took.count()).c_str()));
     note("setup exit %lld: %s (its output: %s)", static_cast<long long>(code), why.c_str(), log->path().c_str());
     (void)log->close();
   } else {
