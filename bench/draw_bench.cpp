@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gfx/canvas.h"
-#include "gfx/utf8.h"
+#include "core/utf8.h"
 #include "sample.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "core/path.h"
 #include "gfx/canvas.h"
 #include "gfx/png.h"
-#include "gfx/utf8.h"
+#include "core/utf8.h"
 #include "platform/fs.h"
 
 namespace {

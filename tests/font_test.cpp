@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gfx/canvas.h"
-#include "gfx/utf8.h"
+#include "core/utf8.h"
 
 extern "C" const unsigned char font_inter_regular[];
 

@@ -51,5 +51,8 @@ class [[nodiscard]] Result {
   std::variant<T, Error> v_;
 };
 
+#include <cstdarg>
+
 // printf-style formatting into a std::string.
 std::string strf(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
+std::string vstrf(const char* fmt, va_list ap) __attribute__((format(gnu_printf, 1, 0)));

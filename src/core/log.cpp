@@ -38,14 +38,8 @@ void note(const char* fmt, ...) {
   if (!f.ok()) return;
   va_list ap;
   va_start(ap, fmt);
-  va_list ap2;
-  va_copy(ap2, ap);
-  int n = std::vsnprintf(nullptr, 0, fmt, ap);
+  std::string msg = vstrf(fmt, ap);
   va_end(ap);
-  std::string msg(n > 0 ? size_t(n) + 1 : 1, '\0');
-  if (n > 0) std::vsnprintf(msg.data(), msg.size(), fmt, ap2);
-  va_end(ap2);
-  msg.resize(n > 0 ? size_t(n) : 0);
   // One write call per line, so lines from two threads never mix.
   std::string line = rfc3339(int64_t(std::time(nullptr))) + " " + msg + "\n";
   (void)f->write(line);

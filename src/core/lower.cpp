@@ -208,54 +208,6 @@ char32_t lowerRune(char32_t c) {
   return char32_t(int32_t(c) + r.delta);
 }
 
-char32_t decodeRune(std::string_view s, size_t& i, bool* ok) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c0 = b(i);
-  auto bad = [&]() {
-    if (ok) *ok = false;
-    i++;
-    return char32_t(c0);
-  };
-  if (c0 < 0x80) {
-    if (ok) *ok = true;
-    i++;
-    return c0;
-  }
-  size_t n;
-  char32_t cp, min;
-  if ((c0 & 0xE0) == 0xC0) n = 2, cp = c0 & 0x1F, min = 0x80;
-  else if ((c0 & 0xF0) == 0xE0) n = 3, cp = c0 & 0x0F, min = 0x800;
-  else if ((c0 & 0xF8) == 0xF0) n = 4, cp = c0 & 0x07, min = 0x10000;
-  else return bad();
-  if (i + n > s.size()) return bad();
-  for (size_t k = 1; k < n; k++) {
-    if ((b(i + k) & 0xC0) != 0x80) return bad();
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return bad();
-  if (ok) *ok = true;
-  i += n;
-  return cp;
-}
-
-void appendRune(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(char(c));
-  } else if (c < 0x800) {
-    out.push_back(char(0xC0 | (c >> 6)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(char(0xE0 | (c >> 12)));
-    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(char(0xF0 | (c >> 18)));
-    out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  }
-}
-
 std::string lower(std::string_view s) {
   std::string out;
   out.reserve(s.size());

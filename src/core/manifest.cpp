@@ -6,6 +6,7 @@
 
 #include "core/os.h"
 #include "core/path.h"
+#include "core/utf8.h"
 #include "platform/dirs.h"
 
 using json = nlohmann::json;
@@ -212,25 +213,12 @@ std::string jsonQuote(std::string_view s) {
       i++;
       continue;
     }
-    // Copy a whole valid UTF-8 sequence; anything else becomes U+FFFD.
-    size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    bool valid = n > 0 && c <= 0xF4 && i + n <= s.size();
-    for (size_t k = 1; valid && k < n; k++) valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    if (valid && n == 3) {
-      unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
-      valid = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0);
-    }
-    if (valid && n == 4) {
-      unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
-      valid = !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
-    }
-    if (valid) {
-      out.append(s.substr(i, n));
-      i += n;
-    } else {
-      out += "\xEF\xBF\xBD";
-      i++;
-    }
+    // A whole valid UTF-8 sequence is copied; an invalid byte becomes U+FFFD.
+    size_t at = i;
+    bool ok = true;
+    decodeRune(s, i, &ok);
+    if (ok) out.append(s.substr(at, i - at));
+    else out += "\xEF\xBF\xBD";
   }
   out += "\"";
   return out;

@@ -1,13 +1,11 @@
-// Unicode white space and upper case over UTF-8 text (decoding and encoding: core/lower.h).
+// Unicode white space and upper case over UTF-8 text (decoding and encoding: core/utf8.h).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "core/lower.h"
-
-inline constexpr char32_t replacementChar = 0xFFFD;
+#include "core/utf8.h"
 
 // Unicode white space: tab, line feed, vertical tab, form feed, carriage return, space, U+0085,
 // U+00A0 and the space separators (U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "gfx/canvas.h"
-#include "gfx/utf8.h"
+#include "core/utf8.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"

@@ -150,27 +150,6 @@ Error makeDirs(const std::string& p, int mode) {
   return {};
 }
 
-Result<std::string> readFile(const std::string& p) {
-  auto f = File::open(p, File::Read);
-  if (!f.ok()) return f.error();
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    auto n = f->read(buf, sizeof buf);
-    if (!n.ok()) return n.error();
-    if (*n == 0) break;
-    out.append(buf, *n);
-  }
-  return out;
-}
-
-Error writeFile(const std::string& p, const std::string& data, int mode) {
-  auto f = File::open(p, File::Write | File::Create | File::Trunc, mode);
-  if (!f.ok()) return f.error();
-  if (Error e = f->write(data)) return e;
-  return f->close();
-}
-
 Error replaceFile(const std::string& p, const std::string& data, int mode) {
   std::string pattern = base(p);
   pattern.insert(0, ".");

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "gfx/utf8.h"
+#include "core/utf8.h"
 
 namespace {
 
