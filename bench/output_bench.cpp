@@ -116,17 +116,31 @@ int main() {
 
   // sed -E removing the same escape sequences (control sequences, titles, keypad modes) and the
   // CR of CR LF, from the same file: in the byte locale (its fastest) and in a UTF-8 locale.
-  App a;
-  auto t1 = Clock::now();
-  for (size_t off = 0; off < data.size(); off += 4096) a.out(term::Clean(std::string_view(data).substr(off, 4096)), nullptr);
-  double ours = seconds(Clock::now() - t1);
+  // Each side is timed three times and its median taken, so one slow run on a shared machine
+  // decides neither figure.
+  auto median3 = [](auto run) {
+    double t[3];
+    for (double& x : t) x = run();
+    std::sort(t, t + 3);
+    return t[1];
+  };
+  double ours = median3([&] {
+    App a;
+    auto t0 = Clock::now();
+    for (size_t off = 0; off < data.size(); off += 4096)
+      a.out(term::Clean(std::string_view(data).substr(off, 4096)), nullptr);
+    return seconds(Clock::now() - t0);
+  });
   for (const char* locale : {"C", "C.UTF-8"}) {
     std::string cmd = std::string("LC_ALL=") + locale +
                       " sed -E 's/\\x1b\\[[0-9;?]*[A-Za-z]//g; s/\\x1b\\][^\\x07]*\\x07//g; s/\\x1b[=>]//g; s/\\r$//' '" + path +
                       "' > /dev/null";
-    auto t0 = Clock::now();
-    int rc = std::system(cmd.c_str());
-    double sedTook = seconds(Clock::now() - t0);
+    int rc = 0;
+    double sedTook = median3([&] {
+      auto t0 = Clock::now();
+      rc = std::system(cmd.c_str());
+      return seconds(Clock::now() - t0);
+    });
     std::printf("sed -E (LC_ALL=%s): %.3f s, %.0f MB/s (status %d); Clean+out (%.3f s) is %.1f times as fast\n", locale,
                 sedTook, mb / sedTook, rc, ours, sedTook / ours);
   }
