@@ -41,9 +41,9 @@ int child() {
     return 1;
   }
   FirstFrame g(**made);
-  WindowSpec spec;
-  spec.title = (*made)->m.Title + " \u2014 recomp installer " + version;
-  if (Error e = runWindow(g, spec)) {
+  WindowSpec ws;
+  ws.title = (*made)->m.Title + " \u2014 recomp installer " + version;
+  if (Error e = runWindow(g, ws)) {
     std::fprintf(stderr, "%s\n", e.message().c_str());
     return 1;
   }

@@ -35,12 +35,12 @@ static int run(int argc, char** argv) {
   std::string v = version;
   if (!v.empty() && v[0] == 'v' && a.shots.empty()) std::thread([&a] { a.checkUpdate(); }).detach();
 
-  WindowSpec spec;
-  spec.title = a.m.Title + " \u2014 recomp installer " + version;
-  spec.w = 900;
-  spec.h = 580;
-  spec.tps = 30;
-  if (Error e = runWindow(a, spec)) fatal(e);
+  WindowSpec ws;
+  ws.title = a.m.Title + " \u2014 recomp installer " + version;
+  ws.w = 900;
+  ws.h = 580;
+  ws.tps = 30;
+  if (Error e = runWindow(a, ws)) fatal(e);
   return 0;
 }
 

@@ -135,8 +135,8 @@ std::vector<std::string> steamLibraries() {
 }
 
 std::pair<std::string, std::string> manifest::findGame() const {
-  for (const std::string& spec : Game.Registry) {
-    std::string v = regValue(spec);
+  for (const std::string& entry : Game.Registry) {
+    std::string v = regValue(entry);
     while (!v.empty() && v.back() == '\\') v.pop_back();
     if (isGame(v)) return {v, "Found on this computer"};
   }

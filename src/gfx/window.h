@@ -38,4 +38,4 @@ struct WindowSpec {
 
 // Opens the window and runs the loop until Update returns false; an error means the loop could
 // not start or ended abnormally.
-Error runWindow(Game& game, const WindowSpec& spec);
+Error runWindow(Game& game, const WindowSpec& ws);

@@ -33,13 +33,13 @@ Error sdlErr(const char* what) { return Error(strf("%s: %s", what, SDL_GetError(
 
 }  // namespace
 
-Error runWindow(Game& game, const WindowSpec& spec) {
+Error runWindow(Game& game, const WindowSpec& ws) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // The system's own framebuffer (shared memory on X11), not a GL texture behind it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SdlVideo video;
   if (!video.ok) return sdlErr("opening the display");
-  WindowPtr win(SDL_CreateWindow(spec.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, spec.w, spec.h,
+  WindowPtr win(SDL_CreateWindow(ws.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ws.w, ws.h,
                                  SDL_WINDOW_ALLOW_HIGHDPI));
   if (!win) return sdlErr("making the window");
 
@@ -52,7 +52,7 @@ Error runWindow(Game& game, const WindowSpec& spec) {
   };
   double scale = scaleNow();
   int sw = 0, sh = 0;
-  game.Layout(spec.w, spec.h, scale, &sw, &sh);
+  game.Layout(ws.w, ws.h, scale, &sw, &sh);
 
   Canvas canvas;
   Frame last, cur;
@@ -83,7 +83,7 @@ Error runWindow(Game& game, const WindowSpec& spec) {
   };
 
   const uint64_t freq = SDL_GetPerformanceFrequency();
-  const uint64_t period = freq / uint64_t(spec.tps > 0 ? spec.tps : 30);
+  const uint64_t period = freq / uint64_t(ws.tps > 0 ? ws.tps : 30);
   uint64_t next = SDL_GetPerformanceCounter();
   int cx = 0, cy = 0;
   for (;;) {
@@ -121,7 +121,7 @@ Error runWindow(Game& game, const WindowSpec& spec) {
 
     if (double s = scaleNow(); s != scale) {
       scale = s;
-      game.Layout(spec.w, spec.h, scale, &sw, &sh);
+      game.Layout(ws.w, ws.h, scale, &sw, &sh);
     }
     if (!game.Update(in)) break;
 

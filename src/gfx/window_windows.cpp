@@ -118,7 +118,7 @@ struct TimerResolution {
 
 }  // namespace
 
-Error runWindow(Game& game, const WindowSpec& spec) {
+Error runWindow(Game& game, const WindowSpec& ws) {
   HINSTANCE inst = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
@@ -129,16 +129,16 @@ Error runWindow(Game& game, const WindowSpec& spec) {
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return winErr("RegisterClassEx", "");
 
   Win w;
-  std::wstring title = toWide(spec.title);
-  HWND hwnd = CreateWindowExW(0, wc.lpszClassName, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, spec.w,
-                              spec.h, nullptr, nullptr, inst, &w);
+  std::wstring title = toWide(ws.title);
+  HWND hwnd = CreateWindowExW(0, wc.lpszClassName, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, ws.w,
+                              ws.h, nullptr, nullptr, inst, &w);
   if (!hwnd) return winErr("CreateWindowEx", "");
   w.hwnd = hwnd;
   UINT dpi = dpiOf(hwnd);
   w.scale = dpi / 96.0;
   int sw = 0, sh = 0;
-  game.Layout(spec.w, spec.h, w.scale, &sw, &sh);
-  SIZE o = outer(int(spec.w * w.scale), int(spec.h * w.scale), dpi);
+  game.Layout(ws.w, ws.h, w.scale, &sw, &sh);
+  SIZE o = outer(int(ws.w * w.scale), int(ws.h * w.scale), dpi);
   SetWindowPos(hwnd, nullptr, 0, 0, o.cx, o.cy, SWP_NOMOVE | SWP_NOZORDER);
   ShowWindow(hwnd, SW_SHOW);
 
@@ -148,7 +148,7 @@ Error runWindow(Game& game, const WindowSpec& spec) {
   bool haveFrame = false;
   LARGE_INTEGER freq, now;
   QueryPerformanceFrequency(&freq);
-  const int64_t period = freq.QuadPart / (spec.tps > 0 ? spec.tps : 30);
+  const int64_t period = freq.QuadPart / (ws.tps > 0 ? ws.tps : 30);
   QueryPerformanceCounter(&now);
   int64_t next = now.QuadPart;
 
@@ -167,7 +167,7 @@ Error runWindow(Game& game, const WindowSpec& spec) {
     }
     if (w.rescaled) {
       w.rescaled = false;
-      game.Layout(spec.w, spec.h, w.scale, &sw, &sh);
+      game.Layout(ws.w, ws.h, w.scale, &sw, &sh);
     }
     if (!game.Update(in)) break;
     bool hand = game.hand();
