@@ -113,7 +113,7 @@ TEST(VdfPath, MatchesOnlyTheExactForm) {
 
 TEST(RegSpec, SplitIntoRootKeyAndValue) {
   struct Case {
-    const char* spec;
+    const char* path;
     bool ok;
     const char *root, *key, *value;
   } cases[] = {
@@ -125,8 +125,8 @@ TEST(RegSpec, SplitIntoRootKeyAndValue) {
       {"", false, "", "", ""},
   };
   for (const Case& c : cases) {
-    auto s = parseRegSpec(c.spec);
-    ASSERT_EQ(s.has_value(), c.ok) << c.spec;
+    auto s = parseRegSpec(c.path);
+    ASSERT_EQ(s.has_value(), c.ok) << c.path;
     if (!s) continue;
     EXPECT_EQ(s->root, c.root);
     EXPECT_EQ(s->key, c.key);

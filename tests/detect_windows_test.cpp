@@ -78,7 +78,7 @@ TEST_F(Registry, ReadsStringValuesOnly) {
       {"RecompRootValue", ""},
       {"", ""},
   };
-  for (auto& [spec, want] : cases) EXPECT_EQ(regValue(spec), want) << spec;
+  for (auto& [path, want] : cases) EXPECT_EQ(regValue(path), want) << path;
 }
 
 // The 64-bit view is read; the 32-bit one only when the name says WOW6432Node.

@@ -24,18 +24,18 @@ class Key {
 }  // namespace
 
 std::string regValue(const std::string& p) {
-  auto spec = parseRegSpec(p);
-  if (!spec) return "";
+  auto path = parseRegSpec(p);
+  if (!path) return "";
   HKEY root;
-  if (spec->root == "HKLM") root = HKEY_LOCAL_MACHINE;
-  else if (spec->root == "HKCU") root = HKEY_CURRENT_USER;
+  if (path->root == "HKLM") root = HKEY_LOCAL_MACHINE;
+  else if (path->root == "HKCU") root = HKEY_CURRENT_USER;
   else return "";
 
   HKEY opened = nullptr;
-  if (RegOpenKeyExW(root, toWide(spec->key).c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return "";
+  if (RegOpenKeyExW(root, toWide(path->key).c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return "";
   Key key(opened);
 
-  std::wstring name = toWide(spec->value);
+  std::wstring name = toWide(path->value);
   // The value may grow between the two calls: ask again while the buffer is too small.
   for (int attempt = 0; attempt < 4; attempt++) {
     DWORD type = 0, size = 0;
