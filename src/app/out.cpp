@@ -1,5 +1,7 @@
 // App::out: every piece of build output goes to the build log and to the lines the work screen
 // shows; progress lines among them set the step counter and text.
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -13,6 +15,14 @@ namespace {
 constexpr size_t maxLines = 5000;
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The bytes that end a run of plain ASCII in out: tab, CR, LF and every non-ASCII byte.
+constexpr auto stops = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x80; c < 256; c++) t[size_t(c)] = true;
+  t['\t'] = t['\r'] = t['\n'] = true;
+  return t;
+}();
 // \s of the pattern: ASCII white space without the vertical tab.
 bool space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
@@ -24,6 +34,24 @@ int64_t number(std::string_view d) {
     v = v * 10 + dv;
   }
   return v;
+}
+
+// The length of the run of plain ASCII at the start of s: eight bytes at a time while none of
+// them is a stop (a byte with its high bit set, or tab, CR or LF), then byte by byte.
+size_t plainRun(const char* s, size_t n) {
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  auto hasByte = [](uint64_t w, uint64_t b) {
+    uint64_t x = w ^ (ones * b);
+    return (x - ones) & ~x & highs;
+  };
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s + i, 8);
+    if ((w & highs) || hasByte(w, '\t') || hasByte(w, '\r') || hasByte(w, '\n')) break;
+  }
+  while (i < n && !stops[static_cast<unsigned char>(s[i])]) i++;
+  return i;
 }
 
 }  // namespace
@@ -64,8 +92,7 @@ void App::out(std::string_view s, File* log, uint64_t g) {
     // The log gets every redraw as a line of its own; written before the lock so that a slow
     // disk never stalls drawing.
     std::string t(s);
-    for (char& c : t)
-      if (c == '\r') c = '\n';
+    for (size_t at = t.find('\r'); at != std::string::npos; at = t.find('\r', at + 1)) t[at] = '\n';
     (void)log->write(t);
   }
 
@@ -76,12 +103,7 @@ void App::out(std::string_view s, File* log, uint64_t g) {
   size_t i = 0;
   while (i < n) {
     // A run of plain ASCII goes in at once.
-    size_t j = i;
-    while (j < n) {
-      unsigned char c = static_cast<unsigned char>(s[j]);
-      if (c >= 0x80 || c == '\t' || c == '\r' || c == '\n') break;
-      j++;
-    }
+    size_t j = i + plainRun(s.data() + i, n - i);
     open->append(s.data() + i, j - i);
     i = j;
     if (i >= n) break;
@@ -102,7 +124,16 @@ void App::out(std::string_view s, File* log, uint64_t g) {
           steps = p->steps;
           stepText.assign(p->text);
         }
-        lines.emplace_back();
+        if (lines.size() >= maxLines) {
+          // The oldest line would be dropped at the end of the call anyway: its string, with its
+          // memory, becomes the new open line.
+          std::string reuse = std::move(lines.front());
+          lines.pop_front();
+          reuse.clear();
+          lines.push_back(std::move(reuse));
+        } else {
+          lines.emplace_back();
+        }
         open = &lines.back();
         i++;
         break;

@@ -120,39 +120,69 @@ class Escapes {
   size_t bel_ = 0;
 };
 
-// \r\n  ->  \n.
-std::string crlf(std::string_view s) {
-  std::string out;
+// \r\n  ->  \n, in place.
+void crlf(std::string& s) {
+  char* d = s.data();
+  size_t n = s.size(), w = 0, r = 0;
+  while (r < n) {
+    const void* p = std::memchr(d + r, '\r', n - r);
+    size_t cr = p ? size_t(static_cast<const char*>(p) - d) : n;
+    if (w != r) std::memmove(d + w, d + r, cr - r);
+    w += cr - r;
+    r = cr;
+    if (r == n) break;
+    if (r + 1 < n && d[r + 1] == '\n') r++;  // drop the CR; the LF is copied with the next run
+    else d[w++] = d[r++];
+  }
+  s.resize(w);
+}
+
+// Passes 1 to 3 in one scan: at each ESC the first pass whose pattern matches there wins, as it
+// would have run first. This equals the three separate passes except where a removed zero-count
+// move joins the text around it into a match of a later pass (ESC[12 ESC[0C ;1H): false is
+// returned then, and the caller runs the passes one by one.
+bool fused(std::string_view s, std::string& out) {
+  out.clear();
   out.reserve(s.size());
-  size_t copied = 0, i = 0;
+  Escapes escapes;
+  std::string_view rep;
+  size_t i = 0, copied = 0;
   while (i < s.size()) {
-    const void* p = std::memchr(s.data() + i, '\r', s.size() - i);
+    const void* p = std::memchr(s.data() + i, esc, s.size() - i);
     if (!p) break;
     i = size_t(static_cast<const char*>(p) - s.data());
-    if (i + 1 < s.size() && s[i + 1] == '\n') {
-      out.append(s.substr(copied, i - copied));
-      copied = i + 1;  // the line feed is copied with the next run
+    size_t end = cursorRight(s, i, rep);
+    if (end) {
+      if (rep.empty()) return false;
+    } else if (!(end = toLineStart(s, i, rep))) {
+      end = escapes(s, i, rep);
     }
-    i++;
+    if (end) {
+      out.append(s.data() + copied, i - copied);
+      out.append(rep);
+      i = copied = end;
+    } else {
+      i++;
+    }
   }
-  out.append(s.substr(copied));
-  return out;
+  out.append(s.data() + copied, s.size() - copied);
+  return true;
 }
 
 }  // namespace
 
 std::string Clean(std::string_view s) {
-  // Each pass works on the result of the one before: a sequence that an earlier pass removes
-  // can join text into a match of a later one, exactly as with four separate replacements.
   std::string t;
-  if (std::memchr(s.data(), esc, s.size())) {
+  if (!std::memchr(s.data(), esc, s.size())) {
+    t.assign(s);
+  } else if (!fused(s, t)) {
+    // Each pass works on the result of the one before: a sequence that an earlier pass removes
+    // can join text into a match of a later one, exactly as with separate replacements.
     t = scan(s, cursorRight);
     if (std::memchr(t.data(), esc, t.size())) t = scan(t, toLineStart);
     if (std::memchr(t.data(), esc, t.size())) t = scan(t, Escapes{});
-  } else {
-    t.assign(s);
   }
-  if (std::memchr(t.data(), '\r', t.size())) return crlf(t);
+  crlf(t);
   return t;
 }
 

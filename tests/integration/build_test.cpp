@@ -1,0 +1,396 @@
+// The build driver as real builds: an App without a window, sources from the local code host,
+// fakesetup as the setup command under a real pseudo console, the tick run by hand. Each test
+// follows one road of the build to its screen, reason, state, build log and program-log line.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+#include "app/app.h"
+#include "app/buildlog.h"
+#include "config.h"
+#include "core/os.h"
+#include "core/path.h"
+#include "platform/fs.h"
+#include "support/codehost.h"
+#include "support/proc.h"
+#include "support/procs.h"
+#include "support/tmp.h"
+#include "support/zipwrite.h"
+#include "term/term.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string gameRepo = "brenvik/quillon-recomp";
+const std::string toolRepo = "brenvik/tarnwick";
+const std::string launcherExt = windows ? ".cmd" : ".sh";
+constexpr const char* stoppedNotice = "Stopped. Build again to carry on: finished steps are kept.";
+
+int count(const std::string& s, const std::string& what) {
+  int n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) n++;
+  return n;
+}
+
+class Build : public testing::Test {
+ protected:
+  Build()
+      : env_(host),
+        config_(windows ? "APPDATA" : "XDG_CONFIG_HOME", tmp / "config"),
+        game(tmp / "Quillon CD"),
+        root(tmp / "root") {}
+
+  void SetUp() override {
+    put(join({game, "FILE0001.EXE"}), "MZ");
+    host.archive(gameRepo, commit, makeZip({zfile("quillon-recomp-x/README.md", "# quillon\n")}));
+    host.archive(toolRepo, "main", makeZip({zfile("tarnwick-main/tool.txt", "tarnwick\n")}));
+    a.m.Title = "Quillon";
+    a.m.Repo = gameRepo;
+    a.m.Game.Name = "Quillon (CD)";
+    a.m.Game.Files = {"FILE0001.EXE|file0001.exe"};
+    a.m.Sources = {{toolRepo, "main", "tarnwick"}};
+    a.m.Play = "Quillon*";
+    a.st.Root = root;
+    a.st.Game = game;
+    a.stPath = tmp / "config/vostrel/quillon-recomp.json";
+  }
+
+  // The setup command: fakesetup with these actions.
+  void setup(std::vector<std::string> actions) {
+    actions.insert(actions.begin(), toolPath("fakesetup"));
+    a.m.Setup = {{osName, actions}};
+  }
+
+  std::string noteLog() {
+    auto t = readFile(tmp / "config/vostrel/launcher.log");
+    return t.ok() ? *t : "";
+  }
+
+  // Waits until n builds have written their line to the program log, so that their tasks are
+  // done with the App, then runs one tick (the pending actions).
+  void finished(int n = 1) {
+    ASSERT_TRUE(eventually([&] { return count(noteLog(), "setup exit") >= n; }, 60)) << noteLog();
+    { std::lock_guard<std::mutex> lock(a.mu); }  // finish has let go of the App
+    a.Update(Input{});
+  }
+
+  int scr() {
+    std::lock_guard<std::mutex> lock(a.mu);
+    return a.scr;
+  }
+  std::string reason() {
+    std::lock_guard<std::mutex> lock(a.mu);
+    return a.reason;
+  }
+  std::string allLines() {
+    std::lock_guard<std::mutex> lock(a.mu);
+    std::string s;
+    for (const std::string& l : a.lines) s += l + "\n";
+    return s;
+  }
+  int64_t pid() {
+    std::lock_guard<std::mutex> lock(a.mu);
+    return a.pid;
+  }
+  std::string buildLog() { return slurp(a.logPath); }
+
+  TempDir tmp;
+  CodeHost host;
+
+ private:
+  HostEnv env_;
+  ScopedEnv config_;
+
+ protected:
+  std::string game, root;
+  App a;
+};
+
+}  // namespace
+
+// The whole road to the done screen: sources unpacked, the setup run in the build folder with
+// the game folder as one argument, progress taken from lines among escape sequences and
+// redraws, the commit recorded and saved, the build log and the program log written.
+TEST_F(Build, SuccessReachesTheDoneScreen) {
+  // Wine's pseudo console passes a window title on without its closing BEL (so it would stay in
+  // the text, as it must without a BEL); the title is left out there.
+  setup({std::string(windows ? "say:" : "say:\\e]0;Quillon setup\\a") + "\\e[?25l[1/3] Fetching tools\\r\\n",
+         "say:  50%\\r  75%\\r\\e[32m100%\\e[0m\\r\\n",
+         "say:\\e[1m[2/3] Building tarnwick\\e[0m\\r\\n",
+         "file:Quillon (recomp)" + launcherExt,
+         "say:[3/3]\\tFinishing\\r\\n",
+         "args", "-GameDir", "{game}"});
+  a.build();
+  EXPECT_EQ(scr(), workScreen);
+  finished();
+
+  EXPECT_EQ(scr(), doneScreen) << allLines();
+  EXPECT_EQ(a.st.Built, commit);
+  EXPECT_NE(slurp(a.stPath).find(commit), std::string::npos);
+  EXPECT_EQ(reason(), "");
+  EXPECT_EQ(pid(), 0);
+  ASSERT_EQ(a.launchers.size(), 1u);
+  EXPECT_TRUE(fileExists(join({root, "quillon-recomp", "README.md"})));
+  EXPECT_TRUE(fileExists(join({root, "tarnwick", "tool.txt"})));
+
+  std::string lines = allLines();
+  {
+    std::lock_guard<std::mutex> lock(a.mu);
+    EXPECT_EQ(a.step, 3);
+    EXPECT_EQ(a.steps, 3);
+    EXPECT_EQ(a.stepText, "Finishing");
+  }
+  EXPECT_NE(lines.find("Downloading " + gameRepo + " (" + std::string(commit) + ")\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Downloading " + toolRepo + " (main)\n"), std::string::npos) << lines;
+  // Echoed as given, nothing quoted, while the program got the folder as one argument.
+  std::string echo = "> " + toolPath("fakesetup") + " ";
+  EXPECT_NE(lines.find(echo), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" args -GameDir " + game + "\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("[" + game + "]\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("[1/3] Fetching tools\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("100%\n"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("\n  50%"), std::string::npos) << lines;  // redrawn over
+  EXPECT_EQ(lines.find("\x1b"), std::string::npos) << lines;
+
+  // The build log: its name, header, body and footer.
+  EXPECT_EQ(dir(a.logPath), join({root, "logs"}));
+  std::string name = base(a.logPath);
+  ASSERT_EQ(name.size(), std::string("quillon-recomp-YYYYMMDD-hhmmss.log").size()) << name;
+  EXPECT_EQ(name.substr(0, 15), "quillon-recomp-");
+  std::string log = buildLog();
+  std::string header = strf("recomp installer: %s at %s, %s/%s\ngame: %s\nbuilding in: %s\n", gameRepo.c_str(),
+                            commit, osName, archName, game.c_str(), join({root, "quillon-recomp"}).c_str());
+  EXPECT_EQ(log.substr(0, header.size()), header);
+  EXPECT_NE(log.find("Downloading " + toolRepo + " (main)\n"), std::string::npos);
+  // Every redraw is a line in the log. (A Windows console renders only the line's last state.)
+  if (!windows) {
+    EXPECT_NE(log.find("  50%\n  75%\n"), std::string::npos) << log;
+  }
+  EXPECT_NE(log.find("100%\n"), std::string::npos) << log;
+  size_t foot = log.rfind("\n== exit code 0 after ");
+  ASSERT_NE(foot, std::string::npos) << log;
+  EXPECT_EQ(log.back(), '\n');
+  EXPECT_EQ(log.substr(log.size() - 2), "s\n");
+  EXPECT_NE(noteLog().find("setup exit 0:  (its output: " + a.logPath + ")"), std::string::npos) << noteLog();
+}
+
+// The failure rows: the reason that each gives, and the fail screen.
+TEST_F(Build, SetupOutcomes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> actions;
+    int64_t code;
+    const char* reason;
+    int screen;
+  };
+  const std::string launcher = "file:Quillon" + launcherExt;
+  const Case cases[] = {
+      {"marker line, code 0, no launcher",
+       {"say:Setup stopped: the tools did not install  \\r\\n", "exit:0"}, 0, "The tools did not install", failScreen},
+      {"the later of two marker lines",
+       {"say:Setup stopped: first\\r\\n", "say:Setup stopped: second reason\\r\\n", "exit:5"}, 5, "Second reason",
+       failScreen},
+      {"marker in the middle of a line, Unicode first letter",
+       {"say:\\e[31mERROR\\e[0m Setup stopped: \\xc3\\xa9tape manquante\\n", "exit:1"}, 1, "\xc3\x89tape manquante",
+       failScreen},
+      {"exit code 3 without a marker", {"say:working\\n", "exit:3"}, 3, "The setup ended with exit code 3.", failScreen},
+      {"code 0, no launcher, no marker", {"say:done\\n"}, 0, "", failScreen},
+      {"marker, code 0 and a launcher", {launcher, "say:Setup stopped: but it built\\n"}, 0, "But it built", doneScreen},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    removeAll(join({root, "quillon-recomp"}));
+    setup(c.actions);
+    a.build();
+    finished(++n);
+    EXPECT_EQ(scr(), c.screen);
+    EXPECT_EQ(reason(), c.reason);
+    std::string log = buildLog();
+    EXPECT_NE(log.find(strf("\n== exit code %lld after ", static_cast<long long>(c.code))), std::string::npos) << log;
+    EXPECT_NE(noteLog().find(strf("setup exit %lld: %s (its output: ", static_cast<long long>(c.code), c.reason)),
+              std::string::npos)
+        << noteLog();
+  }
+}
+
+// A setup that is missing, or that cannot start, fails with the installer's own reason.
+TEST_F(Build, NoSetupCommandOrNoStart) {
+  std::string none = strf("This installer has no setup command for %s.", osName);
+  // This system's key wins even when its list is empty.
+  a.m.Setup = {{osName, {}}, {"default", {toolPath("fakesetup")}}};
+  a.build();
+  finished(1);
+  EXPECT_EQ(scr(), failScreen);
+  EXPECT_EQ(reason(), none);
+  EXPECT_NE(buildLog().find("\n== exit code -1 after "), std::string::npos);
+
+  a.m.Setup = {{"other", {toolPath("fakesetup")}}};
+  a.build();
+  finished(2);
+  EXPECT_EQ(reason(), none);
+
+  a.m.Setup = {{"default", {"no-such-setup-program", "{game}"}}};
+  a.build();
+  finished(3);
+  EXPECT_EQ(scr(), failScreen);
+  EXPECT_EQ(reason().rfind("Could not start the setup: no-such-setup-program", 0), 0u) << reason();
+  EXPECT_NE(allLines().find("no-such-setup-program: not found in the search path\n"), std::string::npos) << allLines();
+  EXPECT_NE(noteLog().find("setup exit -1: Could not start the setup: "), std::string::npos);
+}
+
+// A failing second source: the first stays unpacked, the reason names the second, no setup runs.
+TEST_F(Build, FailingSecondSource) {
+  host.fault(CodeHost::archivePath(toolRepo, "main"), Fault::status(404));
+  setup({"file:Quillon" + launcherExt});
+  a.build();
+  finished();
+  EXPECT_EQ(scr(), failScreen);
+  EXPECT_EQ(reason(), "Could not download brenvik/tarnwick. Check the internet connection and try again.");
+  EXPECT_TRUE(fileExists(join({root, "quillon-recomp", "README.md"})));
+  EXPECT_FALSE(fileExists(join({root, "quillon-recomp", "Quillon" + launcherExt})));
+  std::string lines = allLines();
+  EXPECT_NE(lines.find("Downloading " + toolRepo + " (main)\n"), std::string::npos);
+  EXPECT_NE(lines.find("404"), std::string::npos) << lines;  // the fetch error's text
+  EXPECT_EQ(lines.find("> "), std::string::npos) << lines;
+  EXPECT_NE(buildLog().find("\n== exit code -1 after "), std::string::npos);
+}
+
+// Without a logs folder the build goes on without a log: the screen gets everything, the path
+// stays in logPath and the program log's line names no output file.
+TEST_F(Build, NoLogFile) {
+  put(join({root, "logs"}), "a file where the logs folder should be");
+  setup({"say:[1/1] Only\\n", "file:Quillon" + launcherExt});
+  a.build();
+  finished();
+  EXPECT_EQ(scr(), doneScreen) << allLines();
+  EXPECT_EQ(dir(a.logPath), join({root, "logs"}));
+  EXPECT_FALSE(fileExists(a.logPath));
+  EXPECT_NE(allLines().find("[1/1] Only\n"), std::string::npos) << allLines();
+  std::string notes = noteLog();
+  EXPECT_NE(notes.find("setup exit 0: \n"), std::string::npos) << notes;
+  EXPECT_EQ(notes.find("its output"), std::string::npos) << notes;
+}
+
+// A folder that is not the game: nothing changes, nothing starts.
+TEST_F(Build, RefusedGameFolderChangesNothing) {
+  a.st.Game = tmp / "empty";
+  put(tmp / "empty/other.txt");
+  a.msg = "kept";
+  a.build();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(scr(), startScreen);
+  EXPECT_EQ(a.msg, "kept");
+  EXPECT_EQ(a.logPath, "");
+  EXPECT_FALSE(isDir(join({root, "logs"})));
+  EXPECT_FALSE(fileExists(a.stPath));
+  EXPECT_EQ(host.hits(), 0);
+}
+
+// Cancel while the setup runs: the tree is ended, the start screen shows the notice and stays,
+// the log and the program log record -2.
+TEST_F(Build, CancelDuringTheSetup) {
+  std::string child = tmp / "child.pid", grand = tmp / "grand.pid";
+  setup({"file:Quillon" + launcherExt, "say:[1/2] Working\\n", "spawn:" + child + "," + grand, "sleep:600000"});
+  a.build();
+  ASSERT_TRUE(eventually([&] { return pid() != 0 && pidFromFile(child) && pidFromFile(grand); }, 60)) << allLines();
+  int64_t setupPid = pid(), c = pidFromFile(child), g = pidFromFile(grand);
+  a.cancel();
+  bool gap = metWineKillGap({setupPid, c, g});
+  EXPECT_EQ(scr(), startScreen);
+  EXPECT_EQ(a.msg, stoppedNotice);
+  if (!gap) {
+    EXPECT_FALSE(processAlive(setupPid));
+    EXPECT_FALSE(processAlive(c));
+    EXPECT_FALSE(processAlive(g));
+  }
+  finished();
+  for (int i = 0; i < 3; i++) a.Update(Input{});
+  EXPECT_EQ(scr(), startScreen);  // neither done (a launcher exists) nor fail
+  EXPECT_EQ(a.st.Built, "");
+  EXPECT_EQ(pid(), 0);
+  EXPECT_NE(buildLog().find("\n== exit code -2 after "), std::string::npos) << buildLog();
+  EXPECT_NE(noteLog().find("setup exit -2: "), std::string::npos) << noteLog();
+  if (gap) GTEST_SKIP() << wineKillGap << " (the rest of the stop was checked after ending the tree by hand)";
+}
+
+// Cancel during a download: that download completes, nothing more is fetched, no setup starts.
+TEST_F(Build, CancelDuringADownload) {
+  std::string first = CodeHost::archivePath(gameRepo, commit);
+  host.fault(first, Fault::stallMid(1500ms));
+  setup({"file:Quillon" + launcherExt});
+  a.build();
+  ASSERT_TRUE(eventually([&] { return host.hits(first) >= 1; }));
+  a.cancel();
+  EXPECT_EQ(scr(), startScreen);
+  finished();
+  EXPECT_EQ(scr(), startScreen);
+  EXPECT_TRUE(fileExists(join({root, "quillon-recomp", "README.md"})));  // the running one completed
+  EXPECT_EQ(host.hits(CodeHost::archivePath(toolRepo, "main")), 0);
+  EXPECT_FALSE(fileExists(join({root, "quillon-recomp", "Quillon" + launcherExt})));
+  std::string log = buildLog();
+  EXPECT_EQ(log.find("\n> "), std::string::npos) << log;
+  EXPECT_NE(log.find("\n== exit code -2 after "), std::string::npos) << log;
+  EXPECT_NE(noteLog().find("setup exit -2: The setup ended with exit code -2."), std::string::npos) << noteLog();
+}
+
+// A build started while the stopped build's task is still in a download: the old task neither
+// starts its setup nor touches the new build's lines, pid, reason or screen; its own log still
+// gets its footer, in a file of its own even within the same second.
+TEST_F(Build, NewBuildWhileTheStoppedOneWindsDown) {
+  std::string first = CodeHost::archivePath(gameRepo, commit);
+  Fault slow = Fault::stallMid(1500ms);
+  slow.times = 1;  // only the old build's download stalls
+  host.fault(first, slow);
+  setup({"say:[1/1] New build\\n", "file:Quillon" + launcherExt, "exit:0"});
+  a.build();
+  ASSERT_TRUE(eventually([&] { return host.hits(first) >= 1; }));
+  std::string oldLog = a.logPath;
+  a.cancel();
+  a.build();
+  std::string newLog = a.logPath;
+  EXPECT_NE(oldLog, newLog);
+  finished(2);
+  for (int i = 0; i < 3; i++) a.Update(Input{});
+
+  EXPECT_EQ(scr(), doneScreen) << allLines();
+  EXPECT_EQ(reason(), "");
+  EXPECT_EQ(pid(), 0);
+  std::string lines = allLines();
+  EXPECT_EQ(count(lines, "Downloading " + toolRepo), 1) << lines;  // the old task fetched no more
+  EXPECT_EQ(count(lines, "> "), 1) << lines;
+  {
+    std::lock_guard<std::mutex> lock(a.mu);
+    EXPECT_EQ(a.stepText, "New build");
+  }
+  std::string o = slurp(oldLog), n = slurp(newLog);
+  EXPECT_NE(o.find("\n== exit code -2 after "), std::string::npos) << o;
+  EXPECT_EQ(o.find("\n> "), std::string::npos) << o;
+  EXPECT_EQ(o.rfind("recomp installer: ", 0), 0u);
+  EXPECT_EQ(n.rfind("recomp installer: ", 0), 0u);
+  EXPECT_NE(n.find("\n== exit code 0 after "), std::string::npos) << n;
+  EXPECT_EQ(count(noteLog(), "setup exit -2: "), 1) << noteLog();
+  EXPECT_EQ(count(noteLog(), "setup exit 0: "), 1) << noteLog();
+}
+
+// A build started at once after stopping a running setup: whatever the old task still reads
+// stays out of the new build.
+TEST_F(Build, NewBuildRightAfterStoppingASetup) {
+  setup({"say:old output\\n", "sleep:600000"});
+  a.build();
+  ASSERT_TRUE(eventually([&] { return pid() != 0 && allLines().find("old output") != std::string::npos; }, 60));
+  int64_t old = pid();
+  a.cancel();
+  bool gap = metWineKillGap({old});
+  setup({"say:[1/1] Fresh\\n", "file:Quillon" + launcherExt});
+  a.build();
+  finished(2);
+  for (int i = 0; i < 3; i++) a.Update(Input{});
+  EXPECT_EQ(scr(), doneScreen) << allLines();
+  EXPECT_EQ(allLines().find("old output"), std::string::npos) << allLines();
+  EXPECT_EQ(pid(), 0);
+  EXPECT_EQ(count(noteLog(), "setup exit -2: "), 1) << noteLog();
+  if (gap) GTEST_SKIP() << wineKillGap << " (the old setup was ended by hand)";
+}
