@@ -80,7 +80,7 @@ class RealWindow : public testing::Test {
 
   // Starts the installer with -build and waits for its window.
   void launch() {
-    parkPointer();
+    ASSERT_TRUE(parkPointer()) << "the pointer could not be moved out of the window's way";
     prog = std::make_unique<Started>(
         std::vector<std::string>{built("installers/quillon"), "-build"},
         std::vector<std::string>{"XDG_CONFIG_HOME=" + tmp / "config", "HOME=" + tmp / "home",

@@ -66,12 +66,16 @@ std::string describe(const Diff& d) {
               static_cast<long long>(d.count), d.x, d.y, d.got.r, d.got.g, d.got.b, d.want.r, d.want.g, d.want.b);
 }
 
-std::string keep(const std::string& name, const Canvas& img) {
+std::string keptPath(const std::string& file) {
   std::string folder = BUILD_DIR;
   if (windows && folder[0] == '/') folder = "Z:" + folder;  // Wine's drive for the host's root
   folder = join({folder, "window-shots"});
   (void)makeDirs(folder, 0755);
-  std::string p = join({folder, name + ".png"});
+  return join({folder, file});
+}
+
+std::string keep(const std::string& name, const Canvas& img) {
+  std::string p = keptPath(name + ".png");
   Error e = savePng(img, p);
   EXPECT_FALSE(e) << e.message();
   return p;

@@ -28,3 +28,5 @@ std::string describe(const Diff& d);
 
 // Writes img as BUILD_DIR/window-shots/NAME.png (replacing it); the path written.
 std::string keep(const std::string& name, const Canvas& img);
+// The path of BUILD_DIR/window-shots/FILE, the folder made.
+std::string keptPath(const std::string& file);

@@ -28,8 +28,8 @@ bool capture(WindowId w, Canvas& img);
 // display's input like a real mouse; false when it could not be sent.
 bool clickAt(WindowId w, int x, int y);
 // Moves the pointer out of the way (the display's top-left corner), so that no button of a
-// window under test shows its hover colour.
-void parkPointer();
+// window under test shows its hover colour; false when it could not be moved.
+bool parkPointer();
 // Asks the window to close as its close button does (WM_DELETE_WINDOW on X11, WM_CLOSE on
 // Windows); false when the request could not be sent.
 bool closeWindow(WindowId w);

@@ -146,11 +146,12 @@ bool clickAt(WindowId id, int x, int y) {
   return std::system(cmd.c_str()) == 0;
 }
 
-void parkPointer() {
+bool parkPointer() {
   Display* d = display();
-  if (!d) return;
+  if (!d) return false;
   XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, 0, 0);
   XSync(d, False);
+  return true;
 }
 
 bool closeWindow(WindowId id) {

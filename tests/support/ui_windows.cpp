@@ -1,5 +1,6 @@
 // Windows of programs under test on Windows (and Wine): found with EnumWindows, read with BitBlt
-// from the window's own device context, clicked with SendInput, closed with WM_CLOSE.
+// from the window's own device context, clicked with SendInput, closed with WM_CLOSE; the
+// pointer parked with SetCursorPos (and under Wine with the host's xdotool).
 #include <windows.h>
 
 #include <cstring>
@@ -7,6 +8,8 @@
 #include "gfx/canvas.h"
 #include "platform/dirs.h"
 #include "platform/win.h"
+#include "support/procs.h"
+#include "support/run.h"
 #include "support/ui.h"
 
 bool haveDisplay() {
@@ -106,7 +109,18 @@ bool clickAt(WindowId id, int x, int y) {
   return SendInput(2, in, sizeof(INPUT)) == 2;
 }
 
-void parkPointer() { SetCursorPos(0, 0); }
+bool parkPointer() {
+  bool moved = SetCursorPos(0, 0) != 0;
+  if (moved && underWine()) {
+    // Under Wine SetCursorPos changes only Wine's own idea of the pointer, not the X display's,
+    // whose pointer the program under test then still sees; Wine runs the host's xdotool for that.
+    // A window of this process, made once and never shown, holds Wine's connection to the
+    // display open: were xdotool its only client, Xvfb would reset when it left, pointer and all.
+    static HWND holder = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    moved = holder && runProgram({"/usr/bin/xdotool", "mousemove", "0", "0"}, {}, 10).status == 0;
+  }
+  return moved;
+}
 
 bool closeWindow(WindowId id) {
   HWND h = reinterpret_cast<HWND>(uintptr_t(id));
