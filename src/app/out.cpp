@@ -98,6 +98,7 @@ void App::out(std::string_view s, File* log, uint64_t g) {
 
   std::lock_guard<std::mutex> lock(mu);
   if (g != 0 && g != gen) return;
+  if (lines.empty()) lines.emplace_back();  // the open line must exist, whoever emptied the list
   std::string* open = &lines.back();
   const size_t n = s.size();
   size_t i = 0;
