@@ -35,10 +35,6 @@ const std::string stoppedNotice = "Stopped. Build again to carry on: finished st
 
 std::string windowTitle() { return std::string("Quillon \u2014 recomp installer ") + version; }
 
-// Rows of the work screen that change by themselves: the progress bar with its moving sweep, and
-// the elapsed time under it.
-constexpr int barTop = 190, barEnd = 216, elapsedEnd = 245;
-
 // A wait in a setup script for the test's go-ahead: the file GATES/NAME. It gives up after 20
 // seconds so that a failed test never leaves a script waiting.
 std::string gate(const std::string& name) {
@@ -93,43 +89,7 @@ class RealWindow : public testing::Test {
     ASSERT_NE(win, 0u) << "no window titled \"" << windowTitle() << "\" appeared; stderr: " << prog->wait(0).err;
   }
 
-  // Waits until the window shows exactly what want draws; on the work screen the progress bar
-  // must match one phase of its sweep and the elapsed line one of the first 30 seconds. Keeps
-  // the picture seen as NAME.png (and the expected one beside it on a mismatch, with a failure
-  // that says how they differ); false when the screen did not show.
-  bool shows(const std::string& name, double seconds = 15) {
-    Canvas expect, got;
-    render(want, expect);
-    std::vector<Canvas> bars, times;
-    if (want.scr == workScreen) {
-      for (int f = 0; f < 90; f++) {
-        want.frame = f;
-        render(want, bars.emplace_back());
-      }
-      for (int s = 0; s <= 30; s++) {
-        want.start = std::chrono::system_clock::now() - std::chrono::milliseconds(1000 * s + 500);
-        render(want, times.emplace_back());
-      }
-    }
-    auto matches = [&](const Canvas& c) {
-      if (want.scr != workScreen) return differ(c, expect).count == 0;
-      if (differ(c, expect, 0, 0, 900, barTop).count != 0 || differ(c, expect, 0, elapsedEnd).count != 0) return false;
-      bool bar = false, time = false;
-      for (const Canvas& b : bars) bar = bar || differ(c, b, 0, barTop, 900, barEnd).count == 0;
-      for (const Canvas& t : times) time = time || differ(c, t, 0, barEnd, 900, elapsedEnd).count == 0;
-      return bar && time;
-    };
-    bool seen = eventually([&] { return capture(win, got) && matches(got); }, seconds);
-    keep(name, got);
-    if (seen) {
-      removeAll(keep(name + "-expected", expect));
-      return true;
-    }
-    std::string p = keep(name + "-expected", expect);
-    ADD_FAILURE() << "the window did not show the " << name << " screen: " << describe(differ(got, expect))
-                  << " (see " << p << " and the window's picture beside it)";
-    return false;
-  }
+  bool shows(const std::string& name, double seconds = 15) { return showsScreen(win, want, name, seconds); }
 
   // Closes the window as its close button does; the installer must end with status 0.
   void closeAndWait() {

@@ -1,9 +1,12 @@
-// Expected frames, pixel differences and kept pictures for the tests of real windows.
+// Expected frames, pixel differences, kept pictures and the wait for a screen, for the tests of
+// real windows.
 #include "support/look.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include "core/error.h"
 #include "core/os.h"
@@ -12,6 +15,8 @@
 #include "gfx/frame.h"
 #include "gfx/png.h"
 #include "platform/fs.h"
+#include "support/proc.h"
+#include "support/tmp.h"
 
 void prepareFrom(App& a, const std::string& manifestPath) {
   auto bytes = readFile(manifestPath);
@@ -79,4 +84,46 @@ std::string keep(const std::string& name, const Canvas& img) {
   Error e = savePng(img, p);
   EXPECT_FALSE(e) << e.message();
   return p;
+}
+
+bool showsScreen(WindowId w, App& want, const std::string& name, double seconds) {
+  // Rows of the work screen that change by themselves: the progress bar with its moving sweep,
+  // and the elapsed time under it.
+  constexpr int barTop = 190, barEnd = 216, elapsedEnd = 245;
+  Canvas expect, got;
+  render(want, expect);
+  std::vector<Canvas> bars, times;
+  if (want.scr == workScreen) {
+    int64_t frame = want.frame;
+    auto start = want.start;
+    for (int f = 0; f < 90; f++) {
+      want.frame = f;
+      render(want, bars.emplace_back());
+    }
+    for (int s = 0; s <= 30; s++) {
+      want.start = std::chrono::system_clock::now() - std::chrono::milliseconds(1000 * s + 500);
+      render(want, times.emplace_back());
+    }
+    want.frame = frame;
+    want.start = start;
+  }
+  auto matches = [&](const Canvas& c) {
+    if (want.scr != workScreen) return differ(c, expect).count == 0;
+    if (differ(c, expect, 0, 0, INT_MAX, barTop).count != 0 || differ(c, expect, 0, elapsedEnd).count != 0)
+      return false;
+    bool bar = false, time = false;
+    for (const Canvas& b : bars) bar = bar || differ(c, b, 0, barTop, INT_MAX, barEnd).count == 0;
+    for (const Canvas& t : times) time = time || differ(c, t, 0, barEnd, INT_MAX, elapsedEnd).count == 0;
+    return bar && time;
+  };
+  bool seen = eventually([&] { return capture(w, got) && matches(got); }, seconds);
+  keep(name, got);
+  if (seen) {
+    removeAll(keptPath(name + "-expected.png"));
+    return true;
+  }
+  std::string p = keep(name + "-expected", expect);
+  ADD_FAILURE() << "the window did not show the " << name << " screen: " << describe(differ(got, expect)) << " (see "
+                << p << " and the window's picture beside it)";
+  return false;
 }

@@ -1,6 +1,7 @@
 // Comparing what a real window shows with what an App in the test process draws: the expected
-// frame rendered the way the window renders it, the pixels that differ in a region, and copies of
-// both pictures kept under the build folder for a person to look at.
+// frame rendered the way the window renders it, the pixels that differ in a region, the wait
+// for a window to show a screen, and copies of the pictures kept under the build folder for a
+// person to look at.
 #pragma once
 
 #include <climits>
@@ -9,6 +10,7 @@
 
 #include "app/app.h"
 #include "gfx/canvas.h"
+#include "support/ui.h"
 
 // An App as start-up leaves it for the manifest in the JSON file at manifestPath (fonts loaded,
 // accent applied, k = 1); fails the test when the manifest does not load.
@@ -30,3 +32,10 @@ std::string describe(const Diff& d);
 std::string keep(const std::string& name, const Canvas& img);
 // The path of BUILD_DIR/window-shots/FILE, the folder made.
 std::string keptPath(const std::string& file);
+
+// Waits up to seconds until window w shows exactly what want draws. On the work screen the
+// progress bar must match one phase of its sweep and the elapsed line one of the first 30
+// seconds, since both move by themselves. Keeps the picture seen as NAME.png, and on a mismatch
+// the expected one as NAME-expected.png with a test failure that says how they differ; false
+// when the screen did not show.
+bool showsScreen(WindowId w, App& want, const std::string& name, double seconds = 15);
