@@ -6,6 +6,7 @@
 // the program log that each run leaves. The pictures seen are kept in BUILD_DIR/window-shots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <regex>
@@ -98,13 +99,25 @@ class RealWindow : public testing::Test {
     EXPECT_EQ(r.status, 0) << r.err;
   }
 
-  std::string buildLog() {
+  // The build logs, oldest first (a second build in the same second gets "-2" added).
+  std::vector<std::string> buildLogs() {
+    std::vector<std::string> out;
     auto list = listDir(root + "/logs");
-    EXPECT_TRUE(list.ok() && list->size() == 1) << "expected one build log in " << root << "/logs";
-    if (!list.ok() || list->empty()) return "";
-    std::string name = list->front().name;
-    EXPECT_TRUE(std::regex_match(name, std::regex(R"(quillon-recomp-\d{8}-\d{6}\.log)"))) << name;
-    return root + "/logs/" + name;
+    if (!list.ok()) return out;
+    for (const DirEntry& e : *list) {
+      EXPECT_TRUE(std::regex_match(e.name, std::regex(R"(quillon-recomp-\d{8}-\d{6}(-\d+)?\.log)"))) << e.name;
+      out.push_back(root + "/logs/" + e.name);
+    }
+    std::sort(out.begin(), out.end(), [](const std::string& x, const std::string& y) {
+      return x.size() != y.size() ? x.size() < y.size() : x < y;
+    });
+    return out;
+  }
+  // The one build log.
+  std::string buildLog() {
+    auto logs = buildLogs();
+    EXPECT_EQ(logs.size(), 1u) << "expected one build log in " << root << "/logs";
+    return logs.empty() ? "" : logs.front();
   }
 
   std::string programLog() {
@@ -175,9 +188,20 @@ TEST_F(RealWindow, BuildReachesTheDoneScreen) {
   EXPECT_NE(programLog().find("setup exit 0:  (its output: " + logPath + ")\n"), std::string::npos) << programLog();
 }
 
-// A setup that gives its own reason and a non-zero code: the failure screen shows that reason
-// (first letter raised) over the tail of the output; nothing is recorded as built.
-TEST_F(RealWindow, FailingSetupShowsItsReason) {
+// A second run over a finished build, with a setup that now gives its own reason and a non-zero
+// code: the failure screen shows that reason (first letter raised) over the tail of the output,
+// although the first run's launcher is still there; the first run's record stays.
+TEST_F(RealWindow, SecondRunWithAFailingSetupShowsItsReason) {
+  serveSetup("printf '#!/bin/sh\\n' > 'Quillon (recomp).sh'\n");
+  launch();
+  if (HasFatalFailure()) return;
+  want.scr = doneScreen;
+  want.st.Built = commit;
+  want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
+  ASSERT_TRUE(shows("done-before-second-run"));
+  closeAndWait();
+  ASSERT_EQ(buildLogs().size(), 1u);
+
   std::vector<std::string> out = {"[1/2] Checking the tools the build needs"};
   for (const char* t : {"cc", "make", "cmake", "ninja", "python", "git", "zip", "unzip", "perl", "sed", "awk"})
     out.push_back(std::string("  ") + t + ": found");
@@ -198,12 +222,13 @@ TEST_F(RealWindow, FailingSetupShowsItsReason) {
   ASSERT_TRUE(shows("fail"));
   closeAndWait();
 
-  EXPECT_EQ(savedState().Built, "");
-  std::string logPath = buildLog();
-  std::string log = slurp(logPath);
+  EXPECT_EQ(savedState().Built, commit);
+  auto logs = buildLogs();
+  ASSERT_EQ(logs.size(), 2u);
+  std::string log = slurp(logs[1]);
   EXPECT_NE(log.find("Setup stopped: the tools did not install\n"), std::string::npos) << log;
   EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code 3 after \\d+s\n$"))) << log;
-  EXPECT_NE(programLog().find("setup exit 3: The tools did not install (its output: " + logPath + ")\n"),
+  EXPECT_NE(programLog().find("setup exit 3: The tools did not install (its output: " + logs[1] + ")\n"),
             std::string::npos)
       << programLog();
 }
