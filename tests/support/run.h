@@ -3,7 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct Ran {
@@ -19,3 +21,25 @@ Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::stri
 
 // The path of a program built beside the tests ("installers/broken" → ".../installers/broken[.exe]").
 std::string built(const std::string& rel);
+
+// A program run by runProgram on a thread of its own, so that the test can act while it runs.
+// Destroying it ends a program that is still running and waits for that.
+class Started {
+ public:
+  Started(std::vector<std::string> argv, std::vector<std::string> env = {}, int timeoutSeconds = 60);
+  ~Started();
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  // The process id; waits up to 10 seconds for the start and gives 0 when it did not start.
+  long long pid();
+  bool ended();
+  // Waits up to seconds for the end and gives the result; a program still running then is
+  // ended (status -1).
+  Ran wait(double seconds = 30);
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> s_;
+  std::thread t_;
+};

@@ -1,8 +1,12 @@
-// Reaching the real windows of a program under test: finding a top-level window by its title and
-// closing a message box the way a user would.
+// Reaching the real windows of a program under test: finding a top-level window by its title,
+// reading what it shows, clicking in it and closing it the way a user would, and closing a
+// message box.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+class Canvas;
 
 // Whether a display is there for windows at all.
 bool haveDisplay();
@@ -10,3 +14,22 @@ bool haveDisplay();
 // process pid when pid is not 0 (tests running side by side must not answer each other's boxes);
 // true when it did.
 bool answerMessageBox(const std::string& caption, long long pid = 0);
+
+// A top-level window: an X11 window id or an HWND; 0 for none.
+using WindowId = uint64_t;
+
+// The shown top-level window titled exactly title (UTF-8) of process pid (any process when pid
+// is 0); 0 when there is none.
+WindowId findWindow(const std::string& title, long long pid = 0);
+// Reads the window's inside (without frame or title bar) as it is on the display, pixel for
+// pixel, into img (opaque RGBA); false when it cannot be read.
+bool capture(WindowId w, Canvas& img);
+// A left click (press and release) at (x, y) inside the window, in its own pixels, through the
+// display's input like a real mouse; false when it could not be sent.
+bool clickAt(WindowId w, int x, int y);
+// Moves the pointer out of the way (the display's top-left corner), so that no button of a
+// window under test shows its hover colour; false when it could not be moved.
+bool parkPointer();
+// Asks the window to close as its close button does (WM_DELETE_WINDOW on X11, WM_CLOSE on
+// Windows); false when the request could not be sent.
+bool closeWindow(WindowId w);

@@ -1,17 +1,175 @@
-// Windows of programs under test on X11: found with xwininfo (xdotool's name search misses
-// windows whose name is typed UTF-8), keys sent with xdotool.
-#include "support/ui.h"
+// Windows of programs under test on X11: found, read, closed and the pointer parked through one
+// Xlib connection of the test process; clicks and keys sent with xdotool (the XTEST input of the
+// display, as a real mouse would give). Message boxes are found with xwininfo.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "gfx/canvas.h"
 #include "platform/dirs.h"
+#include "support/ui.h"
 
 bool haveDisplay() {
   return !getEnv("DISPLAY").empty() && std::system("command -v xdotool >/dev/null && command -v xwininfo >/dev/null") == 0;
 }
 
-static std::string findWindow(const std::string& title) {
+namespace {
+
+// An error about a window that has just gone away must not end the test run (Xlib's default
+// handler exits); the calls below check their own results instead.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+// One connection for the whole run, never closed. Besides saving a connection per call, it keeps
+// Xvfb from resetting (pointer position included) whenever a program under test, otherwise its
+// last client, disconnects.
+Display* display() {
+  static Display* d = [] {
+    Display* c = getEnv("DISPLAY").empty() ? nullptr : XOpenDisplay(nullptr);
+    if (c) XSetErrorHandler(ignoreErrors);
+    return c;
+  }();
+  return d;
+}
+
+// The window's title: _NET_WM_NAME (UTF-8), else WM_NAME.
+std::string titleOf(Display* d, Window w) {
+  Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char* data = nullptr;
+  std::string s;
+  if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &n, &after, &data) == Success && data) {
+    if (type == utf8 && format == 8) s.assign(reinterpret_cast<char*>(data), n);
+    XFree(data);
+    if (!s.empty()) return s;
+  }
+  char* name = nullptr;
+  if (XFetchName(d, w, &name) && name) {
+    s = name;
+    XFree(name);
+  }
+  return s;
+}
+
+long long pidOf(Display* d, Window w) {
+  Atom netPid = XInternAtom(d, "_NET_WM_PID", False);
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char* data = nullptr;
+  long long pid = 0;
+  if (XGetWindowProperty(d, w, netPid, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+      data) {
+    if (type == XA_CARDINAL && format == 32 && n == 1) pid = static_cast<long long>(*reinterpret_cast<unsigned long*>(data));
+    XFree(data);
+  }
+  return pid;
+}
+
+Window search(Display* d, Window parent, const std::string& title, long long pid) {
+  Window root, up, *kids = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, parent, &root, &up, &kids, &n)) return 0;
+  std::vector<Window> list(kids, kids + n);
+  if (kids) XFree(kids);
+  for (Window w : list) {
+    XWindowAttributes at;
+    if (XGetWindowAttributes(d, w, &at) && at.map_state == IsViewable && titleOf(d, w) == title &&
+        (pid == 0 || pidOf(d, w) == pid))
+      return w;
+    if (Window found = search(d, w, title, pid)) return found;
+  }
+  return 0;
+}
+
+int shiftOf(unsigned long mask) {
+  int s = 0;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    s++;
+  }
+  return s;
+}
+
+}  // namespace
+
+WindowId findWindow(const std::string& title, long long pid) {
+  Display* d = display();
+  if (!d) return 0;
+  return search(d, DefaultRootWindow(d), title, pid);
+}
+
+bool capture(WindowId id, Canvas& img) {
+  Display* d = display();
+  if (!d || !id) return false;
+  Window w = Window(id);
+  XWindowAttributes at;
+  if (!XGetWindowAttributes(d, w, &at) || at.map_state != IsViewable) return false;
+  XImage* x = XGetImage(d, w, 0, 0, unsigned(at.width), unsigned(at.height), AllPlanes, ZPixmap);
+  if (!x) return false;
+  Visual* v = at.visual;
+  int rs = shiftOf(v->red_mask), gs = shiftOf(v->green_mask), bs = shiftOf(v->blue_mask);
+  auto chan = [](unsigned long p, unsigned long mask, int shift) {
+    unsigned long top = mask >> shift;
+    return uint8_t(((p & mask) >> shift) * 255 / (top ? top : 1));
+  };
+  img.resize(at.width, at.height);
+  uint8_t* px = img.pixels();
+  for (int y = 0; y < at.height; y++) {
+    for (int xx = 0; xx < at.width; xx++) {
+      unsigned long p = XGetPixel(x, xx, y);
+      uint8_t* o = px + (size_t(y) * size_t(at.width) + size_t(xx)) * 4;
+      o[0] = chan(p, v->red_mask, rs);
+      o[1] = chan(p, v->green_mask, gs);
+      o[2] = chan(p, v->blue_mask, bs);
+      o[3] = 255;
+    }
+  }
+  XDestroyImage(x);
+  return true;
+}
+
+bool clickAt(WindowId id, int x, int y) {
+  Display* d = display();
+  if (!d || !id) return false;
+  int rx = 0, ry = 0;
+  Window child;
+  if (!XTranslateCoordinates(d, Window(id), DefaultRootWindow(d), x, y, &rx, &ry, &child)) return false;
+  std::string cmd = "xdotool mousemove " + std::to_string(rx) + " " + std::to_string(ry) + " click 1 >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+bool parkPointer() {
+  Display* d = display();
+  if (!d) return false;
+  XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, 0, 0);
+  XSync(d, False);
+  return true;
+}
+
+bool closeWindow(WindowId id) {
+  Display* d = display();
+  if (!d || !id) return false;
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = Window(id);
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  bool sent = XSendEvent(d, Window(id), False, NoEventMask, &ev) != 0;
+  XSync(d, False);
+  return sent;
+}
+
+static std::string findByXwininfo(const std::string& title) {
   FILE* p = popen("xwininfo -root -tree 2>/dev/null", "r");
   if (!p) return "";
   std::string want = "\"" + title + "\":";
@@ -30,7 +188,7 @@ static std::string findWindow(const std::string& title) {
 
 bool answerMessageBox(const std::string& caption, long long pid) {
   (void)pid;  // the boxes of these tests come from one program at a time on X11
-  std::string id = findWindow(caption);
+  std::string id = findByXwininfo(caption);
   if (id.empty()) return false;
   // Return presses the box's default button.
   return std::system(("xdotool key --window " + id + " Return >/dev/null 2>&1").c_str()) == 0;

@@ -1,8 +1,15 @@
-// Windows of programs under test on Windows: FindWindowW and the dialog's OK command.
+// Windows of programs under test on Windows (and Wine): found with EnumWindows, read with BitBlt
+// from the window's own device context, clicked with SendInput, closed with WM_CLOSE; the
+// pointer parked with SetCursorPos (and under Wine with the host's xdotool).
 #include <windows.h>
 
+#include <cstring>
+
+#include "gfx/canvas.h"
 #include "platform/dirs.h"
 #include "platform/win.h"
+#include "support/procs.h"
+#include "support/run.h"
 #include "support/ui.h"
 
 bool haveDisplay() {
@@ -15,6 +22,7 @@ namespace {
 struct Search {
   std::wstring caption;
   DWORD pid;
+  bool visible;  // only windows that are shown
   HWND found = nullptr;
 };
 BOOL CALLBACK visit(HWND h, LPARAM lp) {
@@ -23,17 +31,98 @@ BOOL CALLBACK visit(HWND h, LPARAM lp) {
   int n = GetWindowTextW(h, title, 256);
   DWORD owner = 0;
   GetWindowThreadProcessId(h, &owner);
-  if (std::wstring(title, size_t(n > 0 ? n : 0)) == s->caption && (s->pid == 0 || owner == s->pid)) {
+  if (std::wstring(title, size_t(n > 0 ? n : 0)) == s->caption && (s->pid == 0 || owner == s->pid) &&
+      (!s->visible || IsWindowVisible(h))) {
     s->found = h;
     return FALSE;
   }
   return TRUE;
 }
+HWND search(const std::string& caption, long long pid, bool visible) {
+  Search s{toWide(caption), DWORD(pid), visible};
+  EnumWindows(visit, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
 }  // namespace
 
 bool answerMessageBox(const std::string& caption, long long pid) {
-  Search s{toWide(caption), DWORD(pid)};
-  EnumWindows(visit, reinterpret_cast<LPARAM>(&s));
-  if (!s.found) return false;
-  return PostMessageW(s.found, WM_COMMAND, IDOK, 0) != 0;
+  HWND box = search(caption, pid, false);
+  if (!box) return false;
+  return PostMessageW(box, WM_COMMAND, IDOK, 0) != 0;
+}
+
+WindowId findWindow(const std::string& title, long long pid) {
+  return WindowId(reinterpret_cast<uintptr_t>(search(title, pid, true)));
+}
+
+bool capture(WindowId id, Canvas& img) {
+  HWND h = reinterpret_cast<HWND>(uintptr_t(id));
+  RECT r;
+  if (!h || !GetClientRect(h, &r)) return false;
+  int w = r.right - r.left, ht = r.bottom - r.top;
+  if (w <= 0 || ht <= 0) return false;
+  HDC src = GetDC(h);
+  if (!src) return false;
+  HDC mem = CreateCompatibleDC(src);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -ht;  // top-down rows
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool ok = false;
+  if (mem && bmp) {
+    HGDIOBJ old = SelectObject(mem, bmp);
+    ok = BitBlt(mem, 0, 0, w, ht, src, 0, 0, SRCCOPY) != 0;
+    GdiFlush();
+    if (ok) {
+      img.resize(w, ht);
+      const uint8_t* in = static_cast<const uint8_t*>(bits);
+      uint8_t* out = img.pixels();
+      for (size_t i = 0; i < size_t(w) * size_t(ht); i++) {
+        out[4 * i] = in[4 * i + 2];
+        out[4 * i + 1] = in[4 * i + 1];
+        out[4 * i + 2] = in[4 * i];
+        out[4 * i + 3] = 255;
+      }
+    }
+    SelectObject(mem, old);
+  }
+  if (bmp) DeleteObject(bmp);
+  if (mem) DeleteDC(mem);
+  ReleaseDC(h, src);
+  return ok;
+}
+
+bool clickAt(WindowId id, int x, int y) {
+  HWND h = reinterpret_cast<HWND>(uintptr_t(id));
+  POINT p{x, y};
+  if (!h || !ClientToScreen(h, &p)) return false;
+  if (!SetCursorPos(p.x, p.y)) return false;
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  return SendInput(2, in, sizeof(INPUT)) == 2;
+}
+
+bool parkPointer() {
+  bool moved = SetCursorPos(0, 0) != 0;
+  if (moved && underWine()) {
+    // Under Wine SetCursorPos changes only Wine's own idea of the pointer, not the X display's,
+    // whose pointer the program under test then still sees; Wine runs the host's xdotool for that.
+    // A window of this process, made once and never shown, holds Wine's connection to the
+    // display open: were xdotool its only client, Xvfb would reset when it left, pointer and all.
+    static HWND holder = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    moved = holder && runProgram({"/usr/bin/xdotool", "mousemove", "0", "0"}, {}, 10).status == 0;
+  }
+  return moved;
+}
+
+bool closeWindow(WindowId id) {
+  HWND h = reinterpret_cast<HWND>(uintptr_t(id));
+  return h && PostMessageW(h, WM_CLOSE, 0, 0) != 0;
 }

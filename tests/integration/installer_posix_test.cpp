@@ -1,0 +1,296 @@
+// The real installer in a real window on X11 (under Xvfb): installers/quillon, whose compiled-in
+// manifest runs setup.sh from the game repository's archive, started with -build against the
+// local code host. The tests compare the window's pixels with the frame that an App in the test
+// process draws for the expected screen, click the window's Cancel button through the display's
+// input, close the window as its close button does, and read the state file, the build log and
+// the program log that each run leaves. The pictures seen are kept in BUILD_DIR/window-shots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <regex>
+#include <thread>
+
+#include "app/app.h"
+#include "config.h"
+#include "core/manifest.h"
+#include "core/path.h"
+#include "platform/fs.h"
+#include "support/codehost.h"
+#include "support/look.h"
+#include "support/proc.h"
+#include "support/procs.h"
+#include "support/run.h"
+#include "support/tmp.h"
+#include "support/ui.h"
+#include "support/zipwrite.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string gameRepo = "brenvik/quillon-recomp";
+const std::string toolRepo = "brenvik/tarnwick";
+const std::string stoppedNotice = "Stopped. Build again to carry on: finished steps are kept.";
+
+std::string windowTitle() { return std::string("Quillon \u2014 recomp installer ") + version; }
+
+// A wait in a setup script for the test's go-ahead: the file GATES/NAME. It gives up after 20
+// seconds so that a failed test never leaves a script waiting.
+std::string gate(const std::string& name) {
+  return "n=0; while [ ! -e \"$GATES/" + name + "\" ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n";
+}
+
+class RealWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveDisplay()) GTEST_SKIP() << "no display (DISPLAY unset, or xdotool or xwininfo missing): run under xvfb-run";
+    put(join({game, "FILE0001.EXE"}), "MZ");
+    state st;
+    st.Root = root;
+    st.Game = game;
+    put(tmp / "config/vostrel/quillon-recomp.json", encodeState(st));
+    put(tmp / "gates/.keep");
+    host.archive(toolRepo, "main", makeZip({zfile("tarnwick-main/tool.txt", "tarnwick\n")}));
+    prepareFrom(want, fixturePath("installers/quillon.json"));
+    want.st = st;
+    want.found = "The folder you chose before";
+  }
+
+  void TearDown() override {
+    // A test that stopped half-way: nothing it started may outlive it.
+    if (prog) (void)prog->wait(0);
+    for (const char* f : {"setup.pid", "child.pid", "away.pid"})
+      if (int64_t p = pidFromFile(join({tmp.path(), "gates", f})); p > 0 && processAlive(p)) terminate(p);
+  }
+
+  // The game repository's archive at the commit, with setup.sh.
+  void serveSetup(const std::string& script) {
+    std::string top = "quillon-recomp-" + std::string(commit) + "/";
+    host.archive(gameRepo, commit,
+                 makeZip({zfile(top + "README.md", "# Quillon recomp\n"),
+                          zfile(top + "setup.sh", "#!/bin/sh\necho $$ > \"$GATES/setup.pid\"\n" + script, 0755)}));
+  }
+
+  void open(const std::string& name) { put(join({tmp.path(), "gates", name})); }
+
+  // Starts the installer with -build and waits for its window.
+  void launch() {
+    ASSERT_TRUE(parkPointer()) << "the pointer could not be moved out of the window's way";
+    prog = std::make_unique<Started>(
+        std::vector<std::string>{built("installers/quillon"), "-build"},
+        std::vector<std::string>{"XDG_CONFIG_HOME=" + tmp / "config", "HOME=" + tmp / "home",
+                                 "RECOMP_WEB_URL=" + host.webURL(), "RECOMP_API_URL=" + host.apiURL(),
+                                 "GATES=" + tmp / "gates"},
+        60);
+    long long pid = prog->pid();
+    ASSERT_NE(pid, 0) << "the installer did not start";
+    eventually([&] { return (win = findWindow(windowTitle(), pid)) != 0 || prog->ended(); }, 20);
+    ASSERT_NE(win, 0u) << "no window titled \"" << windowTitle() << "\" appeared; stderr: " << prog->wait(0).err;
+  }
+
+  bool shows(const std::string& name, double seconds = 15) { return showsScreen(win, want, name, seconds); }
+
+  // Closes the window as its close button does; the installer must end with status 0.
+  void closeAndWait() {
+    ASSERT_TRUE(closeWindow(win));
+    Ran r = prog->wait(20);
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+
+  // The build logs, oldest first (a second build in the same second gets "-2" added).
+  std::vector<std::string> buildLogs() {
+    std::vector<std::string> out;
+    auto list = listDir(root + "/logs");
+    if (!list.ok()) return out;
+    for (const DirEntry& e : *list) {
+      EXPECT_TRUE(std::regex_match(e.name, std::regex(R"(quillon-recomp-\d{8}-\d{6}(-\d+)?\.log)"))) << e.name;
+      out.push_back(root + "/logs/" + e.name);
+    }
+    std::sort(out.begin(), out.end(), [](const std::string& x, const std::string& y) {
+      return x.size() != y.size() ? x.size() < y.size() : x < y;
+    });
+    return out;
+  }
+  // The one build log.
+  std::string buildLog() {
+    auto logs = buildLogs();
+    EXPECT_EQ(logs.size(), 1u) << "expected one build log in " << root << "/logs";
+    return logs.empty() ? "" : logs.front();
+  }
+
+  std::string programLog() {
+    auto t = readFile(tmp / "config/vostrel/launcher.log");
+    return t.ok() ? *t : "";
+  }
+
+  state savedState() {
+    state st;
+    EXPECT_TRUE(parseState(slurp(tmp / "config/vostrel/quillon-recomp.json"), st));
+    return st;
+  }
+
+  TempDir tmp;
+  CodeHost host;
+  std::string game = tmp / "Quillon CD";
+  std::string root = tmp / "build root";
+  App want;  // draws what the window should show
+  std::unique_ptr<Started> prog;
+  WindowId win = 0;
+};
+
+}  // namespace
+
+// The whole road in the window: -build opens on the work screen, whose step line and bar follow
+// the setup's progress lines; the done screen follows with a play button for the launcher the
+// setup wrote; the commit is saved; both logs tell the end.
+TEST_F(RealWindow, BuildReachesTheDoneScreen) {
+  serveSetup("game=\"$2\"\n"
+             "echo \"[1/3] Checking the game in $game\"\n"
+             "[ -f \"$game/FILE0001.EXE\" ] || { echo \"Setup stopped: no game in $game\"; exit 4; }\n"
+             "echo \"VOSTREL=$VOSTREL\"\n" +
+             gate("1") +
+             "echo '[2/3] Building the recomp'\n" +
+             gate("2") +
+             "echo '[3/3] Writing the launcher'\n"
+             "printf '#!/bin/sh\\necho playing\\n' > 'Quillon (recomp).sh'\n"
+             "echo Done.\n");
+  launch();
+  if (HasFatalFailure()) return;
+
+  want.scr = workScreen;
+  want.steps = 3;
+  want.step = 1;
+  want.stepText = "Checking the game in " + game;
+  ASSERT_TRUE(shows("work-step-1"));
+  open("1");
+  want.step = 2;
+  want.stepText = "Building the recomp";
+  ASSERT_TRUE(shows("work-step-2"));
+  open("2");
+
+  want.scr = doneScreen;
+  want.st.Built = commit;
+  want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
+  ASSERT_TRUE(shows("done"));
+  closeAndWait();
+
+  EXPECT_EQ(savedState().Built, commit);
+  std::string logPath = buildLog();
+  std::string log = slurp(logPath);
+  std::string head = "recomp installer: " + gameRepo + " at " + commit + ", " + osName + "/" + archName +
+                     "\ngame: " + game + "\nbuilding in: " + root + "/quillon-recomp\n";
+  EXPECT_EQ(log.rfind(head, 0), 0u) << log;
+  EXPECT_NE(log.find("> sh setup.sh -GameDir " + game + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("VOSTREL=1\n"), std::string::npos) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code 0 after \\d+s\n$"))) << log;
+  EXPECT_NE(programLog().find("setup exit 0:  (its output: " + logPath + ")\n"), std::string::npos) << programLog();
+}
+
+// A second run over a finished build, with a setup that now gives its own reason and a non-zero
+// code: the failure screen shows that reason (first letter raised) over the tail of the output,
+// although the first run's launcher is still there; the first run's record stays.
+TEST_F(RealWindow, SecondRunWithAFailingSetupShowsItsReason) {
+  serveSetup("printf '#!/bin/sh\\n' > 'Quillon (recomp).sh'\n");
+  launch();
+  if (HasFatalFailure()) return;
+  want.scr = doneScreen;
+  want.st.Built = commit;
+  want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
+  ASSERT_TRUE(shows("done-before-second-run"));
+  closeAndWait();
+  ASSERT_EQ(buildLogs().size(), 1u);
+
+  std::vector<std::string> out = {"[1/2] Checking the tools the build needs"};
+  for (const char* t : {"cc", "make", "cmake", "ninja", "python", "git", "zip", "unzip", "perl", "sed", "awk"})
+    out.push_back(std::string("  ") + t + ": found");
+  out.push_back("  tarnwick: missing");
+  out.push_back("[2/2] Installing tarnwick");
+  out.push_back("Setup stopped: the tools did not install");
+  std::string script;
+  for (const std::string& l : out) script += "echo '" + l + "'\n";
+  serveSetup(script + "exit 3\n");
+  launch();
+  if (HasFatalFailure()) return;
+
+  want.scr = failScreen;
+  want.reason = "The tools did not install";
+  want.lines.assign(out.begin(), out.end());
+  want.lines.push_back("");
+  want.logPath = "the build log";  // only whether there is one shows: "Open the log" is enabled
+  ASSERT_TRUE(shows("fail"));
+  closeAndWait();
+
+  EXPECT_EQ(savedState().Built, commit);
+  auto logs = buildLogs();
+  ASSERT_EQ(logs.size(), 2u);
+  std::string log = slurp(logs[1]);
+  EXPECT_NE(log.find("Setup stopped: the tools did not install\n"), std::string::npos) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code 3 after \\d+s\n$"))) << log;
+  EXPECT_NE(programLog().find("setup exit 3: The tools did not install (its output: " + logs[1] + ")\n"),
+            std::string::npos)
+      << programLog();
+}
+
+// A real click on "Cancel" while the setup runs: the setup, its child and a grandchild that left
+// the session all end; the start screen shows the stop notice and stays; the logs say -2.
+TEST_F(RealWindow, CancelClickStopsTheSetup) {
+  serveSetup("echo '[1/2] Building for a long time'\n"
+             "sleep 600 &\n"
+             "echo $! > \"$GATES/child.pid\"\n"
+             "setsid sleep 600 &\n"
+             "echo $! > \"$GATES/away.pid\"\n"
+             "wait\n");
+  launch();
+  if (HasFatalFailure()) return;
+  std::string gates = tmp / "gates";
+  ASSERT_TRUE(eventually([&] {
+    return pidFromFile(gates + "/setup.pid") && pidFromFile(gates + "/child.pid") && pidFromFile(gates + "/away.pid");
+  }));
+  int64_t pids[] = {pidFromFile(gates + "/setup.pid"), pidFromFile(gates + "/child.pid"),
+                    pidFromFile(gates + "/away.pid")};
+  want.scr = workScreen;
+  want.steps = 2;
+  want.step = 1;
+  want.stepText = "Building for a long time";
+  ASSERT_TRUE(shows("work-before-cancel"));
+
+  // The middle of "Cancel" at (704, 518), 160 × 40.
+  ASSERT_TRUE(clickAt(win, 784, 538));
+  for (int64_t p : pids) EXPECT_TRUE(eventually([&] { return !processAlive(p); }, 10)) << "process " << p << " still runs";
+  want.scr = startScreen;
+  want.msg = stoppedNotice;
+  ASSERT_TRUE(shows("start-after-cancel"));
+  ASSERT_TRUE(eventually([&] { return programLog().find("setup exit -2: ") != std::string::npos; }, 10))
+      << programLog();
+  // The build's end, now logged, does not move the window off the start screen.
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(shows("start-after-cancel", 2));
+  closeAndWait();
+
+  std::string logPath = buildLog();
+  std::string log = slurp(logPath);
+  EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code -2 after \\d+s\n$"))) << log;
+  EXPECT_NE(programLog().find("setup exit -2: The setup ended with exit code -2. (its output: " + logPath + ")\n"),
+            std::string::npos)
+      << programLog();
+  EXPECT_EQ(savedState().Built, "");
+}
+
+// Closing the window while the setup runs ends the setup's whole tree and the installer, with
+// status 0.
+TEST_F(RealWindow, CloseDuringSetupEndsIt) {
+  serveSetup("echo '[1/1] Waiting'\n"
+             "sleep 600 &\n"
+             "echo $! > \"$GATES/child.pid\"\n"
+             "wait\n");
+  launch();
+  if (HasFatalFailure()) return;
+  std::string gates = tmp / "gates";
+  ASSERT_TRUE(eventually([&] { return pidFromFile(gates + "/setup.pid") && pidFromFile(gates + "/child.pid"); }));
+  int64_t setup = pidFromFile(gates + "/setup.pid"), child = pidFromFile(gates + "/child.pid");
+  closeAndWait();
+  EXPECT_FALSE(processAlive(setup));
+  EXPECT_FALSE(processAlive(child));
+}

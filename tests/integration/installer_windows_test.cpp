@@ -1,0 +1,262 @@
+// The real Windows installer (recomp-installer.exe, with the product's own compiled-in manifest)
+// started by the test through CreateProcess, in a real window: the screenshot mode writes the six
+// screens exactly as the App in the test process draws them; -build against the local code host
+// runs the archive's Setup.cmd through cmd under a pseudo console to the done screen, with the
+// commit saved in the state file under %APPDATA% and both logs written; a click on Cancel stops
+// a long setup. The window's pixels are compared with the frame that an App in the test process
+// draws for the expected screen; the pictures seen are kept in BUILD_DIR/window-shots.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+
+#include "app/app.h"
+#include "config.h"
+#include "core/manifest.h"
+#include "core/path.h"
+#include "platform/dirs.h"
+#include "platform/fs.h"
+#include "support/codehost.h"
+#include "support/look.h"
+#include "support/proc.h"
+#include "support/procs.h"
+#include "support/run.h"
+#include "support/tmp.h"
+#include "support/ui.h"
+#include "support/zipwrite.h"
+
+namespace {
+
+const std::string gameRepo = "brenvik/quillon-recomp";
+const std::string toolRepo = "brenvik/tarnwick";
+
+std::string windowTitle() { return std::string("Quillon \u2014 recomp installer ") + version; }
+
+// The product's manifest, as a path the Windows program can open (Wine's Z: is the host's root).
+std::string productManifest() { return join({"Z:" + std::string(SOURCE_DIR), "game", "launcher.json"}); }
+
+std::vector<std::string> names(const std::string& d) {
+  std::vector<std::string> out;
+  auto l = listDir(d);
+  if (l.ok())
+    for (const DirEntry& e : *l) out.push_back(e.name);
+  return out;
+}
+
+class RealExe : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveDisplay()) GTEST_SKIP() << "no display for the window (DISPLAY unset under Wine): run under xvfb-run";
+    put(tmp / "temp/.keep");
+    put(tmp / "home/.keep");
+    put(tmp / "gates/.keep");
+  }
+
+  void TearDown() override {
+    // A test that stopped half-way: nothing it started may outlive it.
+    if (prog) (void)prog->wait(0);
+    for (const char* f : {"setup.pid", "child.pid"})
+      if (int64_t p = pidFromFile(join({tmp.path(), "gates", f})); p > 0 && processAlive(p)) terminate(p);
+  }
+
+  // The environment of the installer: its folders in the test's folder, the code host on
+  // loopback.
+  std::vector<std::string> env() {
+    return {"APPDATA=" + tmp / "appdata", "USERPROFILE=" + tmp / "home", "TEMP=" + tmp / "temp",
+            "TMP=" + tmp / "temp", "RECOMP_WEB_URL=" + host.webURL(), "RECOMP_API_URL=" + host.apiURL()};
+  }
+
+  // A game folder and a saved state naming it and the build root; the archives, the game's with
+  // this Setup.cmd; want drawing the start screen of that state.
+  void prepareBuild(const std::string& setupCmd) {
+    put(join({game, "FILE0001.EXE"}), "MZ");
+    state st;
+    st.Root = root;
+    st.Game = game;
+    put(statePath, encodeState(st));
+    std::string top = "quillon-recomp-" + std::string(commit) + "/";
+    host.archive(gameRepo, commit, makeZip({zfile(top + "Setup.cmd", setupCmd)}));
+    host.archive(toolRepo, "main", makeZip({zfile("tarnwick-main/tool.txt", "tarnwick\n")}));
+    prepareFrom(want, productManifest());
+    want.st = st;
+    want.found = "The folder you chose before";
+  }
+
+  // Starts the installer with -build and waits for its window.
+  void launch() {
+    ASSERT_TRUE(parkPointer()) << "the pointer could not be moved out of the window's way";
+    prog = std::make_unique<Started>(std::vector<std::string>{built("recomp-installer"), "-build"}, env(), 90);
+    long long pid = prog->pid();
+    ASSERT_NE(pid, 0) << "the installer did not start";
+    eventually([&] { return (win = findWindow(windowTitle(), pid)) != 0 || prog->ended(); }, 30);
+    ASSERT_NE(win, 0u) << "no window titled \"" << windowTitle() << "\" appeared";
+  }
+
+  // Closes the window as its close button does; the installer must end with status 0.
+  void closeAndWait() {
+    ASSERT_TRUE(closeWindow(win));
+    Ran r = prog->wait(30);
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+
+  // The one build log's path.
+  std::string buildLog() {
+    auto logs = names(join({root, "logs"}));
+    EXPECT_EQ(logs.size(), 1u);
+    if (logs.empty()) return "";
+    EXPECT_TRUE(std::regex_match(logs[0], std::regex(R"(quillon-recomp-\d{8}-\d{6}\.log)"))) << logs[0];
+    return join({root, "logs", logs[0]});
+  }
+
+  std::string programLog() {
+    auto t = readFile(join({tmp / "appdata", "vostrel", "launcher.log"}));
+    return t.ok() ? *t : "";
+  }
+
+  TempDir tmp;
+  CodeHost host;
+  std::string game = tmp / "Quillon CD", root = tmp / "build root";
+  std::string statePath = join({tmp / "appdata", "vostrel", "quillon-recomp.json"});
+  App want;  // draws what the window should show
+  std::unique_ptr<Started> prog;
+  WindowId win = 0;
+};
+
+// Points this process's folders, for one scope, where the installer's run had them (VOSTREL,
+// which start-up sets, is restored too).
+class Folders {
+ public:
+  explicit Folders(const TempDir& t)
+      : appdata_("APPDATA", t / "appdata"), profile_("USERPROFILE", t / "home"), temp_("TEMP", t / "temp"),
+        tmp_("TMP", t / "temp"), vostrel_("VOSTREL", std::nullopt) {}
+
+ private:
+  ScopedEnv appdata_, profile_, temp_, tmp_, vostrel_;
+};
+
+}  // namespace
+
+// -shots: six PNGs, byte for byte the ones that the same six scenes give when this process ticks
+// and draws an App from the same manifest; the run ends by itself with status 0.
+TEST_F(RealExe, ShotsWritesTheSixScreens) {
+  std::string out = tmp / "shots from the exe";
+  ASSERT_TRUE(parkPointer()) << "the pointer could not be moved out of the window's way";
+  Ran r = runProgram({built("recomp-installer"), "-shots", out}, env(), 60);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> six = {"screen-0.png", "screen-1.png", "screen-2.png",
+                                        "screen-3.png", "screen-4.png", "screen-5.png"};
+  ASSERT_EQ(names(out), six);
+
+  // The same run in this process, without a window: start-up from the embedded manifest, then
+  // one tick and one frame at a time until the mode ends.
+  std::string mine = tmp / "shots here";
+  {
+    Folders f(tmp);
+    auto made = newApp();
+    ASSERT_TRUE(made.ok()) << made.error().message();
+    App& a = **made;
+    a.k = 1;
+    a.shots = mine;
+    Frame fr;
+    for (int tick = 0; tick < 200 && a.Update(Input{}); tick++) {
+      fr.reset(900, 580);
+      a.Draw(fr);
+    }
+  }
+  ASSERT_EQ(names(mine), six);
+  for (const std::string& n : six) {
+    std::string got = slurp(join({out, n})), want = slurp(join({mine, n}));
+    EXPECT_EQ(got.substr(0, 8), "\x89PNG\r\n\x1a\n") << n;
+    if (got == want) continue;
+    std::string a = keptPath("exe-" + n), b = keptPath("here-" + n);
+    (void)writeFile(a, got);
+    (void)writeFile(b, want);
+    ADD_FAILURE() << n << " of the exe differs from the scene drawn here (see " << a << " and " << b << ")";
+  }
+}
+
+// -build with the product's setup command (cmd /c Setup.cmd -Yes -GameDir {game}): the archive's
+// Setup.cmd checks the game folder, notes VOSTREL and writes "Quillon (recomp).cmd"; the window
+// reaches the done screen with its play button, the state under %APPDATA% holds the commit and
+// the build log ends with the exit-code footer.
+TEST_F(RealExe, BuildWithSetupCmd) {
+  prepareBuild("@echo off\r\n"
+               "if not \"%~2\" == \"-GameDir\" exit /b 5\r\n"
+               "if not exist \"%~3\\FILE0001.EXE\" exit /b 4\r\n"
+               "echo [1/2] Building\r\n"
+               "> vostrel.txt echo %VOSTREL%\r\n"
+               "> \"Quillon (recomp).cmd\" echo @echo playing\r\n"
+               "echo [2/2] Done\r\n"
+               "exit /b 0\r\n");
+  launch();
+  if (HasFatalFailure()) return;
+
+  auto built = [&] {
+    state now;
+    auto text = readFile(statePath);
+    return text.ok() && parseState(*text, now) && now.Built == commit;
+  };
+  EXPECT_TRUE(eventually(built, 60)) << slurp(statePath);
+
+  want.st.Built = commit;
+  want.scr = doneScreen;
+  want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).cmd"})};
+  EXPECT_TRUE(showsScreen(win, want, "windows-done", 10));
+
+  // A real click on "Rebuild" (614, 304, 250 × 42) goes back to the start screen, whose
+  // "Change…" button now lies under the pointer.
+  ASSERT_TRUE(clickAt(win, 739, 325));
+  want.scr = startScreen;
+  want.in.x = 739;
+  want.in.y = 325;
+  EXPECT_TRUE(showsScreen(win, want, "windows-start-after-rebuild", 10));
+  closeAndWait();
+
+  EXPECT_EQ(slurp(join({root, "quillon-recomp", "vostrel.txt"})), "1\r\n");
+  std::string logPath = buildLog();
+  std::string log = slurp(logPath);
+  std::string head = "recomp installer: " + gameRepo + " at " + commit + ", windows/amd64\ngame: " + game +
+                     "\nbuilding in: " + join({root, "quillon-recomp"}) + "\n";
+  EXPECT_EQ(log.rfind(head, 0), 0u) << log;
+  EXPECT_NE(log.find("> cmd /c Setup.cmd -Yes -GameDir " + game + "\n"), std::string::npos) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code 0 after \\d+s\n$"))) << log;
+  EXPECT_NE(programLog().find("setup exit 0:  (its output: " + logPath + ")"), std::string::npos) << programLog();
+}
+
+// A real click on "Cancel" while Setup.cmd runs a long program (fakesetup, which writes to the
+// console itself and so is seen under Wine too): the start screen shows the stop notice, the
+// setup's tree ends and the logs say -2.
+TEST_F(RealExe, CancelClickStopsTheSetup) {
+  std::string gates = tmp / "gates";
+  prepareBuild("@echo off\r\n\"" + toolPath("fakesetup") + "\" \"say:[1/2] Building for a long time\\r\\n\" \"pid:" +
+               join({gates, "setup.pid"}) + "\" \"spawn:" + join({gates, "child.pid"}) + "\" sleep:600000\r\n");
+  launch();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(eventually([&] {
+    return pidFromFile(join({gates, "setup.pid"})) && pidFromFile(join({gates, "child.pid"}));
+  }, 60));
+  int64_t setup = pidFromFile(join({gates, "setup.pid"})), child = pidFromFile(join({gates, "child.pid"}));
+  want.scr = workScreen;
+  want.steps = 2;
+  want.step = 1;
+  want.stepText = "Building for a long time";
+  ASSERT_TRUE(showsScreen(win, want, "windows-work-before-cancel"));
+
+  // The middle of "Cancel" at (704, 518), 160 × 40.
+  ASSERT_TRUE(clickAt(win, 784, 538));
+  want.scr = startScreen;
+  want.msg = "Stopped. Build again to carry on: finished steps are kept.";
+  want.in.x = 784;
+  want.in.y = 538;
+  EXPECT_TRUE(showsScreen(win, want, "windows-start-after-cancel"));
+  bool gap = metWineKillGap({setup, child});
+  if (!gap) {
+    EXPECT_TRUE(eventually([&] { return !processAlive(setup) && !processAlive(child); }, 10));
+  }
+  ASSERT_TRUE(eventually([&] { return programLog().find("setup exit -2: ") != std::string::npos; }, 30))
+      << programLog();
+  closeAndWait();
+  std::string log = slurp(buildLog());
+  EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code -2 after \\d+s\n$"))) << log;
+  if (gap) GTEST_SKIP() << wineKillGap << " (the rest of the stop was checked after ending the tree by hand)";
+}

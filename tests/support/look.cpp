@@ -1,0 +1,129 @@
+// Expected frames, pixel differences, kept pictures and the wait for a screen, for the tests of
+// real windows.
+#include "support/look.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "core/error.h"
+#include "core/os.h"
+#include "core/path.h"
+#include "gfx/font.h"
+#include "gfx/frame.h"
+#include "gfx/png.h"
+#include "platform/fs.h"
+#include "support/proc.h"
+#include "support/tmp.h"
+
+void prepareFrom(App& a, const std::string& manifestPath) {
+  auto bytes = readFile(manifestPath);
+  ASSERT_TRUE(bytes.ok()) << bytes.error().message();
+  auto m = loadManifest(*bytes);
+  ASSERT_TRUE(m.ok()) << m.error().message();
+  a.m = std::move(*m);
+  applyAccent(a);
+  for (int i = 0; i < 3; i++) {
+    auto src = builtinFont(i);
+    ASSERT_TRUE(src.ok()) << src.error().message();
+    a.srcs[size_t(i)] = *src;
+  }
+  a.k = 1;
+}
+
+void render(App& a, Canvas& img) {
+  Frame f(int(900 * a.k), int(580 * a.k));
+  a.Draw(f);
+  rasterize(f, img);
+}
+
+Diff differ(const Canvas& got, const Canvas& want, int x0, int y0, int x1, int y1) {
+  Diff d;
+  if (got.width() != want.width() || got.height() != want.height()) {
+    d.count = -1;
+    return d;
+  }
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, got.width());
+  y1 = std::min(y1, got.height());
+  for (int y = y0; y < y1; y++) {
+    for (int x = x0; x < x1; x++) {
+      Color g = got.at(x, y), w = want.at(x, y);
+      if (g.r == w.r && g.g == w.g && g.b == w.b) continue;
+      if (d.count++ == 0) {
+        d.x = x;
+        d.y = y;
+        d.got = g;
+        d.want = w;
+      }
+    }
+  }
+  return d;
+}
+
+std::string describe(const Diff& d) {
+  if (d.count < 0) return "the pictures differ in size";
+  if (d.count == 0) return "no pixel differs";
+  return strf("%lld pixels differ, the first at (%d, %d): #%02x%02x%02x instead of #%02x%02x%02x",
+              static_cast<long long>(d.count), d.x, d.y, d.got.r, d.got.g, d.got.b, d.want.r, d.want.g, d.want.b);
+}
+
+std::string keptPath(const std::string& file) {
+  std::string folder = BUILD_DIR;
+  if (windows && folder[0] == '/') folder = "Z:" + folder;  // Wine's drive for the host's root
+  folder = join({folder, "window-shots"});
+  (void)makeDirs(folder, 0755);
+  return join({folder, file});
+}
+
+std::string keep(const std::string& name, const Canvas& img) {
+  std::string p = keptPath(name + ".png");
+  Error e = savePng(img, p);
+  EXPECT_FALSE(e) << e.message();
+  return p;
+}
+
+bool showsScreen(WindowId w, App& want, const std::string& name, double seconds) {
+  // Rows of the work screen that change by themselves: the progress bar with its moving sweep,
+  // and the elapsed time under it.
+  constexpr int barTop = 190, barEnd = 216, elapsedEnd = 245;
+  Canvas expect, got;
+  render(want, expect);
+  std::vector<Canvas> bars, times;
+  if (want.scr == workScreen) {
+    int64_t frame = want.frame;
+    auto start = want.start;
+    for (int f = 0; f < 90; f++) {
+      want.frame = f;
+      render(want, bars.emplace_back());
+    }
+    for (int s = 0; s <= 30; s++) {
+      want.start = std::chrono::system_clock::now() - std::chrono::milliseconds(1000 * s + 500);
+      render(want, times.emplace_back());
+    }
+    want.frame = frame;
+    want.start = start;
+  }
+  auto matches = [&](const Canvas& c) {
+    if (want.scr != workScreen) return differ(c, expect).count == 0;
+    if (differ(c, expect, 0, 0, INT_MAX, barTop).count != 0 || differ(c, expect, 0, elapsedEnd).count != 0)
+      return false;
+    bool bar = false, time = false;
+    for (const Canvas& b : bars) bar = bar || differ(c, b, 0, barTop, INT_MAX, barEnd).count == 0;
+    for (const Canvas& t : times) time = time || differ(c, t, 0, barEnd, INT_MAX, elapsedEnd).count == 0;
+    return bar && time;
+  };
+  bool seen = eventually([&] { return capture(w, got) && matches(got); }, seconds);
+  keep(name, got);
+  if (seen) {
+    removeAll(keptPath(name + "-expected.png"));
+    return true;
+  }
+  std::string p = keep(name + "-expected", expect);
+  ADD_FAILURE() << "the window did not show the " << name << " screen: " << describe(differ(got, expect)) << " (see "
+                << p << " and the window's picture beside it)";
+  return false;
+}
