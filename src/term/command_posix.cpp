@@ -13,6 +13,7 @@
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "term/cmdline.h"
+#include "platform/unix.h"
 #include "term/term.h"
 
 extern char** environ;
@@ -73,27 +74,7 @@ Result<int64_t> Child::wait() {
   return int64_t(255);
 }
 
-// An owned descriptor.
 namespace {
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int f) : fd(f) {}
-  Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
-  Fd& operator=(Fd&& o) noexcept {
-    if (this != &o) {
-      reset();
-      fd = o.fd;
-      o.fd = -1;
-    }
-    return *this;
-  }
-  ~Fd() { reset(); }
-  void reset() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
 
 struct Actions {
   posix_spawn_file_actions_t fa;
@@ -137,7 +118,7 @@ static Result<Child> spawn(const Cmd& c, Fd* out) {
 
   Actions fa;
   posix_spawn_file_actions_addopen(&fa.fa, 0, "/dev/null", O_RDONLY, 0);
-  if (out) posix_spawn_file_actions_adddup2(&fa.fa, writeEnd.fd, 1);
+  if (out) posix_spawn_file_actions_adddup2(&fa.fa, writeEnd.get(), 1);
   else posix_spawn_file_actions_addopen(&fa.fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa.fa, 2, "/dev/null", O_WRONLY, 0);
   if (!c.dir.empty()) posix_spawn_file_actions_addchdir_np(&fa.fa, c.dir.c_str());
@@ -175,7 +156,7 @@ Result<Output> Cmd::output() const {
   char buf[65536];
   Error readErr;
   for (;;) {
-    ssize_t n = ::read(r.fd, buf, sizeof buf);
+    ssize_t n = ::read(r.get(), buf, sizeof buf);
     if (n > 0) {
       o.out.append(buf, size_t(n));
       continue;

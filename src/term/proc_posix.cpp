@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "term/cmdline.h"
+#include "platform/unix.h"
 #include "term/term.h"
 
 namespace term {
@@ -27,35 +28,6 @@ namespace term {
 namespace {
 
 constexpr unsigned short cols = 250, rows = 50;
-
-// An owned descriptor.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(o.release()) {}
-  Fd& operator=(Fd&& o) noexcept {
-    if (this != &o) reset(o.release());
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int release() {
-    int f = fd_;
-    fd_ = -1;
-    return f;
-  }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 Error sysErr(const char* what) { return Error(strf("%s: %s", what, std::strerror(errno))); }
 
