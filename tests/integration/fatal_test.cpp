@@ -23,7 +23,7 @@ void checkLog(const TempDir& cfg) {
 }  // namespace
 
 TEST(Fatal, BrokenManifestWithoutDisplay) {
-  if (windows) GTEST_SKIP() << "under Wine a message box always has the host's display; see the next test";
+  if (windows) GTEST_SKIP() << "Windows always shows the message box (under Wine on the host's display): the next test answers it";
   TempDir cfg;
   Ran r = runProgram({built("installers/broken")}, {configVar() + "=" + cfg.path(), "DISPLAY="}, 30);
   EXPECT_EQ(r.status, 1);
