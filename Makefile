@@ -3,9 +3,18 @@
 JOBS ?= $(shell nproc)
 LINUX := build/linux
 WINDOWS := build/windows
+ASAN := build/asan
+TSAN := build/tsan
+FUZZ := build/fuzz
+# Compiles go through ccache when it is there (scripts/deps.sh installs it): the checking builds
+# compile the same sources again.
+ifneq ($(shell command -v ccache),)
+export CMAKE_CXX_COMPILER_LAUNCHER ?= ccache
+export CMAKE_C_COMPILER_LAUNCHER ?= ccache
+endif
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
 
-.PHONY: all deps configure build linux windows test test-linux test-windows run shots bench clean
+.PHONY: all deps configure build linux windows asan tsan fuzzers checks test test-linux test-windows test-checks fuzz run shots bench clean
 
 all: build
 
@@ -18,6 +27,15 @@ $(LINUX)/CMakeCache.txt: | deps
 $(WINDOWS)/CMakeCache.txt: | deps
 	cmake --preset windows >/dev/null
 
+$(ASAN)/CMakeCache.txt: | deps
+	cmake --preset asan >/dev/null
+
+$(TSAN)/CMakeCache.txt: | deps
+	cmake --preset tsan >/dev/null
+
+$(FUZZ)/CMakeCache.txt: | deps
+	cmake --preset fuzz >/dev/null
+
 configure: $(LINUX)/CMakeCache.txt $(WINDOWS)/CMakeCache.txt
 
 linux: $(LINUX)/CMakeCache.txt
@@ -29,11 +47,23 @@ windows: $(WINDOWS)/CMakeCache.txt
 # Both executables: build/linux/recomp-installer and build/windows/recomp-installer.exe.
 build: linux windows
 
+# The checking builds: the Linux suites under ASan+UBSan and under TSan, and the fuzz targets.
+asan: $(ASAN)/CMakeCache.txt
+	cmake --build $(ASAN) -j $(JOBS) --target unit-tests integration-tests
+
+tsan: $(TSAN)/CMakeCache.txt
+	cmake --build $(TSAN) -j $(JOBS) --target unit-tests integration-tests
+
+fuzzers: $(FUZZ)/CMakeCache.txt
+	cmake --build $(FUZZ) -j $(JOBS)
+
+checks: asan tsan fuzzers
+
 $(WINDOWS)/wineprefix/.ready: | deps
 	@echo "making the Wine prefix (once)"
 	@./scripts/wine-run cmd /c exit 0 >/dev/null 2>&1 || true
 
-test: build $(WINDOWS)/wineprefix/.ready
+test: build checks $(WINDOWS)/wineprefix/.ready
 	@./scripts/test.sh
 
 test-linux: linux
@@ -41,6 +71,14 @@ test-linux: linux
 
 test-windows: windows $(WINDOWS)/wineprefix/.ready
 	@./scripts/test.sh windows
+
+test-checks: checks
+	@./scripts/test.sh asan tsan fuzz
+
+# The fuzz targets for longer (FUZZ_SECONDS each, 300 by default).
+FUZZ_SECONDS ?= 300
+fuzz: fuzzers
+	@./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 # Opens the installer; without a display it renders the screens into build/shots instead.
 run: linux

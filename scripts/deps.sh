@@ -7,6 +7,7 @@ packages="cmake make g++ pkg-config python3 git
   libsdl2-dev libcurl4-openssl-dev zlib1g-dev nlohmann-json3-dev libstb-dev
   fonts-inter fonts-jetbrains-mono
   googletest libgtest-dev libgmock-dev libbenchmark-dev libre2-dev
+  clang libclang-rt-14-dev ccache
   wine wine64 xvfb xauth xdotool x11-utils libx11-dev imagemagick desktop-file-utils unzip zip openssl"
 missing=""
 for p in $packages; do

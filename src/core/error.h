@@ -8,6 +8,15 @@
 #include <utility>
 #include <variant>
 
+// printf-style checking of a format argument. MinGW's printf family is the GNU one when
+// __USE_MINGW_ANSI_STDIO is set, which g++ must be told (gnu_printf); clang (the fuzz build)
+// knows only printf.
+#if defined(__clang__)
+#define printfLike(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define printfLike(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#endif
+
 class [[nodiscard]] Error {
  public:
   Error() = default;  // success
@@ -54,5 +63,5 @@ class [[nodiscard]] Result {
 #include <cstdarg>
 
 // printf-style formatting into a std::string.
-std::string strf(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
-std::string vstrf(const char* fmt, va_list ap) __attribute__((format(gnu_printf, 1, 0)));
+std::string strf(const char* fmt, ...) printfLike(1, 2);
+std::string vstrf(const char* fmt, va_list ap) printfLike(1, 0);

@@ -10,7 +10,7 @@
 // "launcher.log". Makes the folder; a failure to make it is ignored.
 std::string logPath();
 // Appends one line: the local time in RFC 3339 form, a space, the formatted message. Silent.
-void note(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
+void note(const char* fmt, ...) printfLike(1, 2);
 // Logs the error, writes it to standard error, shows the message box and exits with status 1.
 [[noreturn]] void fatal(const Error& e);
 // The local time in RFC 3339 form with whole seconds and the zone offset ("Z" for UTC).
