@@ -4,6 +4,7 @@
 // character.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,5 +90,32 @@ TEST(Stream, EveryCutGivesTheWholeResult) {
     std::vector<std::string> bytes;
     for (char c : *sample) bytes.emplace_back(1, c);
     ASSERT_EQ(run(tmp, bytes), whole) << "one byte per read";
+  }
+}
+
+// A line long enough to be cut to its ends more than once, with tabs, characters of every length
+// and escape sequences in it: it is cut at the same places for every split of the stream.
+TEST(Stream, LongLineIsCutTheSameForEverySplit) {
+  TempDir tmp;
+  std::string s = "[1/2] ";
+  for (int i = 0; s.size() < 15000; i++)
+    s += std::string("word ") + (i % 3 ? "\xc3\xa9" : "\t") + (i % 5 ? "" : E + "[1m\xf0\x9f\x98\x80" + E + "[0m") +
+         (i % 7 ? "" : "\xe2\x80\xa6") + std::to_string(i);
+  s += "\r\n[2/2] Short\r\nSetup stopped: late\r\n";
+  Seen whole = run(tmp, {s});
+  ASSERT_EQ(whole.lines.size(), 4u);
+  EXPECT_LT(whole.lines[0].size(), 8192u);
+  EXPECT_EQ(whole.lines[2], "Setup stopped: late");
+  for (size_t k = 1; k < s.size(); k += 17)
+    ASSERT_EQ(run(tmp, {s.substr(0, k), s.substr(k)}), whole) << "cut at " << k;
+  std::mt19937 rng(9);
+  for (int i = 0; i < 60; i++) {
+    std::vector<std::string> reads;
+    for (size_t at = 0; at < s.size();) {
+      size_t n = 1 + rng() % 600;
+      reads.push_back(s.substr(at, n));
+      at += n;
+    }
+    ASSERT_EQ(run(tmp, reads), whole) << "random reads, round " << i;
   }
 }
