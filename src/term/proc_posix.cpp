@@ -11,8 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -20,8 +20,8 @@
 #include <cstring>
 #include <iterator>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -89,7 +89,6 @@ std::map<pid_t, ProcInfo> processes() {
 
 bool dead(char state) { return state == 'Z' || state == 'X' || state == 'x'; }
 
-
 // The processes of root's tree that still run: root, its group and its session (members whose
 // parent has died are still there), and every descendant by parent link.
 std::set<pid_t> running(pid_t root) {
@@ -117,7 +116,7 @@ constexpr auto hangupGrace = std::chrono::milliseconds(500);
 // Ends what is left of the session of root, a program that has exited but is not yet reaped (so
 // that its id, which names its group and session, cannot be taken by a new process meanwhile).
 // Closing a Windows pseudo console ends the programs still attached to it; here a descendant that
-// ignores the hang-up (a compiler server, a daemon that kept the terminal) would otherwise keep
+// ignores the hang-up (a compiler server left running in the background) would otherwise keep
 // the terminal, and so the output, open for as long as it likes. Each gets the hang-up again
 // (and a continue, should it be stopped); what still runs after the grace is killed.
 void endRest(pid_t root) {
