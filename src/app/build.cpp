@@ -143,7 +143,7 @@ int64_t App::runBuild(File* log, uint64_t g) {
   if (stop) term::Kill(p->Pid());
 
   // The reads split the console's output anywhere: the cleaner holds back an unfinished sequence,
-  // CR LF or character until the next read completes it, and gives up the rest at the end.
+  // CR LF or character until the next read completes it, and gives out what it holds at the end.
   term::Cleaner clean;
   char buf[4096];
   for (;;) {
