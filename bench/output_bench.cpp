@@ -1,7 +1,11 @@
-// Build-output throughput: Clean plus App::out over 100 MB of compiler-like console output (colours,
-// cursor moves, window titles, carriage-return redraws) read in the build task's 4096-byte blocks,
-// against `sed -E` removing the same escape sequences from the same file; and the longest time one
-// out call holds the App's lock. Whole-process and per-call timings; prints figures and ratios.
+// Build-output throughput: the stream cleaner plus App::out over 100 MB of compiler-like console
+// output (colours, cursor moves, window titles, carriage-return redraws) read in the build task's
+// 4096-byte blocks, against Clean per block (blocks taken on their own, the reference) and `sed -E`
+// removing the same escape sequences from the same file; the longest time one out call holds the
+// App's lock; and 256 MB printed without a line feed: time and what stays in memory.
+// Whole-process and per-call timings; prints figures and ratios.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -85,16 +89,17 @@ int main() {
     }
     std::vector<double> outTimes;
     outTimes.reserve(data.size() / 4096 + 1);
+    term::Cleaner clean;
     auto t0 = Clock::now();
     for (size_t off = 0; off < data.size(); off += 4096) {
-      std::string c = term::Clean(std::string_view(data).substr(off, 4096));
+      std::string c = clean.feed(std::string_view(data).substr(off, 4096));
       auto s0 = Clock::now();
       a.out(c, withLog ? &log : nullptr);
       outTimes.push_back(seconds(Clock::now() - s0));
     }
     double took = seconds(Clock::now() - t0);
     std::sort(outTimes.begin(), outTimes.end());
-    std::printf("Clean+out%s: %.3f s, %.0f MB/s; one out call: median %.1f us, p99.9 %.1f us, max %.1f us%s\n",
+    std::printf("Cleaner+out%s: %.3f s, %.0f MB/s; one out call: median %.1f us, p99.9 %.1f us, max %.1f us%s\n",
                 withLog ? " with log" : "", took, mb / took, outTimes[outTimes.size() / 2] * 1e6,
                 outTimes[outTimes.size() * 999 / 1000] * 1e6, outTimes.back() * 1e6,
                 withLog ? " (includes the log write, done before the lock)" : " (the lock is held for all of it)");
@@ -105,13 +110,42 @@ int main() {
     }
   }
 
-  // Clean alone, the whole file in one call and in blocks.
+  // Clean alone per block, and the stream cleaner alone over the same blocks.
   {
     auto t0 = Clock::now();
     size_t keep = 0;
     for (size_t off = 0; off < data.size(); off += 4096) keep += term::Clean(std::string_view(data).substr(off, 4096)).size();
     double took = seconds(Clock::now() - t0);
-    std::printf("Clean alone: %.3f s, %.0f MB/s (%.1f MB kept)\n", took, mb / took, double(keep) / (1 << 20));
+    std::printf("Clean alone, per block: %.3f s, %.0f MB/s (%.1f MB kept)\n", took, mb / took, double(keep) / (1 << 20));
+    term::Cleaner clean;
+    keep = 0;
+    t0 = Clock::now();
+    for (size_t off = 0; off < data.size(); off += 4096) keep += clean.feed(std::string_view(data).substr(off, 4096)).size();
+    keep += clean.flush().size();
+    took = seconds(Clock::now() - t0);
+    std::printf("Cleaner alone, as a stream: %.3f s, %.0f MB/s (%.1f MB kept)\n", took, mb / took, double(keep) / (1 << 20));
+  }
+
+  // A setup that prints without a line feed: the open line keeps its two ends only.
+  {
+    auto peak = [] {
+      rusage ru{};
+      getrusage(RUSAGE_SELF, &ru);
+      return double(ru.ru_maxrss) / 1024;
+    };
+    double before = peak();
+    App a;
+    term::Cleaner clean;
+    std::string block;
+    while (block.size() < 4096) block += "\x1b[32m=====\x1b[0m caf\xc3\xa9 ";
+    block.resize(4096);
+    size_t total = 0;
+    auto t0 = Clock::now();
+    for (int i = 0; i < 65536; i++, total += block.size()) a.out(clean.feed(block), nullptr);
+    double took = seconds(Clock::now() - t0);
+    std::printf("one line of %.0f MB without a line feed: %.3f s, %.0f MB/s; the open line keeps %zu bytes; peak RSS %.0f MB "
+                "before, %.0f MB after\n",
+                double(total) / (1 << 20), took, double(total) / (1 << 20) / took, a.lines.back().size(), before, peak());
   }
 
   // sed -E removing the same escape sequences (control sequences, titles, keypad modes) and the
@@ -126,11 +160,21 @@ int main() {
   };
   double ours = median3([&] {
     App a;
+    term::Cleaner clean;
+    auto t0 = Clock::now();
+    for (size_t off = 0; off < data.size(); off += 4096) a.out(clean.feed(std::string_view(data).substr(off, 4096)), nullptr);
+    a.out(clean.flush(), nullptr);
+    return seconds(Clock::now() - t0);
+  });
+  double perBlock = median3([&] {
+    App a;
     auto t0 = Clock::now();
     for (size_t off = 0; off < data.size(); off += 4096)
       a.out(term::Clean(std::string_view(data).substr(off, 4096)), nullptr);
     return seconds(Clock::now() - t0);
   });
+  std::printf("Cleaner+out: %.3f s; Clean+out per block (the reference): %.3f s; the stream costs %.2f times as much\n",
+              ours, perBlock, ours / perBlock);
   for (const char* locale : {"C", "C.UTF-8"}) {
     std::string cmd = std::string("LC_ALL=") + locale +
                       " sed -E 's/\\x1b\\[[0-9;?]*[A-Za-z]//g; s/\\x1b\\][^\\x07]*\\x07//g; s/\\x1b[=>]//g; s/\\r$//' '" + path +
@@ -141,7 +185,7 @@ int main() {
       rc = std::system(cmd.c_str());
       return seconds(Clock::now() - t0);
     });
-    std::printf("sed -E (LC_ALL=%s): %.3f s, %.0f MB/s (status %d); Clean+out (%.3f s) is %.1f times as fast\n", locale,
+    std::printf("sed -E (LC_ALL=%s): %.3f s, %.0f MB/s (status %d); Cleaner+out (%.3f s) is %.1f times as fast\n", locale,
                 sedTook, mb / sedTook, rc, ours, sedTook / ours);
   }
   return 0;

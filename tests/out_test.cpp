@@ -125,8 +125,9 @@ TEST_F(Out, Utf8Repair) {
   }
 }
 
-// A character split between two blocks becomes one replacement per byte on screen, but the log
-// receives the bytes unchanged.
+// out takes each call's text as a whole: a character split between two calls becomes one
+// replacement per byte on screen, but the log receives the bytes unchanged. (The build's reads
+// pass through term::Cleaner first, which never splits a character; see stream_test.)
 TEST_F(Out, SplitCharacter) {
   a.out("\xe2\x82", &log);
   a.out("\xac\n", &log);
@@ -164,4 +165,45 @@ TEST_F(Out, StaleBuildWritesOnlyItsLog) {
   a.out("new build\n", nullptr, 2);
   EXPECT_EQ(lines(), (Lines{"new build", ""}));
   EXPECT_EQ(logText(), "old build\n");
+}
+
+// Output without line feeds: a kept line is capped to its two ends, so memory stays bounded
+// however much is printed, while the build log keeps every byte. The screens show a long line's
+// start and end, so those are what is kept; a progress line and a "Setup stopped:" line that
+// follow a huge line are taken as usual.
+TEST_F(Out, HugeLinesAreCappedToTheirEnds) {
+  constexpr size_t cap = 16 << 10;  // far above a kept line's size, far below what is printed
+  const std::string head = "[1/3] Start of the line ", tail = " end of the line";
+  std::string block;
+  while (block.size() < 4096) block += "abcd\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80";  // cuts fall in characters
+  block.resize(4096);
+  size_t logged = 0;
+  a.out(head, &log);
+  logged += head.size();
+  for (int i = 0; i < 2048; i++) {  // 8 MiB
+    a.out(block, &log);
+    logged += block.size();
+    ASSERT_LE(a.lines.back().size(), cap) << "after " << i + 1 << " blocks";
+  }
+  a.out(tail + "\n", &log);
+  logged += tail.size() + 1;
+  ASSERT_EQ(a.lines.size(), 2u);
+  const std::string& kept = a.lines.front();
+  EXPECT_LE(kept.size(), cap);
+  EXPECT_EQ(kept.substr(0, head.size()), head);
+  EXPECT_EQ(kept.substr(kept.size() - tail.size()), tail);
+  {
+    std::lock_guard<std::mutex> lock(a.mu);
+    EXPECT_EQ(a.step, 1);  // the huge line was a progress line: its step text is capped alike
+    EXPECT_LE(a.stepText.size(), cap);
+    EXPECT_EQ(a.stepText.substr(0, 6), "Start ");
+  }
+  EXPECT_EQ(logText().size(), logged);
+
+  a.out("[2/3] Short step\nSetup stopped: no room left\n", &log);
+  EXPECT_EQ(a.lines[1], "[2/3] Short step");
+  EXPECT_EQ(a.lines[2], "Setup stopped: no room left");
+  std::lock_guard<std::mutex> lock(a.mu);
+  EXPECT_EQ(a.step, 2);
+  EXPECT_EQ(a.stepText, "Short step");
 }

@@ -142,12 +142,16 @@ int64_t App::runBuild(File* log, uint64_t g) {
   }
   if (stop) term::Kill(p->Pid());
 
+  // The reads split the console's output anywhere: the cleaner holds back an unfinished sequence,
+  // CR LF or character until the next read completes it, and gives out what it holds at the end.
+  term::Cleaner clean;
   char buf[4096];
   for (;;) {
     auto n = p->read(buf, sizeof buf);
     if (!n.ok() || *n == 0) break;
-    out(term::Clean(std::string_view(buf, *n)), log, g);
+    out(clean.feed(std::string_view(buf, *n)), log, g);
   }
+  out(clean.flush(), log, g);
   return p->Wait();
 }
 

@@ -1,5 +1,8 @@
 // App::out: every piece of build output goes to the build log and to the lines the work screen
-// shows; progress lines among them set the step counter and text.
+// shows; progress lines among them set the step counter and text. The log keeps every byte; a
+// line on screen keeps only its two ends once it grows long, so memory is bounded by what the
+// screens can show however much a setup prints without a line feed.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +16,52 @@
 namespace {
 
 constexpr size_t maxLines = 5000;
+
+// A kept line longer than maxLine is cut to its first headBytes, an ellipsis and its last
+// tailBytes; it then grows again up to maxLine before the next cut. The screens fit a line by
+// keeping some dozens of characters at each end, so both ends hold far more than they ever show.
+// A step text comes from a kept line and is bounded alike.
+constexpr size_t headBytes = 2048, tailBytes = 2048;
+constexpr size_t maxLine = headBytes + 3 + 2 * tailBytes;
+constexpr std::string_view cutMark = "\xe2\x80\xa6";  // U+2026, the ellipsis
+
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Cuts the middle out of a line longer than maxLine. The head ends at a character boundary at or
+// before headBytes - or where an earlier cut's ellipsis already stands there, so the head never
+// changes once cut - and the tail starts at a character boundary. Kept lines are valid UTF-8 (out
+// appends whole characters only), and the result depends on the text alone: it is the same
+// however the text was split into calls.
+void cutMiddle(std::string& line) {
+  size_t h = headBytes;
+  bool marked = false;
+  for (size_t k = headBytes - 3; k <= headBytes && !marked; k++)
+    if (line.compare(k, cutMark.size(), cutMark) == 0) h = k, marked = true;
+  if (!marked)
+    while (h > 0 && continuation(line[h])) h--;
+  size_t t = line.size() - tailBytes;
+  while (t < line.size() && continuation(line[t])) t++;
+  line.replace(h, t - h, cutMark);
+}
+
+// Appends one character's bytes (or a tab's spaces) to the open line, cutting it once it passes
+// maxLine.
+void append(std::string& line, std::string_view c) {
+  line.append(c);
+  if (line.size() > maxLine) cutMiddle(line);
+}
+
+// Appends a run of plain ASCII as if one character at a time: the line is cut the moment it
+// passes maxLine, not after the whole run, so the cut falls where it would for any split.
+void appendRun(std::string& line, const char* p, size_t n) {
+  while (n > 0) {
+    size_t k = std::min(n, maxLine + 1 - line.size());
+    line.append(p, k);
+    p += k;
+    n -= k;
+    if (line.size() > maxLine) cutMiddle(line);
+  }
+}
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -100,18 +149,19 @@ void App::out(std::string_view s, File* log, uint64_t g) {
   if (g != 0 && g != gen) return;
   if (lines.empty()) lines.emplace_back();  // the open line must exist, whoever emptied the list
   std::string* open = &lines.back();
+  if (open->size() > maxLine) cutMiddle(*open);  // put there by someone else
   const size_t n = s.size();
   size_t i = 0;
   while (i < n) {
     // A run of plain ASCII goes in at once.
     size_t j = i + plainRun(s.data() + i, n - i);
-    open->append(s.data() + i, j - i);
+    appendRun(*open, s.data() + i, j - i);
     i = j;
     if (i >= n) break;
 
     switch (s[i]) {
       case '\t':
-        open->append(4, ' ');
+        append(*open, "    ");
         i++;
         break;
       case '\r':
@@ -125,6 +175,8 @@ void App::out(std::string_view s, File* log, uint64_t g) {
           steps = p->steps;
           stepText.assign(p->text);
         }
+        // A line that was cut keeps the room it grew into; a finished one needs only its text.
+        if (open->capacity() > 2 * open->size() + 64) open->shrink_to_fit();
         if (lines.size() >= maxLines) {
           // The oldest line would be dropped at the end of the call anyway: its string, with its
           // memory, becomes the new open line.
@@ -142,8 +194,8 @@ void App::out(std::string_view s, File* log, uint64_t g) {
         size_t from = i;
         bool ok;
         decodeRune(s, i, &ok);
-        if (ok) open->append(s.data() + from, i - from);
-        else appendRune(*open, replacementChar);  // one per bad byte
+        if (ok) append(*open, s.substr(from, i - from));
+        else append(*open, "\xef\xbf\xbd");  // U+FFFD, one per bad byte
       }
     }
   }

@@ -1,6 +1,11 @@
-// Clean: turns one block of pseudo-console output into plain text in four passes. The patterns
-// are matched by hand-written scanners rather than a regex engine; each keeps the leftmost-first,
-// non-overlapping, left-to-right semantics of the pattern named above it.
+// Clean: turns one block of pseudo-console output into plain text in four passes; Cleaner runs
+// the same passes over a stream that arrives in pieces. The patterns are matched by hand-written
+// scanners rather than a regex engine; each keeps the leftmost-first, non-overlapping,
+// left-to-right semantics of the pattern named above it.
+//
+// A scanner looks at the text from an ESC up to a limit (end). When the text stops at that limit
+// before the match is decided, it answers `more` if more text may still come (final is false: the
+// rest of a stream), and no match otherwise (the end of a text, or the most a stream holds back).
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -17,6 +22,9 @@ constexpr char bel = '\x07';
 // Cursor-forward counts are capped at the pseudo console's width: a larger move cannot show
 // more blank columns, and an absurd count (ESC[999999999C) must not allocate a gigabyte.
 constexpr int64_t maxForward = 250;
+
+// What a scanner answers besides the end of a match: no match, or undecided until more text comes.
+constexpr size_t none = 0, more = std::string_view::npos;
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -39,7 +47,7 @@ std::string scan(std::string_view s, Match&& match) {
     const void* p = std::memchr(s.data() + i, esc, s.size() - i);
     if (!p) break;
     i = size_t(static_cast<const char*>(p) - s.data());
-    if (size_t end = match(s, i, rep)) {
+    if (size_t end = match(s, i, s.size(), true, rep)) {
       out.append(s.substr(copied, i - copied));
       out.append(rep);
       i = copied = end;
@@ -52,13 +60,16 @@ std::string scan(std::string_view s, Match&& match) {
 }
 
 // \x1b\[(\d*)C  ->  as many spaces as the digits say (none, or out of range: one).
-size_t cursorRight(std::string_view s, size_t i, std::string_view& rep) {
+size_t cursorRight(std::string_view s, size_t i, size_t end, bool final, std::string_view& rep) {
+  const size_t open = final ? none : more;
   size_t j = i + 1;
-  if (j >= s.size() || s[j] != '[') return 0;
+  if (j >= end) return open;
+  if (s[j] != '[') return none;
   j++;
   size_t d = j;
-  while (j < s.size() && digit(s[j])) j++;
-  if (j >= s.size() || s[j] != 'C') return 0;
+  while (j < end && digit(s[j])) j++;
+  if (j >= end) return open;
+  if (s[j] != 'C') return none;
   int64_t n = 1;
   if (j > d) {
     int64_t v = 0;
@@ -75,15 +86,22 @@ size_t cursorRight(std::string_view s, size_t i, std::string_view& rep) {
 }
 
 // \x1b\[\d+;1H  ->  a line feed.
-size_t toLineStart(std::string_view s, size_t i, std::string_view& rep) {
+size_t toLineStart(std::string_view s, size_t i, size_t end, bool final, std::string_view& rep) {
+  const size_t open = final ? none : more;
   size_t j = i + 1;
-  if (j >= s.size() || s[j] != '[') return 0;
+  if (j >= end) return open;
+  if (s[j] != '[') return none;
   j++;
   size_t d = j;
-  while (j < s.size() && digit(s[j])) j++;
-  if (j == d || s.substr(j, 3) != ";1H") return 0;
+  while (j < end && digit(s[j])) j++;
+  if (j >= end) return open;
+  if (j == d) return none;
+  for (char c : std::string_view(";1H")) {
+    if (j >= end) return open;
+    if (s[j++] != c) return none;
+  }
   rep = "\n";
-  return j + 3;
+  return j;
 }
 
 // \x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07|\x1b[=>]  ->  removed. The operating-system command
@@ -91,21 +109,23 @@ size_t toLineStart(std::string_view s, size_t i, std::string_view& rep) {
 // once serves every later ESC] before it, and a text without one is searched only once.
 class Escapes {
  public:
-  size_t operator()(std::string_view s, size_t i, std::string_view& rep) {
+  size_t operator()(std::string_view s, size_t i, size_t end, bool final, std::string_view& rep) {
+    const size_t open = final ? none : more;
     rep = {};
     size_t j = i + 1;
-    if (j >= s.size()) return 0;
+    if (j >= end) return open;
     if (s[j] == '[') {
       j++;
-      while (j < s.size() && (digit(s[j]) || s[j] == ';' || s[j] == '?')) j++;
-      return j < s.size() && letter(s[j]) ? j + 1 : 0;  // the other alternatives need "]", "=" or ">" here
+      while (j < end && (digit(s[j]) || s[j] == ';' || s[j] == '?')) j++;
+      if (j >= end) return open;
+      return letter(s[j]) ? j + 1 : none;  // the other alternatives need "]", "=" or ">" here
     }
     if (s[j] == ']') {
       size_t b = nextBel(s, j + 1);
-      return b == std::string_view::npos ? 0 : b + 1;
+      return b < end ? b + 1 : open;
     }
     if (s[j] == '=' || s[j] == '>') return j + 1;
-    return 0;
+    return none;
   }
 
  private:
@@ -151,11 +171,11 @@ bool fused(std::string_view s, std::string& out) {
     const void* p = std::memchr(s.data() + i, esc, s.size() - i);
     if (!p) break;
     i = size_t(static_cast<const char*>(p) - s.data());
-    size_t end = cursorRight(s, i, rep);
+    size_t end = cursorRight(s, i, s.size(), true, rep);
     if (end) {
       if (rep.empty()) return false;
-    } else if (!(end = toLineStart(s, i, rep))) {
-      end = escapes(s, i, rep);
+    } else if (!(end = toLineStart(s, i, s.size(), true, rep))) {
+      end = escapes(s, i, s.size(), true, rep);
     }
     if (end) {
       out.append(s.data() + copied, i - copied);
@@ -169,7 +189,96 @@ bool fused(std::string_view s, std::string& out) {
   return true;
 }
 
+// One escape pass over a piece of a stream: appends what is decided to out and returns where the
+// undecided rest begins (s.size() when nothing is left). A scanner looks at most maxHeld bytes
+// from its ESC, so a sequence that stays open that long is decided - as no match - at the same
+// place of the stream however the stream was cut.
+template <class Match>
+size_t scanStream(std::string_view s, bool final, Match&& match, std::string& out) {
+  size_t i = 0, copied = 0;
+  std::string_view rep;
+  while (i < s.size()) {
+    const void* p = std::memchr(s.data() + i, esc, s.size() - i);
+    if (!p) break;
+    i = size_t(static_cast<const char*>(p) - s.data());
+    bool whole = s.size() - i >= Cleaner::maxHeld;
+    size_t end = whole ? i + Cleaner::maxHeld : s.size();
+    size_t m = match(s, i, end, final || whole, rep);
+    if (m == more) {
+      out.append(s.data() + copied, i - copied);
+      return i;
+    }
+    if (m) {
+      out.append(s.data() + copied, i - copied);
+      out.append(rep);
+      i = copied = m;
+    } else {
+      i++;
+    }
+  }
+  out.append(s.data() + copied, s.size() - copied);
+  return s.size();
+}
+
+// Where a character that more bytes could still complete begins at the end of s (a lead byte
+// followed only by continuation bytes, fewer than it announces); s.size() when there is none.
+// Bytes before it decode the same whatever follows.
+size_t openChar(std::string_view s) {
+  size_t n = s.size();
+  for (size_t i = n > 3 ? n - 3 : 0; i < n; i++) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0xC0 || c > 0xF7) continue;
+    size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    if (i + len <= n) continue;
+    bool rest = true;
+    for (size_t k = i + 1; k < n; k++) rest = rest && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
+    if (rest) return i;
+  }
+  return n;
+}
+
 }  // namespace
+
+std::string Cleaner::feed(std::string_view s) { return run(s, false); }
+
+std::string Cleaner::flush() { return run({}, true); }
+
+// The four passes of Clean, each a stage of its own that holds back its undecided end: a stage
+// gives exactly what its pass gives over the whole stream, so their chain gives what Clean does.
+// Then the last stage holds back a character cut short.
+std::string Cleaner::run(std::string_view s, bool final) {
+  std::string t(s);
+  auto pass = [&](std::string& held, auto&& match) {
+    if (held.empty() && !std::memchr(t.data(), esc, t.size())) return;  // nothing to match, nothing held
+    std::string in = std::move(held);
+    in += t;
+    t.clear();
+    size_t h = scanStream(in, final, match, t);
+    held.assign(in, h, std::string::npos);
+  };
+  pass(held_[0], cursorRight);
+  pass(held_[1], toLineStart);
+  Escapes escapes;
+  pass(held_[2], escapes);
+
+  // A CR at the end may be the first half of a CR LF.
+  t.insert(0, held_[3]);
+  held_[3].clear();
+  if (!final && !t.empty() && t.back() == '\r') {
+    t.pop_back();
+    held_[3] = "\r";
+  }
+  crlf(t);
+
+  t.insert(0, held_[4]);
+  held_[4].clear();
+  if (!final) {
+    size_t h = openChar(t);
+    held_[4].assign(t, h, std::string::npos);
+    t.resize(h);
+  }
+  return t;
+}
 
 std::string Clean(std::string_view s) {
   std::string t;

@@ -1,21 +1,27 @@
 // The pseudo-console runner on POSIX systems: the program runs in a session of its own on a fresh
-// pty of 250 × 50; its output streams from the pty's master side until every holder of the
-// terminal is gone. Kill ends the process group and every descendant found under /proc.
+// pty of 250 × 50; its output streams from the pty's master side. When the program exits, what
+// is left of its session is ended, as closing a Windows pseudo console ends what is attached to
+// it, and the output ends once drained. Kill ends the process group and every descendant found
+// under /proc.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -31,13 +37,100 @@ constexpr unsigned short cols = 250, rows = 50;
 
 Error sysErr(const char* what) { return Error(strf("%s: %s", what, std::strerror(errno))); }
 
-// What the exit waiter hands to Wait: the exit code, published by the done signal.
+// What the exit waiter hands to Wait and the reader: the exit code, published by the done
+// signal, which also makes the wake pipe readable for a reader waiting in poll.
 struct Exit {
   std::mutex mu;
   std::condition_variable cv;
   bool done = false;
   int64_t code = 0;
+  Fd wake, wakeW;
+
+  bool ended() {
+    std::lock_guard<std::mutex> lock(mu);
+    return done;
+  }
 };
+
+struct ProcInfo {
+  char state = 0;
+  pid_t ppid = 0, pgrp = 0, session = 0;
+};
+
+// Every process in /proc with its parent, group and session.
+std::map<pid_t, ProcInfo> processes() {
+  std::map<pid_t, ProcInfo> out;
+  DIR* d = ::opendir("/proc");
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    char* end;
+    long pid = std::strtol(e->d_name, &end, 10);
+    if (*end != '\0' || pid <= 0) continue;
+    char path[64], buf[512];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) continue;
+    buf[n] = '\0';
+    // "pid (comm) state ppid pgrp session ...": comm may hold spaces and parentheses.
+    char* close = std::strrchr(buf, ')');
+    if (!close) continue;
+    ProcInfo pi;
+    int ppid, pgrp, sid;
+    if (std::sscanf(close + 1, " %c %d %d %d", &pi.state, &ppid, &pgrp, &sid) != 4) continue;
+    pi.ppid = ppid, pi.pgrp = pgrp, pi.session = sid;
+    out[pid_t(pid)] = pi;
+  }
+  ::closedir(d);
+  return out;
+}
+
+bool dead(char state) { return state == 'Z' || state == 'X' || state == 'x'; }
+
+// The processes of root's tree that still run: root, its group and its session (members whose
+// parent has died are still there), and every descendant by parent link.
+std::set<pid_t> running(pid_t root) {
+  auto ps = processes();
+  const pid_t self = ::getpid();
+  std::set<pid_t> tree;
+  for (bool again = true; again;) {
+    again = false;
+    for (const auto& [p, info] : ps) {
+      if (p == self || tree.count(p)) continue;
+      if (p == root || info.pgrp == root || info.session == root || tree.count(info.ppid)) {
+        tree.insert(p);
+        again = true;
+      }
+    }
+  }
+  for (auto it = tree.begin(); it != tree.end();) it = dead(ps[*it].state) ? tree.erase(it) : std::next(it);
+  return tree;
+}
+
+// A hang-up of what is left of a program's session gets this long to take effect before the
+// rest is killed: a compiler server that handles the signal shuts down in that time.
+constexpr auto hangupGrace = std::chrono::milliseconds(500);
+
+// Ends what is left of the session of root, a program that has exited but is not yet reaped (so
+// that its id, which names its group and session, cannot be taken by a new process meanwhile).
+// Closing a Windows pseudo console ends the programs still attached to it; here a descendant that
+// ignores the hang-up (a compiler server left running in the background) would otherwise keep
+// the terminal, and so the output, open for as long as it likes. Each gets the hang-up again
+// (and a continue, should it be stopped); what still runs after the grace is killed.
+void endRest(pid_t root) {
+  std::set<pid_t> rest = running(root);
+  if (rest.empty()) return;
+  for (pid_t p : rest) {
+    ::kill(p, SIGHUP);
+    ::kill(p, SIGCONT);
+  }
+  auto by = std::chrono::steady_clock::now() + hangupGrace;
+  while (!running(root).empty() && std::chrono::steady_clock::now() < by)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!running(root).empty()) Kill(root);
+}
 
 }  // namespace
 
@@ -46,6 +139,9 @@ struct Proc::Impl {
   Fd in;   // "conin": a second descriptor of the master, so that each end closes on its own
   pid_t pid = 0;
   std::shared_ptr<Exit> exit;
+  // The reader's own: when it first saw the program's end, and whether the output has ended.
+  std::optional<std::chrono::steady_clock::time_point> endSeen;
+  bool over = false;
 };
 
 Proc::Proc() = default;
@@ -56,17 +152,42 @@ Proc::~Proc() = default;
 
 int64_t Proc::Pid() const { return impl_ ? impl_->pid : 0; }
 
+// After the program has exited and its session has been ended, the output normally ends at once.
+// Only a holder of the terminal outside the session (a daemon that left it but kept the terminal)
+// can keep it open; then what is still buffered is read until the output has been quiet for
+// drainQuiet, or for drainLimit in all, and the output ends. Wait then closes the master, which
+// hangs the terminal up for good.
+constexpr auto drainQuiet = std::chrono::milliseconds(250);
+constexpr auto drainLimit = std::chrono::seconds(5);
+
 Result<size_t> Proc::read(void* buf, size_t n) {
   if (!impl_ || !impl_->out) return Error("read conout: file already closed");
+  Impl& p = *impl_;
+  if (p.over) return size_t(0);
   for (;;) {
-    ssize_t got = ::read(impl_->out.get(), buf, n);
-    if (got >= 0) return size_t(got);
-    if (errno == EINTR) continue;
+    int timeout = -1;
+    if (!p.endSeen && p.exit->ended()) p.endSeen = std::chrono::steady_clock::now();
+    if (p.endSeen) {
+      auto left = *p.endSeen + drainLimit - std::chrono::steady_clock::now();
+      if (left <= left.zero()) break;
+      timeout = int(std::min(drainQuiet, std::chrono::ceil<std::chrono::milliseconds>(left)).count());
+    }
+    pollfd fds[2] = {{p.out.get(), POLLIN, 0}, {p.exit->wake.get(), POLLIN, 0}};
+    int r = ::poll(fds, p.endSeen ? 1 : 2, timeout);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return sysErr("read conout");
+    if (r == 0) break;             // quiet since the program's end
+    if (!fds[0].revents) continue;  // the program has ended
+    ssize_t got = ::read(p.out.get(), buf, n);
+    if (got > 0) return size_t(got);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     // Linux reports EIO on the master once no descriptor of the terminal is left open: the
     // pty's end of file.
-    if (errno == EIO) return size_t(0);
+    if (got == 0 || errno == EIO) break;
     return sysErr("read conout");
   }
+  p.over = true;
+  return size_t(0);
 }
 
 Error Proc::write(const void* buf, size_t n) {
@@ -124,6 +245,9 @@ Result<Proc> Start(const std::string& folder, const std::string& name, const std
   int p[2];
   if (::pipe2(p, O_CLOEXEC) != 0) return sysErr("pipe");
   Fd report(p[0]), reportW(p[1]);
+  // The exit waiter wakes a reader in poll through this pipe.
+  if (::pipe2(p, O_CLOEXEC) != 0) return sysErr("pipe");
+  Fd wake(p[0]), wakeW(p[1]);
 
   std::vector<std::string> argStore;
   argStore.push_back(*full);
@@ -186,6 +310,8 @@ Result<Proc> Start(const std::string& folder, const std::string& name, const std
   impl->out = std::move(master);
   impl->pid = pid;
   impl->exit = std::make_shared<Exit>();
+  impl->exit->wake = std::move(wake);
+  impl->exit->wakeW = std::move(wakeW);
   if (!impl->in) {
     Error e = sysErr("open conin");
     ::kill(pid, SIGKILL);
@@ -195,61 +321,29 @@ Result<Proc> Start(const std::string& folder, const std::string& name, const std
     return e;
   }
 
-  // The exit waiter: reaps the process and publishes its code (128 + the signal for a killed
-  // one, as shells report it, so it is never negative).
+  // The exit waiter: waits for the end without reaping, ends what is left of the session, then
+  // reaps the process and publishes its code (128 + the signal for a killed one, as shells report
+  // it, so it is never negative).
   std::thread([pid, e = impl->exit] {
+    siginfo_t si{};
+    while (::waitid(P_PID, id_t(pid), &si, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    endRest(pid);
     int st = 0;
     while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
     }
     int64_t code = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 255;
-    std::lock_guard<std::mutex> lock(e->mu);
-    e->code = code;
-    e->done = true;
-    e->cv.notify_all();
+    {
+      std::lock_guard<std::mutex> lock(e->mu);
+      e->code = code;
+      e->done = true;
+      e->cv.notify_all();
+    }
+    ssize_t w = ::write(e->wakeW.get(), "x", 1);
+    (void)w;
   }).detach();
   return Proc(std::move(impl));
 }
-
-namespace {
-
-struct ProcInfo {
-  char state = 0;
-  pid_t ppid = 0, pgrp = 0, session = 0;
-};
-
-// Every process in /proc with its parent, group and session.
-std::map<pid_t, ProcInfo> processes() {
-  std::map<pid_t, ProcInfo> out;
-  DIR* d = ::opendir("/proc");
-  if (!d) return out;
-  while (dirent* e = ::readdir(d)) {
-    char* end;
-    long pid = std::strtol(e->d_name, &end, 10);
-    if (*end != '\0' || pid <= 0) continue;
-    char path[64], buf[512];
-    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
-    if (n <= 0) continue;
-    buf[n] = '\0';
-    // "pid (comm) state ppid pgrp session ...": comm may hold spaces and parentheses.
-    char* close = std::strrchr(buf, ')');
-    if (!close) continue;
-    ProcInfo pi;
-    int ppid, pgrp, sid;
-    if (std::sscanf(close + 1, " %c %d %d %d", &pi.state, &ppid, &pgrp, &sid) != 4) continue;
-    pi.ppid = ppid, pi.pgrp = pgrp, pi.session = sid;
-    out[pid_t(pid)] = pi;
-  }
-  ::closedir(d);
-  return out;
-}
-
-bool dead(char state) { return state == 'Z' || state == 'X' || state == 'x'; }
-
-}  // namespace
 
 void Kill(int64_t pid64) {
   pid_t root = pid_t(pid64);

@@ -88,4 +88,25 @@ Cmd Command(const std::string& name, const std::vector<std::string>& args);
 // breaks they stand for.
 std::string Clean(std::string_view s);
 
+// Clean over a stream that arrives in pieces, such as the reads of a console's output: the text
+// that comes out is the same however the stream is cut. What could still change with the next
+// piece - an unfinished escape sequence, a CR that may begin a CR LF, the first bytes of a UTF-8
+// character - is held back until it is decided, so every piece given out ends with a whole
+// character. Fed a whole stream it gives what Clean gives, except that a sequence still open
+// after maxHeld bytes is given up as text (Clean would let a window title run to a BEL megabytes
+// later). One stream per Cleaner; not for use from two threads at once.
+class Cleaner {
+ public:
+  static constexpr size_t maxHeld = 8192;
+
+  // The cleaned text of s that is final, after what was held back before.
+  std::string feed(std::string_view s);
+  // The end of the stream: whatever is still held back, cleaned as the end of a text is.
+  std::string flush();
+
+ private:
+  std::string run(std::string_view s, bool final);
+  std::string held_[5];  // per stage: the three escape passes, CR LF, UTF-8
+};
+
 }  // namespace term

@@ -394,3 +394,27 @@ TEST_F(Build, NewBuildRightAfterStoppingASetup) {
   EXPECT_EQ(count(noteLog(), "setup exit -2: "), 1) << noteLog();
   if (gap) GTEST_SKIP() << wineKillGap << " (the old setup was ended by hand)";
 }
+
+// Console output cut between two reads, as a pause between the setup's writes cuts it: a line's
+// CR and LF, an escape sequence and a UTF-8 character. The lines, the step, the reason and the
+// build log are those of the whole stream.
+TEST_F(Build, OutputSplitBetweenReads) {
+  if (windows) GTEST_SKIP() << "a Windows console renders the program's writes itself, so their splits never reach the reader";
+  setup({"say:\\e[32m[1/3] Fetching\\e[0m\\r", "sleep:300", "say:\\n\\e[3", "sleep:300",
+         "say:2m[2/3] Compiling\\e[0m\\r\\n[3/3] Caf\\xc3", "sleep:300", "say:\\xa9 au lait\\r\\n",
+         "say:Setup \\x73topped: no room left\\r", "sleep:300", "say:\\n", "exit:4"});  // no marker in the echo
+  a.build();
+  finished();
+  EXPECT_EQ(scr(), failScreen);
+  EXPECT_EQ(reason(), "No room left");
+  {
+    std::lock_guard<std::mutex> lock(a.mu);
+    EXPECT_EQ(a.step, 3);
+    EXPECT_EQ(a.steps, 3);
+    EXPECT_EQ(a.stepText, "Caf\xc3\xa9 au lait");
+  }
+  const std::string body = "[1/3] Fetching\n[2/3] Compiling\n[3/3] Caf\xc3\xa9 au lait\nSetup stopped: no room left\n";
+  EXPECT_NE(allLines().find("\n" + body), std::string::npos) << allLines();
+  std::string log = buildLog();
+  EXPECT_NE(log.find("\n" + body + "\n== exit code 4 after "), std::string::npos) << log;
+}

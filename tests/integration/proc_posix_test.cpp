@@ -1,9 +1,10 @@
 // The POSIX runner's own promises: the bytes arrive as written (no LF -> CR LF), the terminal is
 // 250 × 50 and the program leads its own session; Kill also finds descendants that left the
-// session.
+// session; the output ends with the program even when descendants still hold the terminal.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include "support/proc.h"
@@ -100,4 +101,45 @@ TEST(ProcPosix, InputWriterIsTypedInput) {
   std::string s = readAll(*p);
   EXPECT_EQ(p->Wait(), 0);
   EXPECT_NE(s.find("got input"), std::string::npos) << s;
+}
+
+// A descendant that outlives the setup and still holds the terminal - one that ignores the hang-up
+// (a compiler server) or one that left the session (a daemon) - must not keep the output open:
+// once the setup has exited and its output has drained, the reader reaches the end, Wait gives
+// the setup's own code, and what is left of the setup's session is ended.
+TEST(ProcPosix, OutputEndsWithTheSetupNotItsDescendants) {
+  struct Case {
+    const char* name;
+    const char* prefix;  // fakesetup's spawn prefix
+    bool ended;          // whether the descendant must be gone afterwards
+  } cases[] = {
+      {"ignores the hang-up, in the session", "~", true},
+      {"left the session, keeps the terminal open", "!", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    std::string child = tmp / "child.pid";
+    auto p = term::Start(tmp.path(), toolPath("fakesetup"),
+                         {std::string("spawn:") + c.prefix + child, "await:" + child, "say:setup done\\r\\n", "exit:3"});
+    ASSERT_TRUE(p.ok()) << p.error().message();
+    std::atomic<bool> ended{false};
+    std::string text;
+    std::thread reader([&] {
+      text = readAll(*p);
+      ended = true;
+    });
+    bool endedInTime = eventually([&] { return ended.load(); }, 20);
+    int64_t pid = pidFromFile(child);
+    if (!endedInTime) terminate(pid);  // lets the reader end, so that the test itself cannot hang
+    reader.join();
+    EXPECT_TRUE(endedInTime) << "the output stayed open while the descendant lived";
+    EXPECT_EQ(p->Wait(), 3);
+    EXPECT_NE(text.find("setup done\r\n"), std::string::npos) << text;
+    ASSERT_NE(pid, 0);
+    if (c.ended) {
+      EXPECT_FALSE(processAlive(pid));
+    }
+    terminate(pid);
+  }
 }

@@ -6,7 +6,9 @@
 //   file:NAME    makes the file NAME (a launcher, say) in the current folder
 //   pid:FILE     writes this process's id to FILE
 //   spawn:A,B..  starts a copy of itself that writes its id to A, starts the rest of the list the
-//                same way and sleeps; a name starting with "!" also leaves the session (POSIX)
+//                same way and sleeps; a name starting with "!" also leaves the session, one
+//                starting with "~" ignores hang-up signals (POSIX)
+//   await:FILE   waits until FILE exists (20 s at most)
 //   sleep:MS     waits MS milliseconds
 //   read         waits for one byte of typed input, then prints "got input"
 //   args         prints each argument after it as [arg] and takes them as data, not actions
@@ -32,6 +34,8 @@ bool readInput();
 long long spawnSelf(const std::vector<std::string>& args);
 long long selfPid();
 void leaveSession();
+// Ignores the terminal's hang-up signal from now on, as a compiler server or a daemon does.
+void ignoreHangup();
 std::string envValue(const std::string& name);
 std::string currentFolder();
 [[noreturn]] void exitWith(unsigned long long code);
@@ -84,6 +88,9 @@ inline int runSetup(const std::vector<std::string>& args) {
       if (!first.empty() && first[0] == '!') {
         child.push_back("leave");
         first.erase(0, 1);
+      } else if (!first.empty() && first[0] == '~') {
+        child.push_back("nohup");
+        first.erase(0, 1);
       }
       child.push_back("pid:" + first);
       if (!rest.empty()) child.push_back("spawn:" + rest);
@@ -91,6 +98,16 @@ inline int runSetup(const std::vector<std::string>& args) {
       spawnSelf(child);
     } else if (op == "leave") {
       leaveSession();
+    } else if (op == "nohup") {
+      ignoreHangup();
+    } else if (op == "await") {
+      for (int t = 0; t < 2000; t++) {
+        if (FILE* f = std::fopen(v.c_str(), "rb")) {
+          std::fclose(f);
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
     } else if (op == "sleep") {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(v.c_str())));
     } else if (op == "read") {

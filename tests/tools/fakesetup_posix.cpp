@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstring>
 
@@ -48,6 +49,7 @@ long long spawnSelf(const std::vector<std::string>& args) {
 
 long long selfPid() { return ::getpid(); }
 void leaveSession() { ::setsid(); }
+void ignoreHangup() { ::signal(SIGHUP, SIG_IGN); }
 
 std::string envValue(const std::string& name) {
   const char* v = std::getenv(name.c_str());

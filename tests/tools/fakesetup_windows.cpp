@@ -48,6 +48,7 @@ long long spawnSelf(const std::vector<std::string>& args) {
 
 long long selfPid() { return GetCurrentProcessId(); }
 void leaveSession() {}
+void ignoreHangup() {}
 
 std::string envValue(const std::string& name) {
   wchar_t buf[32768];
