@@ -188,3 +188,34 @@ TEST(Unzip, FailuresKeepWhatWasWritten) {
   e = unzip(writeZip(t, {zfile("top/a.txt", "a")}), join({t / "file", "sub"}));
   EXPECT_TRUE(e) << "unpacked under a file";
 }
+
+TEST(Unzip, EntriesWithWrappingSizesStopItAndWriteNothing) {
+  // Sizes near 2^64 once wrapped the reader's range test: a deflated entry was filled with memory
+  // from past the reader's buffers until the process died, a stored one became an empty file
+  // and the unpacking succeeded. The central directory is checked whole when the archive is
+  // opened, so a lying entry stops the unpacking before anything is written.
+  struct Case {
+    const char* why;
+    bool deflate;
+    std::function<void(ZipCentral&)> lie;
+  } cases[] = {
+      {"deflated, sizes wrap to the data's start", true, [](ZipCentral& c) { c.size = c.csize = 0 - c.dataStart; }},
+      {"stored, sizes wrap to the data's start", false, [](ZipCentral& c) { c.size = c.csize = 0 - c.dataStart; }},
+      {"stored, sizes of 2^64-1", false, [](ZipCentral& c) { c.size = c.csize = ~uint64_t(0); }},
+      {"deflated, sizes of 2^64-1", true, [](ZipCentral& c) { c.size = c.csize = ~uint64_t(0); }},
+  };
+  for (const auto& c : cases) {
+    TempDir t;
+    std::string dest = t / "out";
+    ZipItem bad = zfile("top/sub/bad.bin", std::string(300000, 'x'), 0644, c.deflate);
+    bad.lie = c.lie;
+    // A first entry large enough that the sizes summed with a header's length wrap as well.
+    std::string first(2000, '1');
+    Error e = unzip(writeZip(t, {zfile("top/first.txt", first, 0644, false), bad, zfile("top/after.txt", "2")}), dest);
+    ASSERT_TRUE(e) << c.why << ": unpacked";
+    EXPECT_EQ(e.message().rfind("top/sub/bad.bin: the archive is damaged (", 0), 0u) << c.why << ": " << e.message();
+    EXPECT_FALSE(exists(join({dest, "sub", "bad.bin"}))) << c.why << ": a file was made for the bad entry";
+    EXPECT_FALSE(exists(join({dest, "first.txt"}))) << c.why;
+    EXPECT_FALSE(exists(join({dest, "after.txt"}))) << c.why;
+  }
+}

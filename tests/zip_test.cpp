@@ -174,3 +174,141 @@ TEST(Zip, UnreadableFileGivesTheFileSystemError) {
   ASSERT_FALSE(z.ok());
   EXPECT_NE(z.error().message().find("missing.zip"), std::string::npos) << z.error().message();
 }
+
+namespace {
+
+// The message of the first failure when the archive is opened and every entry read; "" when all
+// of it reads. An entry that yields more than its true size plus a little is a failure too (its
+// bytes come from outside the entry), so a wrapped size cannot fill the memory.
+std::string firstFailure(const std::string& path, size_t most) {
+  auto z = ZipArchive::open(path);
+  if (!z.ok()) return z.error().message();
+  for (const auto& e : z->entries()) {
+    auto r = e.open();
+    if (!r.ok()) return r.error().message();
+    size_t total = 0;
+    char buf[1000];
+    for (;;) {
+      auto n = (*r)->read(buf, sizeof buf);
+      if (!n.ok()) return n.error().message();
+      if (*n == 0) break;
+      total += *n;
+      if (total > most) return e.name + ": read " + std::to_string(total) + " bytes and more";
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(Zip, LyingSizesAndOffsetsAreTheEntrysError) {
+  // The middle entry's central record lies; the entries around it are sound. Sizes near 2^64
+  // wrap any "start + size > total" test, so every one must be refused before a byte is read.
+  // The first entry is large enough that sums of the sizes with a header's length wrap too.
+  const uint64_t top = ~uint64_t(0);
+  struct Case {
+    const char* why;
+    bool deflate;
+    std::function<void(ZipCentral&)> lie;
+    bool last = false;  // the lying entry is the last one, just before the central directory
+  } cases[] = {
+      {"stored sizes that wrap to the data's start", false,
+       [](ZipCentral& c) { c.size = c.csize = 0 - c.dataStart; }},
+      {"deflated sizes that wrap to the data's start", true,
+       [](ZipCentral& c) { c.size = c.csize = 0 - c.dataStart; }},
+      {"stored sizes that wrap to the entry's header", false,
+       [](ZipCentral& c) { c.size = c.csize = 0 - (c.dataStart - c.offset); }},
+      {"stored sizes that wrap a little", false, [](ZipCentral& c) { c.size = c.csize = 0 - uint64_t(10); }},
+      {"stored sizes of 2^64-1", false, [=](ZipCentral& c) { c.size = c.csize = top; }},
+      {"deflated sizes of 2^64-1", true, [=](ZipCentral& c) { c.size = c.csize = top; }},
+      {"a compressed size of 2^64-1", true, [=](ZipCentral& c) { c.csize = top; }},
+      {"an uncompressed size of 2^64-1", true, [=](ZipCentral& c) { c.size = top; }},
+      {"a compressed size past the file's end", true, [](ZipCentral& c) { c.csize = uint64_t(1) << 40; }},
+      {"deflated data running into the central directory", true, [](ZipCentral& c) { c.csize += 10; }, true},
+      {"stored data running into the central directory", false, [](ZipCentral& c) { c.size = c.csize += 10; }, true},
+      {"stored sizes that differ", false, [](ZipCentral& c) { c.size += 1; }},
+      {"a stream longer than its size", true, [](ZipCentral& c) { c.size -= 1; }},
+      {"a stream shorter than its size", true, [](ZipCentral& c) { c.size += 1; }},
+      {"a stored entry shorter than it says", false, [](ZipCentral& c) { c.size = c.csize -= 1; }},
+      {"an offset of 2^64-1", true, [=](ZipCentral& c) { c.offset = top; }},
+      {"an offset that wraps onto the first entry", true, [=](ZipCentral& c) { c.offset = top - 9; }},
+      {"an offset past the file's end", true, [](ZipCentral& c) { c.offset = uint64_t(1) << 40; }},
+      {"an offset inside the entry", true, [](ZipCentral& c) { c.offset += 1; }},
+  };
+  std::string data = pattern(5000);
+  for (const auto& c : cases) {
+    ZipItem bad = zfile("top/b.bin", data, 0644, c.deflate);
+    bad.lie = c.lie;
+    std::vector<ZipItem> items = {zfile("top/a.txt", std::string(1000, 'a'), 0644, false), bad};
+    if (!c.last) items.push_back(zfile("top/c.txt", "after"));
+    ZipFile f(makeZip(items));
+    std::string msg = firstFailure(f.path, data.size() + 16);
+    EXPECT_EQ(msg.rfind("top/b.bin: the archive is damaged (", 0), 0u) << c.why << ": " << msg;
+  }
+}
+
+TEST(Zip, LocalHeaderLengthsPastTheDataAreTheEntrysError) {
+  // The local header's own name and extra lengths (which may differ from the central ones) must
+  // not carry the data's start past the archive either.
+  for (size_t field : {26, 28}) {
+    for (bool deflate : {true, false}) {
+      uint64_t at = 0;
+      ZipItem bad = zfile("top/b.bin", pattern(3000), 0644, deflate);
+      bad.lie = [&](ZipCentral& c) { at = c.offset; };
+      std::string bytes = makeZip({zfile("top/a.txt", "hello"), bad});
+      bytes[at + field] = char(0xff);
+      bytes[at + field + 1] = char(0xff);
+      ZipFile f(bytes);
+      std::string msg = firstFailure(f.path, 3016);
+      EXPECT_EQ(msg.rfind("top/b.bin: the archive is damaged (", 0), 0u)
+          << "length at " << field << (deflate ? " deflated: " : " stored: ") << msg;
+    }
+  }
+}
+
+TEST(Zip, LyingEndRecordsAreRefused) {
+  const uint64_t top = ~uint64_t(0);
+  struct Case {
+    const char* why;
+    std::function<void(ZipEnd&)> lie;
+  } cases[] = {
+      {"a count of 2^64-1", [=](ZipEnd& e) { e.count = top; }},
+      {"one entry more than the directory holds", [](ZipEnd& e) { e.count += 1; }},
+      {"more entries than could fit", [](ZipEnd& e) { e.count = e.cdSize / 46 + 1; }},
+      {"a directory offset of 2^64-1", [=](ZipEnd& e) { e.cdOffset = top; }},
+      {"a directory size of 2^64-1", [=](ZipEnd& e) { e.cdSize = top; }},
+      {"a directory that wraps to its start", [](ZipEnd& e) { e.cdSize = 0 - e.cdOffset; }},
+      {"a directory past the end records", [](ZipEnd& e) { e.cdSize += 60; }},
+      {"a directory offset past the file's end", [](ZipEnd& e) { e.cdOffset = uint64_t(1) << 40; }},
+      {"a zip64 record at 2^64-1", [=](ZipEnd& e) { e.recOffset = top; }},
+      {"a zip64 record that wraps to the file's start", [=](ZipEnd& e) { e.recOffset = top - 40; }},
+      {"a zip64 record past the file's end", [](ZipEnd& e) { e.recOffset = uint64_t(1) << 40; }},
+      {"a zip64 record overlapping its locator", [](ZipEnd& e) { e.recOffset += 1; }},
+  };
+  for (const auto& c : cases) {
+    ZipOptions o;
+    o.lie = c.lie;
+    ZipFile f(makeZip({zfile("top/a.txt", "hello"), zfile("top/b.txt", pattern(2000))}, o));
+    std::string msg = firstFailure(f.path, 2016);
+    EXPECT_EQ(msg.rfind(f.path + ": not a valid zip archive (", 0), 0u) << c.why << ": " << msg;
+  }
+}
+
+TEST(Zip, AFailedEntryStaysFailed) {
+  // A caller that reads on after an error must not be told that the entry ended well.
+  ZipItem bad = zfile("top/bad.bin", pattern(20000), 0644, false);
+  bad.badCrc = 1;
+  ZipFile f(makeZip({bad}));
+  auto z = ZipArchive::open(f.path);
+  ASSERT_TRUE(z.ok()) << z.error().message();
+  auto r = z->entries()[0].open();
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  char buf[4096];
+  Result<size_t> n = size_t(0);
+  do n = (*r)->read(buf, sizeof buf);
+  while (n.ok() && *n > 0);
+  ASSERT_FALSE(n.ok()) << "a wrong checksum read as good";
+  auto again = (*r)->read(buf, sizeof buf);
+  ASSERT_FALSE(again.ok()) << "read on after the error gave " << *again << " bytes";
+  EXPECT_EQ(again.error().message(), n.error().message());
+}

@@ -1,6 +1,8 @@
 // The zip reader: finds the end record (and the zip64 one), reads the central directory into
 // entries, and reads an entry's data through zlib's raw inflate, checking size and CRC-32 at
-// its end.
+// its end. Every size and offset comes from the file and may lie: each is compared with the
+// room that remains (never added to first, since 64-bit values wrap), and an entry's header and
+// data must lie before the central directory.
 #include "core/zip.h"
 
 #include <zlib.h>
@@ -14,6 +16,7 @@ struct ZipSource {
   File f;
   std::string path;
   uint64_t size = 0;
+  uint64_t dataEnd = 0;  // where the central directory starts: entries lie before it
 };
 
 namespace {
@@ -43,6 +46,13 @@ Error damaged(const std::string& path, const char* what) {
   return Error(path + ": not a valid zip archive (" + what + ")");
 }
 
+// A fault of one entry: its name first, so that the user can tell which file of the tree it is.
+Error badEntry(const std::string& name, const std::string& what) {
+  return Error(name + ": the archive is damaged (" + what + ")");
+}
+
+constexpr const char* outside = "the entry does not fit in the archive";
+
 int modeOf(uint16_t madeBy, uint32_t ext, const std::string& name) {
   int host = madeBy >> 8;
   int unixMode = int(ext >> 16);
@@ -65,6 +75,7 @@ class EntryReader : public ZipEntry::Reader {
   Result<size_t> read(void* buf, size_t n) override;
 
  private:
+  Result<size_t> next(void* buf, size_t n);
   // Loads the next piece of compressed data into the input buffer.
   Error fill();
   Error finish();
@@ -78,6 +89,7 @@ class EntryReader : public ZipEntry::Reader {
   z_stream z_{};
   bool zinit_ = false;
   bool ended_ = false;
+  Error failed_;  // once reading failed, every later read gives the same error
   uint32_t crc_ = 0;
   uint64_t out_ = 0;
 };
@@ -86,25 +98,26 @@ Error EntryReader::start() {
   if (e_.flags & 0x01) return Error(e_.name + ": encrypted entries are not supported");
   if (e_.method != 0 && e_.method != 8)
     return Error(strf("%s: compression method %d is not supported", e_.name.c_str(), e_.method));
-  if (e_.method == 0 && e_.csize != e_.size) return damaged(s_->path, "a stored entry's sizes differ");
+  if (e_.method == 0 && e_.csize != e_.size) return badEntry(e_.name, "a stored entry's sizes differ");
   if (!s_->f.isOpen()) return Error(s_->path + ": the archive is closed");
-  if (e_.offset + 30 > s_->size) return Error(s_->path + ": the zip archive is cut short");
-  // One read brings the local header and, for a small entry, all of its data.
-  uint64_t want = std::min<uint64_t>({s_->size - e_.offset, 30 + e_.name.size() + 64 + e_.csize, chunk});
-  in_.resize(std::max<size_t>(size_t(want), chunk));
+  const uint64_t end = s_->dataEnd;
+  if (e_.offset > end || end - e_.offset < 30) return badEntry(e_.name, outside);
+  const uint64_t room = end - e_.offset;  // for the local header and the data
+  // One read brings the local header and, for a small entry, all of its data (the local name is
+  // normally the central one, and the local extra field short).
+  uint64_t want = std::min<uint64_t>(room, chunk);
+  if (e_.csize < chunk) want = std::min<uint64_t>(want, 30 + e_.name.size() + 64 + e_.csize);
+  in_.resize(size_t(std::max<uint64_t>(want, std::min<uint64_t>(e_.csize, chunk))));
   if (Error err = readFull(*s_, in_.data(), size_t(want), e_.offset)) return err;
-  if (rd32(in_.data()) != 0x04034b50) return Error(e_.name + ": the archive is damaged (bad local header)");
-  uint64_t start = e_.offset + 30 + rd16(in_.data() + 26) + rd16(in_.data() + 28);
-  if (start + e_.csize > s_->size) return Error(s_->path + ": the zip archive is cut short");
-  uint64_t loadedEnd = e_.offset + want;
-  if (start < loadedEnd) {
-    inPos_ = size_t(start - e_.offset);
-    inLen_ = size_t(std::min<uint64_t>(loadedEnd, start + e_.csize) - e_.offset);
-  } else {
-    inPos_ = inLen_ = 0;
-  }
-  filePos_ = start + (inLen_ - inPos_);
-  left_ = e_.csize - (inLen_ - inPos_);
+  if (rd32(in_.data()) != 0x04034b50) return badEntry(e_.name, "bad local header");
+  const uint64_t head = 30 + uint64_t(rd16(in_.data() + 26)) + rd16(in_.data() + 28);
+  if (head > room || e_.csize > room - head) return badEntry(e_.name, outside);
+  // The part of the data that came with the header.
+  const uint64_t have = want > head ? std::min<uint64_t>(want - head, e_.csize) : 0;
+  inPos_ = have > 0 ? size_t(head) : 0;
+  inLen_ = have > 0 ? size_t(head + have) : 0;
+  filePos_ = e_.offset + head + have;
+  left_ = e_.csize - have;
   if (e_.method == 8) {
     if (inflateInit2(&z_, -15) != Z_OK) return Error(e_.name + ": could not start decompressing");
     zinit_ = true;
@@ -125,13 +138,23 @@ Error EntryReader::fill() {
 Error EntryReader::finish() {
   ended_ = true;
   if (out_ != e_.size)
-    return Error(strf("%s: the archive is damaged (%llu bytes instead of %llu)", e_.name.c_str(),
-                      (unsigned long long)out_, (unsigned long long)e_.size));
-  if (crc_ != e_.crc) return Error(e_.name + ": the archive is damaged (checksum mismatch)");
+    return badEntry(e_.name,
+                    strf("%llu bytes instead of %llu", (unsigned long long)out_, (unsigned long long)e_.size));
+  if (crc_ != e_.crc) return badEntry(e_.name, "checksum mismatch");
   return {};
 }
 
 Result<size_t> EntryReader::read(void* buf, size_t n) {
+  if (failed_) return failed_;
+  auto r = next(buf, n);
+  if (!r.ok()) {
+    failed_ = r.error();
+    ended_ = true;
+  }
+  return r;
+}
+
+Result<size_t> EntryReader::next(void* buf, size_t n) {
   if (ended_ || n == 0) return size_t(0);
   if (!s_->f.isOpen()) return Error(s_->path + ": the archive is closed");
   size_t k = 0;
@@ -147,10 +170,9 @@ Result<size_t> EntryReader::read(void* buf, size_t n) {
       filePos_ += k;
       left_ -= k;
     }
-    if (inPos_ == inLen_ && left_ == 0 && k == 0) {
-      if (Error err = finish()) return err;
-      return size_t(0);
-    }
+    // The size and the checksum are checked as the last byte goes out (or at once for an empty
+    // entry), never skipped.
+    if (inPos_ == inLen_ && left_ == 0) ended_ = true;
   } else {
     z_.next_out = static_cast<Bytef*>(buf);
     z_.avail_out = uInt(std::min<size_t>(n, 1u << 30));
@@ -167,16 +189,15 @@ Result<size_t> EntryReader::read(void* buf, size_t n) {
         break;
       }
       if (r == Z_BUF_ERROR && inPos_ == inLen_ && left_ == 0)
-        return Error(e_.name + ": the archive is damaged (compressed data ends early)");
-      if (r != Z_OK && r != Z_BUF_ERROR)
-        return Error(e_.name + ": the archive is damaged (" + (z_.msg ? z_.msg : "bad compressed data") + ")");
+        return badEntry(e_.name, "compressed data ends early");
+      if (r != Z_OK && r != Z_BUF_ERROR) return badEntry(e_.name, z_.msg ? z_.msg : "bad compressed data");
     }
     k = want - z_.avail_out;
   }
   crc_ = uint32_t(crc32(crc_, static_cast<const Bytef*>(buf), uInt(k)));
   out_ += k;
-  if (out_ > e_.size) return finish();
-  if (ended_)
+  // More than the recorded size is a fault at once, before the caller takes the bytes.
+  if (out_ > e_.size || ended_)
     if (Error err = finish()) return err;
   return k;
 }
@@ -233,7 +254,8 @@ Result<ZipArchive> ZipArchive::open(const std::string& path) {
   if (at >= 20 && rd32(&t[at - 20]) == 0x07064b50) {
     uint64_t recOff = rd64(&t[at - 20 + 8]);
     unsigned char r[56];
-    if (recOff + 56 > endPos) return damaged(path, "bad zip64 end record");
+    uint64_t locPos = endPos - 20;  // the record ends where its locator begins, or earlier
+    if (recOff > locPos || locPos - recOff < 56) return damaged(path, "bad zip64 end record");
     if (Error e = readFull(*src, r, 56, recOff)) return e;
     if (rd32(r) != 0x06064b50) return damaged(path, "bad zip64 end record");
     count = rd64(r + 32);
@@ -281,15 +303,19 @@ Result<ZipArchive> ZipArchive::open(const std::string& path) {
           vl -= 8;
           return true;
         };
-        if (!take(e.size) || !take(e.csize) || !take(e.offset)) return damaged(path, "bad zip64 field");
+        if (!take(e.size) || !take(e.csize) || !take(e.offset)) return badEntry(e.name, "bad zip64 field");
       }
       q += 4 + len;
     }
-    if (e.offset >= endPos) return damaged(path, "an entry lies outside the archive");
+    // A local header (30 bytes at least) and the data must fit before the central directory;
+    // the local header's own lengths are checked when the entry is opened.
+    if (e.offset > cdOff || cdOff - e.offset < 30 || e.csize > cdOff - e.offset - 30)
+      return badEntry(e.name, outside);
     e.src_ = src;
     a.entries_.push_back(std::move(e));
     p += 46 + nameLen + extraLen + commentLen;
   }
+  src->dataEnd = cdOff;
   a.src_ = std::move(src);
   return a;
 }

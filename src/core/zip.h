@@ -43,7 +43,8 @@ class ZipEntry {
 };
 
 // The decompressed bytes of one entry. At the end the CRC-32 and the size are compared with the
-// central directory's; a mismatch is an error that names the entry.
+// central directory's, stored entries included; a mismatch, or more bytes than the recorded size,
+// is an error that names the entry. After an error every later read gives the same error.
 class ZipEntry::Reader {
  public:
   virtual ~Reader() = default;
@@ -54,7 +55,9 @@ class ZipEntry::Reader {
 class ZipArchive {
  public:
   // Opens the archive at path and reads its central directory. A file that is not a zip archive,
-  // or one cut short, is reported as such.
+  // or one cut short, is reported as such; so is an end record whose directory does not fit in
+  // the file, and an entry whose header and data would not lie before the central directory
+  // (that error names the entry).
   static Result<ZipArchive> open(const std::string& path);
   // The entries in central-directory order.
   const std::vector<ZipEntry>& entries() const { return entries_; }

@@ -97,6 +97,8 @@ void ZipWriter::add(const ZipItem& it) {
   h += r.name;
   h += extra;
   put(h);
+  r.dataStart = off_;
+  r.lie = it.lie;
   put(body);
   if (o_.descriptor) {
     std::string d;
@@ -116,8 +118,17 @@ void ZipWriter::add(const ZipItem& it) {
 
 void ZipWriter::finish() {
   uint64_t cdStart = off_;
-  for (const Rec& r : recs_) {
-    bool z64 = o_.zip64 || r.csize >= max32 || r.usize >= max32 || r.offset >= max32;
+  for (const Rec& rec : recs_) {
+    Rec r = rec;
+    if (r.lie) {
+      ZipCentral c{r.usize, r.csize, r.offset, r.dataStart, r.crc};
+      r.lie(c);
+      r.usize = c.size;
+      r.csize = c.csize;
+      r.offset = c.offset;
+      r.crc = c.crc;
+    }
+    bool z64 = o_.zip64 || r.lie || r.csize >= max32 || r.usize >= max32 || r.offset >= max32;
     std::string extra;
     if (z64) {
       le16(extra, 0x0001);
@@ -148,12 +159,13 @@ void ZipWriter::finish() {
     h += extra;
     put(h);
   }
-  uint64_t cdSize = off_ - cdStart;
-  uint64_t n = recs_.size();
-  bool z64 = o_.zip64 || n >= 0xffff || cdSize >= max32 || cdStart >= max32;
+  ZipEnd end{recs_.size(), off_ - cdStart, cdStart, off_};
+  if (o_.lie) o_.lie(end);
+  uint64_t n = end.count, cdSize = end.cdSize;
+  cdStart = end.cdOffset;
+  bool z64 = o_.zip64 || o_.lie || n >= 0xffff || cdSize >= max32 || cdStart >= max32;
   std::string e;
   if (z64) {
-    uint64_t recOff = off_;
     le32(e, 0x06064b50);
     le64(e, 44);
     le16(e, (3 << 8) | 45);
@@ -166,7 +178,7 @@ void ZipWriter::finish() {
     le64(e, cdStart);
     le32(e, 0x07064b50);
     le32(e, 0);
-    le64(e, recOff);
+    le64(e, end.recOffset);
     le32(e, 1);
   }
   le32(e, 0x06054b50);
