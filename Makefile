@@ -11,6 +11,9 @@ FUZZ := build/fuzz
 ifneq ($(shell command -v ccache),)
 export CMAKE_CXX_COMPILER_LAUNCHER ?= ccache
 export CMAKE_C_COMPILER_LAUNCHER ?= ccache
+# Paths relative to the checkout, so that another clone of the repository shares the cache.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
 endif
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
 
