@@ -24,17 +24,26 @@ struct Fault {
 };
 
 const Fault faults[] = {
-    {"null", R"(SIGSEGV: invalid memory access at 0x0)", R"(access violation writing 0x0)", "crashNull"},
-    {"null-thread", R"(SIGSEGV: invalid memory access at 0x0)", R"(access violation writing 0x0)", "crashNull"},
+    {"null", R"(SIGSEGV: invalid memory access at 0x0)", R"(access violation writing 0x0 \(exception 0xc0000005\))",
+     "crashNull"},
+    {"null-thread", R"(SIGSEGV: invalid memory access at 0x0)",
+     R"(access violation writing 0x0 \(exception 0xc0000005\))", "crashNull"},
     {"bus", R"(SIGBUS: bad memory access at 0x[0-9a-f]+)", "", "crashBus"},
-    {"divide", R"(SIGFPE: integer division by zero)", R"(integer division by zero)", "crashDivide"},
-    {"trap", R"(SIGILL: illegal instruction at 0x[0-9a-f]+)", R"(illegal instruction at 0x[0-9a-f]+)", "crashTrap"},
-    {"abort", R"(SIGABRT: aborted)", R"(aborted)", "crashAbort"},
+    {"divide", R"(SIGFPE: integer division by zero)", R"(integer division by zero \(exception 0xc0000094\))",
+     "crashDivide"},
+    {"trap", R"(SIGILL: illegal instruction at 0x[0-9a-f]+)",
+     R"(illegal instruction at 0x[0-9a-f]+ \(exception 0xc000001d\))", "crashTrap"},
+    {"abort", R"(SIGABRT: aborted)", R"(aborted \(SIGABRT\))", "crashAbort"},
     {"throw", R"(boom on the main thread)", R"(boom on the main thread)", "crashThrow"},
     {"throw-thread", R"(boom on a thread)", R"(boom on a thread)", "crashThrow"},
-    {"overflow", R"(SIGSEGV: stack overflow at 0x[0-9a-f]+)", R"(stack overflow)", "crashRecurse"},
-    {"overflow-thread", R"(SIGSEGV: stack overflow at 0x[0-9a-f]+)", R"(stack overflow)", "crashRecurse"},
+    {"overflow", R"(SIGSEGV: stack overflow at 0x[0-9a-f]+)", R"(stack overflow \(exception 0xc00000fd\))",
+     "crashRecurse"},
+    {"overflow-thread", R"(SIGSEGV: stack overflow at 0x[0-9a-f]+)", R"(stack overflow \(exception 0xc00000fd\))",
+     "crashRecurse"},
 };
+
+// gtest prints a parameter by this.
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.kind; }
 
 std::string configVar() { return windows ? "APPDATA" : "XDG_CONFIG_HOME"; }
 

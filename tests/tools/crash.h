@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "core/log.h"
+#include "platform/crash.h"
 
 // Faults of one system only; false when kind is not one of them.
 bool systemFault(const std::string& kind);
@@ -51,6 +52,7 @@ CRASH_FN int crashRecurse(int depth) {
 }
 
 inline int crashMain(int argc, char** argv) {
+  crashBoxMode();
   installGuard();
   std::string kind = argc > 1 ? argv[1] : "";
   if (kind == "null") crashNull();
@@ -61,7 +63,10 @@ inline int crashMain(int argc, char** argv) {
   else if (kind == "throw") crashThrow("boom on the main thread");
   else if (kind == "throw-thread") std::thread([] { crashThrow("boom on a thread"); }).join();
   else if (kind == "overflow") std::printf("%d\n", crashRecurse(0));
-  else if (kind == "overflow-thread") std::thread([] { std::printf("%d\n", crashRecurse(0)); }).join();
+  else if (kind == "overflow-thread") std::thread([] {
+    ThreadGuard tg;
+    std::printf("%d\n", crashRecurse(0));
+  }).join();
   else if (!systemFault(kind)) {
     std::fprintf(stderr, "crash: unknown fault \"%s\"\n", kind.c_str());
     return 2;
