@@ -15,6 +15,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -44,8 +45,9 @@ constexpr int maxFrames = 64;
 // What the handler needs, prepared by guardFaults while allocating is still fine.
 struct Prepared {
   bool installed = false;
-  int log = -1;        // the program log, opened for appending; -1 when it could not be
+  Fd log;              // the program log, opened for appending; none when it could not be
   long offset = 0;     // the local time's offset from UTC at installation
+  uintptr_t page = 4096;
   char logFile[4096];  // for the box's text
   bool boxHelper = false;
 };
@@ -91,8 +93,7 @@ void writeAll(int fd, const char* p, size_t n) {
 
 bool overflowed(uintptr_t addr) {
   uintptr_t low = stackLow;
-  long page = sysconf(_SC_PAGESIZE);
-  return low != 0 && addr < low + uintptr_t(page) && addr + overflowReach >= low;
+  return low != 0 && addr < low + prep.page && addr + overflowReach >= low;
 }
 
 void describe(FixedText& what, int sig, const siginfo_t* info) {
@@ -149,7 +150,20 @@ void showBox(const char* what) {
   }
 }
 
-void onFault(int sig, siginfo_t* info, void*) {
+// The interrupted instruction's address from the signal's context; 0 where not known.
+uintptr_t interruptedAt(const void* context) {
+  const auto* uc = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+  return uintptr_t(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+  return uintptr_t(uc->uc_mcontext.pc);
+#else
+  (void)uc;
+  return 0;
+#endif
+}
+
+void onFault(int sig, siginfo_t* info, void* context) {
   long me = syscall(SYS_gettid);
   long none = 0;
   if (!reporter.compare_exchange_strong(none, me)) {
@@ -161,18 +175,27 @@ void onFault(int sig, siginfo_t* info, void*) {
 
   void* frames[maxFrames];
   int n = backtrace(frames, maxFrames);
+  // The stack from the interrupted instruction on, without this handler, the signal's return
+  // trampoline and whatever a sanitizer's runtime puts between them; all but frame 0 when the
+  // instruction is not among the frames.
+  int from = n > 1 ? 1 : n, exact = -1;
+  uintptr_t pc = interruptedAt(context);
+  for (int i = 0; pc && i < n; i++)
+    if (uintptr_t(frames[i]) == pc) {
+      from = i;
+      exact = 0;
+      break;
+    }
   FixedText stack(stackBuf, sizeof stackBuf);
-  // Frame 0 is this handler; the next is the signal's return trampoline, then the interrupted
-  // instruction.
-  if (n > 1) addFrames(stack, frames + 1, n - 1, 1);
+  addFrames(stack, frames + from, n - from, exact);
 
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   FixedText entry(entryBuf, sizeof entryBuf);
   panicEntry(entry, int64_t(ts.tv_sec), prep.offset, what.c_str(), stack.c_str());
-  writeAll(prep.log, entry.c_str(), entry.size());
+  writeAll(prep.log.get(), entry.c_str(), entry.size());
   stoppedLine(entry, int64_t(ts.tv_sec), prep.offset, what.c_str());
-  writeAll(prep.log, entry.c_str(), entry.size());
+  writeAll(prep.log.get(), entry.c_str(), entry.size());
 
   FixedText line(lineBuf, sizeof lineBuf);
   line.add(what.c_str()).endLine();
@@ -219,7 +242,8 @@ ThreadGuard::~ThreadGuard() {
 void guardFaults(const std::string& logFile) {
   if (prep.installed) return;
   prep.installed = true;
-  prep.log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  prep.page = uintptr_t(sysconf(_SC_PAGESIZE));
+  prep.log.reset(open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
   std::tm tm{};
   localTime(int64_t(std::time(nullptr)), &tm, &prep.offset);
   FixedText path(prep.logFile, sizeof prep.logFile);
