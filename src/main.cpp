@@ -33,10 +33,12 @@ static int run(int argc, char** argv) {
   if (fp.flags.build) a.build();
 
   std::string v = version;
-  if (!v.empty() && v[0] == 'v' && a.shots.empty()) std::thread([&a] {
+  if (!v.empty() && v[0] == 'v' && a.shots.empty()) {
+    std::thread([&a] {
       ThreadGuard tg;
       a.checkUpdate();
     }).detach();
+  }
 
   WindowSpec ws;
   ws.title = a.m.Title + " \u2014 recomp installer " + version;
