@@ -1,7 +1,6 @@
 // The main routine: flags, crash guard, start line, start-up, optional build and update check,
 // then the window and its frame loop.
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "app/flags.h"
 #include "config.h"
 #include "core/log.h"
+#include "platform/crash.h"
 #include "platform/sys.h"
 
 static int run(int argc, char** argv) {
@@ -33,7 +33,12 @@ static int run(int argc, char** argv) {
   if (fp.flags.build) a.build();
 
   std::string v = version;
-  if (!v.empty() && v[0] == 'v' && a.shots.empty()) std::thread([&a] { a.checkUpdate(); }).detach();
+  if (!v.empty() && v[0] == 'v' && a.shots.empty()) {
+    std::thread([&a] {
+      ThreadGuard tg;
+      a.checkUpdate();
+    }).detach();
+  }
 
   WindowSpec ws;
   ws.title = a.m.Title + " \u2014 recomp installer " + version;
@@ -45,14 +50,9 @@ static int run(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-  int status;
-  try {
-    status = run(argc, argv);
-  } catch (const std::exception& e) {
-    crashed(e.what());
-  } catch (...) {
-    crashed("unknown exception");
-  }
+  crashBoxMode();
+  // Nothing is caught here: an exception that escapes reaches the crash guard at the throw, so
+  // that the logged stack is the throw's, not this function's.
   // Background tasks (a build, the update check, waiters) end with the process.
-  exitNow(status);
+  exitNow(run(argc, argv));
 }

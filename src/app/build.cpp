@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "core/path.h"
 #include "core/unicode.h"
+#include "platform/crash.h"
 #include "platform/fs.h"
 #include "platform/sys.h"
 #include "term/term.h"
@@ -83,6 +84,7 @@ void App::build() {
   }
 
   std::thread([this, g, now, log = std::move(log)] {
+    ThreadGuard tg;
     int64_t code = runBuild(log.get(), g);
     finish(code, log.get(), g, now);
   }).detach();

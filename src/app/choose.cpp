@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "core/os.h"
+#include "platform/crash.h"
 
 // Windows PowerShell writes its output in the console's code page, which garbles a folder name
 // outside that page (a user name with "é" under another code page); the first statement makes
@@ -48,7 +49,10 @@ void pickRun(App& a, const term::Cmd& c, const std::function<void(std::string)>&
 
 void App::pickFolder(const std::string& title, std::function<void(std::string)> then) {
   term::Cmd c = pickCommandFor(windows, title);
-  std::thread([this, c = std::move(c), then = std::move(then)] { pickRun(*this, c, then); }).detach();
+  std::thread([this, c = std::move(c), then = std::move(then)] {
+    ThreadGuard tg;
+    pickRun(*this, c, then);
+  }).detach();
 }
 
 void App::chooseGame() {

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "core/path.h"
+#include "platform/crash.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "platform/sys.h"
@@ -45,12 +46,33 @@ void note(const char* fmt, ...) {
   (void)f->write(line);
 }
 
+// The message box's text of fatal.
+static const char* const boxLead = "The installer stopped: ";
+static const char* const boxDetails = "\n\nDetails: ";
+
 void fatal(const Error& e) {
   note("stopped: %s", e.message().c_str());
   std::fprintf(stderr, "%s\n", e.message().c_str());
   std::fflush(stderr);
-  alert("The installer stopped: " + e.message() + "\n\nDetails: " + logPath());
+  alert(boxLead + e.message() + boxDetails + logPath());
   exitNow(1);
+}
+
+void panicEntry(FixedText& out, int64_t now, long offset, const char* what, const char* stack) {
+  out.clear();
+  addStamp(out, now, offset);
+  out.add(" panic: ").add(what).add("\n").add(stack).endLine();
+}
+
+void stoppedLine(FixedText& out, int64_t now, long offset, const char* what) {
+  out.clear();
+  addStamp(out, now, offset);
+  out.add(" stopped: ").add(what).endLine();
+}
+
+void stoppedBox(FixedText& out, const char* what, const char* logFile) {
+  out.clear();
+  out.add(boxLead).add(what).add(boxDetails).add(logFile);
 }
 
 void crashed(const std::string& what) {
@@ -72,4 +94,9 @@ static void onTerminate() {
   crashed(what);
 }
 
-void installGuard() { std::set_terminate(onTerminate); }
+void installGuard() {
+  // No handler above the throw means no unwinding: the terminate handler runs on top of the
+  // throwing frames, so its stack is the throw's (the main routine catches nothing for this).
+  std::set_terminate(onTerminate);
+  guardFaults(logPath());
+}

@@ -1,11 +1,11 @@
-// Local time, stack traces (CaptureStackBackTrace with dbghelp names), MessageBoxW and exit on Windows.
+// Local time, stack traces (platform/stack_windows.cpp), MessageBoxW and exit on Windows.
 #include <windows.h>
-#include <dbghelp.h>
 #include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 
 #include "core/error.h"
 #include "platform/sys.h"
@@ -19,25 +19,18 @@ void localTime(int64_t t, std::tm* out, long* offset) {
 }
 
 std::string stackTrace() {
-  void* frames[64];
-  USHORT n = CaptureStackBackTrace(0, 64, frames, nullptr);
-  HANDLE proc = GetCurrentProcess();
-  bool sym = SymInitialize(proc, nullptr, TRUE);
-  std::string out;
-  alignas(SYMBOL_INFO) char buf[sizeof(SYMBOL_INFO) + 256];
-  for (USHORT i = 0; i < n; i++) {
-    auto* info = reinterpret_cast<SYMBOL_INFO*>(buf);
-    info->SizeOfStruct = sizeof(SYMBOL_INFO);
-    info->MaxNameLen = 255;
-    DWORD64 disp = 0;
-    if (sym && SymFromAddr(proc, DWORD64(frames[i]), &disp, info))
-      out += strf("%p %s+0x%llx", frames[i], info->Name, static_cast<unsigned long long>(disp));
-    else
-      out += strf("%p", frames[i]);
-    if (i + 1 < n) out += "\n";
-  }
-  if (sym) SymCleanup(proc);
-  return out;
+  CONTEXT c;
+  RtlCaptureContext(&c);
+  ULONG_PTR low = 0, high = 0;
+  GetCurrentThreadStackLimits(&low, &high);
+  DWORD64 frames[StackScratch::maxFrames];
+  int n = walkStack(c, low, high, frames, StackScratch::maxFrames);
+  auto scratch = std::make_unique<StackScratch>();
+  std::string buf(16 * 1024, '\0');
+  FixedText text(buf.data(), buf.size());
+  addFrames(text, frames, n, *scratch);
+  buf.resize(text.size());
+  return buf;
 }
 
 void alert(const std::string& text) {

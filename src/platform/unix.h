@@ -1,8 +1,18 @@
-// Helpers shared by the POSIX files only: a move-only owner of a file descriptor. Never included
-// by portable code.
+// Helpers shared by the POSIX files only: a move-only owner of a file descriptor and the text of
+// stack frames. Never included by portable code.
 #pragma once
 
 #include <unistd.h>
+
+#include "core/fixedtext.h"
+
+// Appends the frames, one a line, in the form of glibc's backtrace_symbols: "file(symbol+0xoffset)
+// [0xaddress]", or "file(+0xoffset) [0xaddress]" from the file's start when no exported symbol
+// holds the address. Every frame is taken as a return address (named from the byte before it,
+// since a call may be the last instruction of its function) except the one at index exact (the
+// interrupted instruction of a signal; -1 for none). Allocates nothing (dladdr, as
+// backtrace_symbols_fd uses it).
+void addFrames(FixedText& out, void* const* frames, int n, int exact);
 
 // An owned descriptor.
 class Fd {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/fixedtext.h"
 
 std::wstring toWide(const std::string& s);
 std::string fromWide(const std::wstring& w);
@@ -17,6 +18,34 @@ std::string sysText(DWORD code);
 Error winErr(const char* op, const std::string& path, DWORD code = GetLastError());
 // A path in the \\?\ form when it is absolute, so that file calls are not limited to MAX_PATH.
 std::wstring longPath(const std::string& p);
+
+// A thread's stack from a context (x64): up to max program counters, the context's own first,
+// then the return addresses found through the functions' unwind tables. low and high bound the
+// thread's stack when known (0 and 0 otherwise): the walk stops rather than read outside them.
+// Allocates nothing, so that the crash guard can call it after a fault.
+int walkStack(const CONTEXT& ctx, ULONG_PTR low, ULONG_PTR high, DWORD64* frames, int max);
+// The working room of addFrames (some 80 KiB): one per thread that may use it at a time.
+struct StackScratch {
+  static constexpr int maxFrames = 64;
+  static constexpr size_t nameCap = 160;
+  struct Frame {
+    HMODULE mod;
+    DWORD64 rva;  // of the looked-up address, from the module's base
+    bool named;
+    DWORD64 symRva;
+    char name[nameCap];
+    DWORD strOffset;  // a long COFF name waits at this offset of the string table
+  };
+  Frame frame[maxFrames];
+  char path[MAX_PATH * 3];
+  wchar_t widePath[MAX_PATH];
+  unsigned char symbols[18 * 3640];  // a whole number of 18-byte COFF symbol records
+};
+// Appends the frames (the first a program counter, the rest return addresses; at most 64), one a
+// line, in the form of glibc's backtrace_symbols: "file(symbol+0xoffset) [0xaddress]", the symbol
+// from the module's own symbol table (MinGW keeps one in the file) or else its exports;
+// "file(+0xoffset) [0xaddress]" from the module's start when neither names it. Allocates nothing.
+void addFrames(FixedText& out, const DWORD64* frames, int n, StackScratch& scratch);
 
 // Owns a HANDLE (INVALID_HANDLE_VALUE and null both mean none); closed on destruction.
 class Handle {
