@@ -5,7 +5,10 @@
 // Each build has a number (App::gen). A task whose build is no longer the current one - the
 // user stopped it and started another before it wound down - still completes its own log and
 // its line in the program log, but never touches the screen, the output lines, pid, reason or
-// the pending actions, which belong to the new build.
+// the pending actions, which belong to the new build. A stop sets the build's stop flag, which
+// ends its download or unpacking at once; and a task touches the folders only when no older task
+// is left (App::live), so two builds never write them at the same time. Each task works on its
+// own copy of the folders and the command (BuildJob), taken when its build starts.
 #include <cstdio>
 #include <thread>
 
