@@ -27,7 +27,9 @@ static int run(int argc, char** argv) {
 
   auto made = newApp();
   if (!made.ok()) fatal(made.error());
-  App& a = **made;
+  // Never freed: background tasks (a build winding down, a folder dialog, the update check) may
+  // still use the record after the loop has ended, and the process exits without waiting for them.
+  App& a = *made->release();
   a.shots = fp.flags.shots;
 
   if (fp.flags.build) a.build();

@@ -3,13 +3,16 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +43,21 @@ struct hit {
 inline constexpr int buildFailed = -1;
 inline constexpr int buildStopped = -2;
 
+// Everything one build works on, copied from the record when the build starts: a folder chosen
+// while it runs is for the next build, and the task never reads st or m.
+struct BuildJob {
+  uint64_t g = 0;                 // the build's number (App::gen)
+  std::string root;               // the build root
+  std::string game;               // the game folder
+  std::string dir;                // the build folder (repoDir)
+  std::vector<source> sources;    // the game repository at commit first, then the manifest's
+  std::vector<std::string> cmd;   // the setup command, "{game}" filled in; empty when there is none
+  std::chrono::system_clock::time_point began;
+  // Set when the build is stopped (or a newer one starts): a download or an unpacking under way
+  // ends at once.
+  std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+};
+
 class App : public Game {
  public:
   App();
@@ -47,7 +65,7 @@ class App : public Game {
 
   // ---- fields ("UI": start-up and the UI thread only; "mu": under mu on every thread) ----
   manifest m;          // UI, read-only after start-up
-  state st;            // UI (the build task reads Root and Game)
+  state st;            // UI (a build works on its own copy: BuildJob)
   std::string stPath;  // UI
   Color accent = defaultAccent;
   int scr = startScreen;  // mu for build, cancel, the build task and Draw
@@ -76,6 +94,13 @@ class App : public Game {
   // mu: the number of the current build, raised by each build. A build task that carries
   // another number is stale: it keeps its own log but never touches the fields above.
   uint64_t gen = 0;
+  // mu: the numbers of the build tasks that have not ended. A task writes the folders only when
+  // its number is the lowest: a new build waits for a stopped one to wind down.
+  std::set<uint64_t> live;
+  // mu: the current build's stop flag (see BuildJob::stop).
+  std::shared_ptr<std::atomic<bool>> halt;
+  // Signalled when a build task ends or a build is stopped; waited on with mu.
+  std::condition_variable wound;
   std::vector<std::string> launchers;           // UI
   std::string shots;                            // UI
   int shotN = 0;                                // UI
@@ -99,14 +124,16 @@ class App : public Game {
   void build();
   // The result code of a build: the setup's exit code (a Windows status may exceed int), or
   // buildFailed, or buildStopped.
-  int64_t runBuild(File* log, uint64_t g);
-  // began: when build g began (the task's own, since start may already be a newer build's).
-  void finish(int64_t code, File* log, uint64_t g, std::chrono::system_clock::time_point began);
+  int64_t runBuild(const BuildJob& job, File* log);
+  void finish(int64_t code, File* log, const BuildJob& job);
   // Sets reason, unless build g is no longer the current one (g = 0: always).
   void setReason(const std::string& text, uint64_t g = 0);
   void cancel();
   // Whether build g has been stopped: the work screen is gone or a newer build has begun. Locks mu.
   bool stopped(uint64_t g);
+  // Waits until no older build task is live (a stopped build winding down), showing so in the
+  // step text; false when build g itself is stopped meanwhile. Called by the task with mu held.
+  bool awaitTurn(std::unique_lock<std::mutex>& lock, uint64_t g);
   // Writes s to the log (carriage returns as line feeds), then takes it into lines and the
   // progress fields under mu, unless build g is no longer the current one (g = 0: always).
   void out(std::string_view s, File* log, uint64_t g = 0);
@@ -117,7 +144,9 @@ class App : public Game {
   void pickFolder(const std::string& title, std::function<void(std::string)> then);
   void chooseGame();
   void chooseRoot();
-  void findLaunchers();
+  // The launchers in the build folder (repoDir), or in dir.
+  void findLaunchers() { findLaunchers(repoDir()); }
+  void findLaunchers(const std::string& dir);
   void play(const std::string& p);
   void desktop();
 

@@ -5,7 +5,10 @@
 // Each build has a number (App::gen). A task whose build is no longer the current one - the
 // user stopped it and started another before it wound down - still completes its own log and
 // its line in the program log, but never touches the screen, the output lines, pid, reason or
-// the pending actions, which belong to the new build.
+// the pending actions, which belong to the new build. A stop sets the build's stop flag, which
+// ends its download or unpacking at once; and a task touches the folders only when no older task
+// is left (App::live), so two builds never write them at the same time. Each task works on its
+// own copy of the folders and the command (BuildJob), taken when its build starts.
 #include <cstdio>
 #include <thread>
 
@@ -26,6 +29,8 @@ namespace {
 
 constexpr const char* stoppedNotice = "Stopped. Build again to carry on: finished steps are kept.";
 constexpr const char* marker = "Setup stopped:";
+constexpr const char* startText = "Getting the recomp's source";
+constexpr const char* windDownText = "Waiting for the stopped build to wind down";
 
 std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
   for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
@@ -55,22 +60,38 @@ void App::build() {
   save();
 
   auto now = std::chrono::system_clock::now();
-  uint64_t g;
+  BuildJob job;
+  job.root = st.Root;
+  job.game = st.Game;
+  job.dir = repoDir();
+  // The game's own repository at the installer's commit lands in the build folder; the extra
+  // sources beside it.
+  job.sources = {{m.Repo, commit, m.name()}};
+  job.sources.insert(job.sources.end(), m.Sources.begin(), m.Sources.end());
+  job.cmd = perOS(m.Setup);
+  for (std::string& a : job.cmd) a = replaceAll(a, "{game}", job.game);
+  job.began = now;
   {
     std::lock_guard<std::mutex> lock(mu);
-    g = ++gen;
+    job.g = ++gen;
+    // An older build still winding down is stale from here on: whatever it still downloads or
+    // unpacks ends at once.
+    if (halt) *halt = true;
+    halt = job.stop;
+    live.insert(job.g);
     scr = workScreen;
     msg.clear();
     details = false;
     lines.assign(1, "");
     step = 0;
     steps = 0;
-    stepText = "Getting the recomp's source";
+    stepText = startText;
     reason.clear();
     start = now;
   }
+  wound.notify_all();  // an older task waiting for its turn learns that it is stale
 
-  std::string logs = join({st.Root, "logs"});
+  std::string logs = join({job.root, "logs"});
   (void)makeDirs(logs, 0755);
   std::tm tm{};
   long off = 0;
@@ -80,13 +101,13 @@ void App::build() {
   if (f.ok()) {
     log = std::make_unique<File>(std::move(*f));
     (void)log->write(strf("recomp installer: %s at %s, %s/%s\ngame: %s\nbuilding in: %s\n", m.Repo.c_str(), commit,
-                          osName, archName, st.Game.c_str(), repoDir().c_str()));
+                          osName, archName, job.game.c_str(), job.dir.c_str()));
   }
 
-  std::thread([this, g, now, log = std::move(log)] {
+  std::thread([this, job = std::move(job), log = std::move(log)] {
     ThreadGuard tg;
-    int64_t code = runBuild(log.get(), g);
-    finish(code, log.get(), g, now);
+    int64_t code = runBuild(job, log.get());
+    finish(code, log.get(), job);
   }).detach();
 }
 
@@ -95,28 +116,44 @@ bool App::stopped(uint64_t g) {
   return g != gen || scr != workScreen;
 }
 
+bool App::awaitTurn(std::unique_lock<std::mutex>& lock, uint64_t g) {
+  auto mine = [&] { return *live.begin() == g; };
+  auto over = [&] { return g != gen || scr != workScreen; };
+  if (mine()) return true;
+  if (over()) return false;
+  stepText = windDownText;
+  wound.wait(lock, [&] { return mine() || over(); });
+  if (over()) return false;
+  stepText = startText;
+  return true;
+}
+
 void App::setReason(const std::string& text, uint64_t g) {
   std::lock_guard<std::mutex> lock(mu);
   if (g == 0 || g == gen) reason = text;
 }
 
-int64_t App::runBuild(File* log, uint64_t g) {
-  // The game's own repository at the installer's commit lands in the build folder; the extra
-  // sources beside it.
-  std::vector<source> list{{m.Repo, commit, m.name()}};
-  list.insert(list.end(), m.Sources.begin(), m.Sources.end());
-  for (const source& s : list) {
+int64_t App::runBuild(const BuildJob& job, File* log) {
+  const uint64_t g = job.g;
+  // A stopped build's task may still be ending (an unpacking held up by a slow disk, a setup's
+  // last output): it must be done with the folders before this one touches them.
+  {
+    std::unique_lock<std::mutex> lock(mu);
+    if (!awaitTurn(lock, g)) return buildStopped;
+  }
+
+  for (const source& s : job.sources) {
     if (stopped(g)) return buildStopped;
     out(strf("Downloading %s (%s)\n", s.Repo.c_str(), s.Ref.c_str()), log, g);
-    if (Error e = fetch(s.Repo, s.Ref, join({st.Root, s.Dir}))) {
+    if (Error e = fetch(s.Repo, s.Ref, join({job.root, s.Dir}), job.stop.get())) {
+      if (stopped(g)) return buildStopped;  // the stop's own error is no failure of the build
       out(e.message() + "\n", log, g);
       setReason("Could not download " + s.Repo + ". Check the internet connection and try again.", g);
       return buildFailed;
     }
   }
 
-  std::vector<std::string> cmd = perOS(m.Setup);
-  for (std::string& a : cmd) a = replaceAll(a, "{game}", st.Game);
+  const std::vector<std::string>& cmd = job.cmd;
   if (cmd.empty()) {
     setReason(strf("This installer has no setup command for %s.", osName), g);
     return buildFailed;
@@ -127,7 +164,7 @@ int64_t App::runBuild(File* log, uint64_t g) {
   for (size_t i = 0; i < cmd.size(); i++) echo += (i ? " " : "") + cmd[i];
   out(echo + "\n", log, g);
 
-  auto p = term::Start(repoDir(), cmd[0], std::vector<std::string>(cmd.begin() + 1, cmd.end()));
+  auto p = term::Start(job.dir, cmd[0], std::vector<std::string>(cmd.begin() + 1, cmd.end()));
   if (!p.ok()) {
     out(p.error().message() + "\n", log, g);
     setReason("Could not start the setup: " + p.error().message(), g);
@@ -157,14 +194,19 @@ int64_t App::runBuild(File* log, uint64_t g) {
   return p->Wait();
 }
 
-void App::finish(int64_t code, File* log, uint64_t g, std::chrono::system_clock::time_point began) {
+void App::finish(int64_t code, File* log, const BuildJob& job) {
+  const uint64_t g = job.g;
   std::lock_guard<std::mutex> lock(mu);
+  // From here on this task no longer touches the folders: a newer build waiting for it goes on.
+  live.erase(g);
+  wound.notify_all();
   std::string why;
   if (g == gen) {
     pid = 0;
     if (scr != workScreen) code = buildStopped;
-    later.push_back([this, code, g] {
-      findLaunchers();
+    later.push_back([this, code, g, dir = job.dir] {
+      // The build's own folder: a root chosen while it ran is for the next build.
+      findLaunchers(dir);
       {
         std::lock_guard<std::mutex> lock(mu);
         if (g != gen) return;  // a newer build owns the screen
@@ -196,7 +238,7 @@ void App::finish(int64_t code, File* log, uint64_t g, std::chrono::system_clock:
     why = strf("The setup ended with exit code %lld.", static_cast<long long>(code));
   }
 
-  auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - began);
+  auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - job.began);
   if (log) {
     (void)log->write(strf("\n== exit code %lld after %s\n", static_cast<long long>(code), elapsed(took.count()).c_str()));
     note("setup exit %lld: %s (its output: %s)", static_cast<long long>(code), why.c_str(), log->path().c_str());
@@ -213,7 +255,9 @@ void App::cancel() {
     p = pid;
     scr = startScreen;
     msg = stoppedNotice;
+    if (halt) *halt = true;  // a download or an unpacking under way ends at once
   }
+  wound.notify_all();
   // Outside the lock: the build task may still record output while the tree is ended.
   if (p != 0) term::Kill(p);
 }

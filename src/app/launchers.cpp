@@ -37,9 +37,9 @@ bool isLauncherFor(bool win, const std::string& p) {
   return e == ".sh" || e == ".command";
 }
 
-void App::findLaunchers() {
+void App::findLaunchers(const std::string& dir) {
   launchers.clear();
-  for (const std::string& p : glob(join({repoDir(), m.Play})))
+  for (const std::string& p : glob(join({dir, m.Play})))
     if (isLauncherFor(windows, p)) launchers.push_back(p);
   std::sort(launchers.begin(), launchers.end());
 }

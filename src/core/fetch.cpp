@@ -10,14 +10,24 @@
 #include "platform/fs.h"
 #include "platform/http.h"
 
-Error fetch(const std::string& repo, const std::string& ref, const std::string& dest) {
+namespace {
+
+bool halted(const std::atomic<bool>* stop) { return stop && stop->load(); }
+
+Error stoppedErr() { return Error("unpacking stopped"); }
+
+}  // namespace
+
+Error fetch(const std::string& repo, const std::string& ref, const std::string& dest, const std::atomic<bool>* stop) {
   // A version-control checkout is the user's own work: never downloaded into or overwritten.
   if (isDir(join({dest, ".git"}))) return {};
 
   std::string url = webURL() + repo + "/archive/" + ref + ".zip";
   // No overall limit (archives are large and lines slow), but a transfer that receives nothing
   // for a minute fails instead of waiting until the connection dies.
-  auto got = httpGet(url);
+  HttpOptions o;
+  o.stop = stop;
+  auto got = httpGet(url, o);
   if (!got.ok()) return got.error();
   Response& r = *got;  // closed whenever fetch returns
   if (r.status != 200) return Error(strf("downloading %s: %s", repo.c_str(), r.statusText.c_str()));
@@ -41,10 +51,10 @@ Error fetch(const std::string& repo, const std::string& ref, const std::string& 
     if (*n == 0) break;
     if (Error e = tmp->write(buf.data(), *n)) return Error::wrap("downloading " + repo + ": ", e);
   }
-  return unzip(tmp->path(), dest);
+  return unzip(tmp->path(), dest, stop);
 }
 
-Error unzip(const std::string& archive, const std::string& dest) {
+Error unzip(const std::string& archive, const std::string& dest, const std::atomic<bool>* stop) {
   auto z = ZipArchive::open(archive);
   if (!z.ok()) return z.error();
   struct Close {
@@ -54,6 +64,7 @@ Error unzip(const std::string& archive, const std::string& dest) {
 
   std::string root = clean(dest);
   for (const ZipEntry& e : z->entries()) {
+    if (halted(stop)) return stoppedErr();
     // The archive's single top-level folder is dropped; an entry that is that folder, or a loose
     // file beside it, has nothing to unpack.
     size_t slash = e.name.find('/');
@@ -71,12 +82,12 @@ Error unzip(const std::string& archive, const std::string& dest) {
     }
     if (e.isLink()) continue;
     if (Error err = makeDirs(dir(p), 0755)) return err;
-    if (Error err = extract(e, p, 0644 | (e.mode & 0111))) return err;
+    if (Error err = extract(e, p, 0644 | (e.mode & 0111), stop)) return err;
   }
   return {};
 }
 
-Error extract(const ZipEntry& entry, const std::string& path, int mode) {
+Error extract(const ZipEntry& entry, const std::string& path, int mode, const std::atomic<bool>* stop) {
   auto in = entry.open();
   if (!in.ok()) return in.error();
   auto out = File::open(path, File::Write | File::Create | File::Trunc, mode);
@@ -84,8 +95,9 @@ Error extract(const ZipEntry& entry, const std::string& path, int mode) {
   // One buffer per thread: extract runs once per entry, thousands of times per archive.
   static thread_local std::string buf(256 * 1024, '\0');
   for (;;) {
+    if (halted(stop)) return stoppedErr();  // the file is closed by its owner
     auto n = (*in)->read(buf.data(), buf.size());
-    if (!n.ok()) return n.error();  // the file is closed by its owner
+    if (!n.ok()) return n.error();
     if (*n == 0) break;
     if (Error e = out->write(buf.data(), *n)) return e;
   }

@@ -2,6 +2,7 @@
 // unpack it over a folder, dropping the archive's single top-level folder.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "core/error.h"
@@ -10,14 +11,17 @@ class ZipEntry;
 
 // Makes dest hold the tree of repo ("owner/name") at ref (a commit id or a branch). A dest that
 // holds a ".git" folder is a checkout and is left alone (no request is made). Runs on the build
-// task; blocks for the whole download.
-Error fetch(const std::string& repo, const std::string& ref, const std::string& dest);
+// task; blocks for the whole download. When stop turns true, the download or the unpacking under
+// way ends within a fraction of a second with an error; the temporary archive is removed.
+Error fetch(const std::string& repo, const std::string& ref, const std::string& dest,
+            const std::atomic<bool>* stop = nullptr);
 
 // Unpacks the zip file at archive into dest, stripping the first path element of every entry.
 // Entries that would land outside dest are refused ("<name>: a path outside the folder"); entries
-// already written stay when a later one fails.
-Error unzip(const std::string& archive, const std::string& dest);
+// already written stay when a later one fails or a stop comes (checked between entries and
+// between blocks of one).
+Error unzip(const std::string& archive, const std::string& dest, const std::atomic<bool>* stop = nullptr);
 
 // Writes one file entry of an open archive to path with permission value mode; a file that
 // already exists is truncated and gets mode as well.
-Error extract(const ZipEntry& entry, const std::string& path, int mode);
+Error extract(const ZipEntry& entry, const std::string& path, int mode, const std::atomic<bool>* stop = nullptr);

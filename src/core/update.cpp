@@ -10,10 +10,17 @@ std::pair<std::string, std::string> latest(const std::string& repo, const std::s
   HttpOptions o;
   o.timeout = std::chrono::seconds(5);
   auto r = httpGet(apiURL() + repo + "/releases?per_page=5", o);
-  if (!r.ok()) return {};
+  if (!r.ok() || r->status != 200) return {};
+  // Five releases with their notes and assets come to a few dozen KiB; a list that runs past
+  // the cap is not one the code host sent, and is dropped rather than held in memory.
   std::string body;
-  (void)r->readAll(body);  // a read that fails midway leaves what arrived, which is used
-  if (r->status != 200) return {};
+  std::string buf(64 * 1024, '\0');
+  for (;;) {
+    auto n = r->read(buf.data(), buf.size());
+    if (!n.ok() || *n == 0) break;  // a read that fails midway leaves what arrived, which is used
+    if (*n > releaseListCap - body.size()) return {};
+    body.append(buf.data(), *n);
+  }
   return newer(body, version);
 }
 

@@ -2,12 +2,17 @@
 // than this installer's version is the newest published one.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
 
+// The most of a release list that the check reads; a longer one announces nothing.
+inline constexpr size_t releaseListCap = size_t(4) << 20;
+
 // The tag and web page of the release to announce for repo ("owner/name"), or two empty texts
-// when there is none or the request fails in any way. Waits at most 5 seconds.
+// when there is none or the request fails in any way. Waits at most 5 seconds, however the data
+// comes, and reads at most releaseListCap bytes.
 std::pair<std::string, std::string> latest(const std::string& repo, const std::string& version);
 
 // Picks the release to announce from a releases list (JSON, newest first): the first release

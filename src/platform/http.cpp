@@ -15,10 +15,25 @@ static std::string spell(milliseconds d) {
   return strf("%lld second%s", s, s == 1 ? "" : "s");
 }
 
-milliseconds HttpTiming::wait(Clock::time_point last) const {
+milliseconds HttpTiming::limit(Clock::time_point last) const {
   Clock::time_point until = std::min(deadline, last + stall);
   auto left = duration_cast<milliseconds>(until - Clock::now());
   return std::max(left, milliseconds(1));
+}
+
+milliseconds HttpTiming::wait(Clock::time_point last) const {
+  milliseconds d = limit(last);
+  return stop ? std::min(d, milliseconds(100)) : d;
+}
+
+bool HttpTiming::over(Clock::time_point last) const {
+  auto now = Clock::now();
+  return (stop && stop->load()) || now >= deadline || now - last >= stall;
+}
+
+Error HttpTiming::ended(const std::string& url) const {
+  if (stop && stop->load()) return httpErr(url, "stopped");
+  return expired(url);
 }
 
 Error HttpTiming::expired(const std::string& url) const {
@@ -79,6 +94,10 @@ Response::~Response() = default;
 
 Result<size_t> Response::read(void* buf, size_t n) {
   if (!c_ || n == 0) return size_t(0);
+  // Checked on every read, not only while waiting: a body that streams without a pause would
+  // otherwise never meet either.
+  if (stop_ && stop_->load()) return httpErr(url, "stopped");
+  if (steady_clock::now() >= deadline_) return httpErr(url, "no complete answer within " + spell(timeout_));
   auto r = c_->read(buf, n);
   if (!r.ok()) return r.error();
   if (*r == 0 && length >= 0 && got_ < length) return cutShort(url, got_, length);
@@ -104,6 +123,7 @@ Result<Response> httpGet(const std::string& first, const HttpOptions& o) {
   HttpTiming t;
   t.timeout = o.timeout;
   t.stall = o.stall;
+  t.stop = o.stop;
   if (o.timeout.count() > 0) t.deadline = Clock::now() + o.timeout;
 
   auto u = parseUrl(first);
@@ -134,6 +154,9 @@ Result<Response> httpGet(const std::string& first, const HttpOptions& o) {
     r.length = conn->length;
     r.url = url;
     r.c_ = std::move(conn);
+    r.deadline_ = t.deadline;
+    r.timeout_ = t.timeout;
+    r.stop_ = t.stop;
     return r;
   }
 }

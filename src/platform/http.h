@@ -10,6 +10,7 @@
 // proxy settings are honoured for every host but loopback.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,10 @@ struct HttpOptions {
   // The transfer fails when nothing arrives for this long (connecting, waiting for the answer or
   // in the middle of the body).
   std::chrono::milliseconds stall{60000};
+  // When set, the request fails ("stopped") within about a tenth of a second of this turning
+  // true, whatever the server does: sending nothing, or a byte at a time. It must outlive the
+  // Response.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 class HttpConn;  // one exchange with one server (per system)
@@ -41,7 +46,8 @@ class Response {
   std::string url;         // the address that gave this answer, after redirects
 
   // Reads up to n bytes of the body; 0 at its end. A body that ends before its announced length,
-  // a broken connection, a stall or the overall time-out is an error.
+  // a broken connection, a stall, the overall time-out or a stop is an error; the time-out and
+  // the stop hold however fast the data comes.
   Result<size_t> read(void* buf, size_t n);
   // Reads the rest of the body into out; on an error out keeps what arrived.
   Error readAll(std::string& out);
@@ -50,6 +56,9 @@ class Response {
   friend Result<Response> httpGet(const std::string& url, const HttpOptions& o);
   std::unique_ptr<HttpConn> c_;
   int64_t got_ = 0;
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+  std::chrono::milliseconds timeout_{0};
+  const std::atomic<bool>* stop_ = nullptr;
 };
 
 // Issues a GET and returns once the final answer's status line and headers have arrived (the

@@ -2,6 +2,7 @@
 // Included only by http.cpp and the http_posix / http_windows files.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -17,13 +18,20 @@ struct HttpTiming {
   Clock::time_point deadline = Clock::time_point::max();  // overall; max for none
   std::chrono::milliseconds timeout{0};                   // the overall limit, for texts
   std::chrono::milliseconds stall{60000};
+  const std::atomic<bool>* stop = nullptr;  // see HttpOptions
 
   // How long a blocking wait may last when the last byte arrived at last: the sooner of the stall
-  // limit and the deadline, at least 1 ms.
+  // limit and the deadline, at least 1 ms; at most a tenth of a second when a stop can come.
   std::chrono::milliseconds wait(Clock::time_point last) const;
+  // The sooner of the stall limit and the deadline, without the stop's slices.
+  std::chrono::milliseconds limit(Clock::time_point last) const;
   // The error for a wait that ran out: the overall time-out when the deadline has passed, the
   // stall otherwise.
   Error expired(const std::string& url) const;
+  // Whether the request is to end: stopped, past the deadline or stalled since last.
+  bool over(Clock::time_point last) const;
+  // The error for over(): "stopped", the time-out or the stall.
+  Error ended(const std::string& url) const;
 };
 
 class HttpConn {

@@ -157,7 +157,7 @@ Error CurlConn::pump(bool heads) {
       }
     }
     if (heads ? (headsDone_ || done_) : (pos_ < buf_.size() || done_)) break;
-    if (Clock::now() >= t_.deadline || Clock::now() - last_ >= t_.stall) return t_.expired(url);
+    if (t_.over(last_)) return t_.ended(url);
     int ms = int(std::min<long long>(t_.wait(last_).count(), 1000));
     curl_multi_poll(multi_.h, nullptr, 0, ms, nullptr);
   }

@@ -1,10 +1,14 @@
-// One HTTP exchange through WinHTTP in synchronous mode. Time limits are applied per blocking
-// call (resolve, connect, send, receive), each set to what is left of the stall limit and the
-// overall deadline.
+// One HTTP exchange through WinHTTP in asynchronous mode: every call completes through a status
+// callback while the calling thread waits for it in short slices, so that a stop, a stall or the
+// overall deadline ends the exchange whatever the server does. (A synchronous call can neither be
+// interrupted safely from another thread nor resumed after its own time-out.)
 #include <windows.h>
 #include <winhttp.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 
 #include "platform/http.h"
 #include "platform/http_conn.h"
@@ -63,14 +67,73 @@ std::string netText(DWORD code) {
 
 int toMs(std::chrono::milliseconds d) { return int(std::min<long long>(d.count(), 0x7fffffff)); }
 
+// What the status callback reports, shared by WinHTTP's worker threads and the waiting thread.
+// Made with the request and deleted by the callback when WinHTTP reports the request handle
+// gone (HANDLE_CLOSING), its last notice: a completion that comes after the exchange was given
+// up never touches freed memory.
+struct Pending {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;  // the call under way has completed or failed
+  DWORD error = 0;    // its error (REQUEST_ERROR)
+  DWORD avail = 0;    // DATA_AVAILABLE: bytes ready to be read; 0 at the end of the body
+  DWORD got = 0;      // READ_COMPLETE: bytes read into buf
+  // WinHttpReadData writes here, never into the caller's buffer, which may be gone by the time a
+  // read that was given up completes.
+  char buf[64 * 1024];
+};
+
+void CALLBACK onStatus(HINTERNET, DWORD_PTR ctx, DWORD status, LPVOID info, DWORD len) {
+  auto* p = reinterpret_cast<Pending*>(ctx);
+  if (!p) return;
+  if (status == WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING) {
+    delete p;
+    return;
+  }
+  std::lock_guard<std::mutex> lock(p->mu);
+  switch (status) {
+    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+      break;
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+      p->avail = info ? *static_cast<const DWORD*>(info) : 0;
+      break;
+    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+      p->got = len;
+      break;
+    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
+      p->error = info ? static_cast<const WINHTTP_ASYNC_RESULT*>(info)->dwError : 0;
+      if (p->error == 0) p->error = ERROR_WINHTTP_INTERNAL_ERROR;
+      break;
+    default:
+      return;  // progress notices
+  }
+  p->done = true;
+  p->cv.notify_all();
+}
+
 class WinConn : public HttpConn {
  public:
   explicit WinConn(const HttpTiming& t) : t_(t) {}
+  ~WinConn() override {
+    // Closing the request (first of the three handles) ends a call still under way; the callback
+    // then frees p_. Before the callback took it over, it is freed here.
+    req_ = Net();
+    if (!attached_) delete p_;
+  }
   Error start(const Url& u, const std::string& url);
   Result<size_t> read(void* buf, size_t n) override;
 
  private:
+  // The result of call() when the wait ended first (a stop, a stall, the deadline).
+  static constexpr DWORD gaveUp = ~DWORD(0);
+
+  // Starts one asynchronous call (f returns its BOOL) and waits for its completion: 0, WinHTTP's
+  // error, or gaveUp. After gaveUp the call is still under way and no other may be made.
+  template <class F>
+  DWORD call(F f);
   Error fail(DWORD code) const {
+    if (code == gaveUp) return t_.ended(url);
     // Wine reports a receive time-out as the socket's WSAETIMEDOUT.
     if (code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT) return t_.expired(url);
     return httpErr(url, netText(code));
@@ -79,10 +142,33 @@ class WinConn : public HttpConn {
 
   HttpTiming t_;
   Net session_, conn_, req_;
+  Pending* p_ = new Pending;
+  bool attached_ = false;  // the request carries p_ as its context: the callback frees it
+  bool broken_ = false;    // a call was given up
   Clock::time_point last_ = Clock::now();
   int64_t got_ = 0;
   bool end_ = false;
 };
+
+template <class F>
+DWORD WinConn::call(F f) {
+  if (broken_) return gaveUp;
+  {
+    std::lock_guard<std::mutex> lock(p_->mu);
+    p_->done = false;
+    p_->error = 0;
+  }
+  if (!f()) return GetLastError();
+  std::unique_lock<std::mutex> lock(p_->mu);
+  while (!p_->done) {
+    if (t_.over(last_)) {
+      broken_ = true;
+      return gaveUp;
+    }
+    p_->cv.wait_for(lock, t_.wait(last_));
+  }
+  return p_->error;
+}
 
 std::wstring WinConn::header(DWORD what) const {
   DWORD size = 0;
@@ -102,15 +188,15 @@ Error WinConn::start(const Url& u, const std::string& url) {
   if (isLoopbackHost(u.host)) {
     // A proxy cannot reach this machine's loopback; and no proxy discovery runs for it.
     session_ = Net(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                               WINHTTP_NO_PROXY_BYPASS, 0));
+                               WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
   } else {
     // The system's and the user's proxy settings (Windows 8.1 and later); the registry's static
     // setting where the automatic form is not known.
     session_ = Net(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                               WINHTTP_NO_PROXY_BYPASS, 0));
+                               WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
     if (!session_)
       session_ = Net(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                 WINHTTP_NO_PROXY_BYPASS, 0));
+                                 WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
   }
   if (!session_) return fail(GetLastError());
 
@@ -127,16 +213,26 @@ Error WinConn::start(const Url& u, const std::string& url) {
   DWORD off = WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(req_.get(), WINHTTP_OPTION_DISABLE_FEATURE, &off, sizeof off);
 
-  // All limits are set before sending: Wine applies the receive limits to the connection when it
-  // is made and ignores later changes (Windows takes them per call, see read()).
-  int ms = toMs(t_.wait(last_));
+  // The waits in call() apply the limits; WinHTTP's own, a little longer, only back them up (Wine
+  // fixes them when the connection is made and ignores later changes).
+  int ms = toMs(t_.limit(last_) + std::chrono::seconds(1));
   WinHttpSetTimeouts(req_.get(), ms, ms, ms, ms);
   DWORD dms = DWORD(ms);
-  WinHttpSetOption(req_.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &dms, sizeof dms);
   WinHttpSetOption(req_.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &dms, sizeof dms);
-  if (!WinHttpSendRequest(req_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+
+  if (WinHttpSetStatusCallback(req_.get(), onStatus,
+                               WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
+                               0) == WINHTTP_INVALID_STATUS_CALLBACK)
     return fail(GetLastError());
-  if (!WinHttpReceiveResponse(req_.get(), nullptr)) return fail(GetLastError());
+  DWORD_PTR ctx = reinterpret_cast<DWORD_PTR>(p_);
+  if (!WinHttpSetOption(req_.get(), WINHTTP_OPTION_CONTEXT_VALUE, &ctx, sizeof ctx)) return fail(GetLastError());
+  attached_ = true;
+
+  if (DWORD e = call([&] {
+        return WinHttpSendRequest(req_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, ctx);
+      }))
+    return fail(e);
+  if (DWORD e = call([&] { return WinHttpReceiveResponse(req_.get(), nullptr); })) return fail(e);
   last_ = Clock::now();
 
   DWORD code = 0, size = sizeof code;
@@ -164,24 +260,28 @@ Error WinConn::start(const Url& u, const std::string& url) {
 
 Result<size_t> WinConn::read(void* buf, size_t n) {
   if (end_) return size_t(0);
-  if (Clock::now() >= t_.deadline) return t_.expired(url);
-  DWORD ms = DWORD(toMs(t_.wait(last_)));
-  WinHttpSetOption(req_.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &ms, sizeof ms);
-  // Waits for some data (or the end), so that a stall is noticed by the receive time-out.
-  DWORD avail = 0;
-  if (!WinHttpQueryDataAvailable(req_.get(), &avail)) {
-    DWORD e = GetLastError();
-    if (e != ERROR_WINHTTP_TIMEOUT && e != WSAETIMEDOUT && length >= 0 && got_ < length)
+  if (DWORD e = call([&] { return WinHttpQueryDataAvailable(req_.get(), nullptr); })) {
+    if (e != gaveUp && e != ERROR_WINHTTP_TIMEOUT && e != WSAETIMEDOUT && length >= 0 && got_ < length)
       return cutShort(url, got_, length);
     return fail(e);
+  }
+  DWORD avail;
+  {
+    std::lock_guard<std::mutex> lock(p_->mu);
+    avail = p_->avail;
   }
   if (avail == 0) {
     end_ = true;
     return size_t(0);
   }
-  DWORD want = DWORD(std::min<size_t>({n, size_t(avail), size_t(1) << 30}));
-  DWORD got = 0;
-  if (!WinHttpReadData(req_.get(), buf, want, &got)) return fail(GetLastError());
+  DWORD want = DWORD(std::min<size_t>({n, size_t(avail), sizeof p_->buf}));
+  if (DWORD e = call([&] { return WinHttpReadData(req_.get(), p_->buf, want, nullptr); })) return fail(e);
+  DWORD got;
+  {
+    std::lock_guard<std::mutex> lock(p_->mu);
+    got = std::min(p_->got, want);
+    std::memcpy(buf, p_->buf, got);
+  }
   if (got == 0) end_ = true;
   last_ = Clock::now();
   got_ += got;

@@ -13,6 +13,7 @@
 #include "core/path.h"
 #include "platform/fs.h"
 #include "support/codehost.h"
+#include "support/fifo.h"
 #include "support/proc.h"
 #include "support/procs.h"
 #include "support/tmp.h"
@@ -96,8 +97,14 @@ class Build : public testing::Test {
   }
   std::string buildLog() { return slurp(a.logPath); }
 
+  std::string stepText() {
+    std::lock_guard<std::mutex> lock(a.mu);
+    return a.stepText;
+  }
+
   TempDir tmp;
   CodeHost host;
+  OwnTemp temp;  // the downloads' temporary archives
 
  private:
   HostEnv env_;
@@ -289,6 +296,39 @@ TEST_F(Build, RefusedGameFolderChangesNothing) {
   EXPECT_EQ(host.hits(), 0);
 }
 
+// A folder dialog opened before "Build my recomp" can answer while the build runs: its choice is
+// for the next build. The running one keeps the build root and game folder it started with for
+// every source, the setup and its result; the start screen shows the new choice afterwards.
+TEST_F(Build, FolderChosenDuringABuildIsForTheNextOne) {
+  std::string first = CodeHost::archivePath(gameRepo, commit);
+  Fault slow = Fault::stallMid(800ms);
+  slow.times = 1;
+  host.fault(first, slow);
+  setup({"file:Quillon" + launcherExt, "args", "{game}"});
+  a.build();
+  ASSERT_TRUE(eventually([&] { return host.hits(first) >= 1; }));
+  // The dialogs' answers, as their pending actions apply them on the UI thread.
+  std::string otherRoot = tmp / "other root", otherGame = tmp / "Other CD";
+  put(join({otherGame, "FILE0001.EXE"}), "MZ");
+  a.queue([&] {
+    a.st.Root = otherRoot;
+    a.st.Game = otherGame;
+  });
+  a.Update(Input{});
+  finished();
+
+  EXPECT_EQ(scr(), doneScreen) << allLines();
+  EXPECT_TRUE(fileExists(join({root, "quillon-recomp", "README.md"})));
+  EXPECT_TRUE(fileExists(join({root, "tarnwick", "tool.txt"}))) << "the build split between two roots";
+  EXPECT_TRUE(fileExists(join({root, "quillon-recomp", "Quillon" + launcherExt})));
+  EXPECT_FALSE(isDir(otherRoot));
+  EXPECT_NE(allLines().find("[" + game + "]\n"), std::string::npos) << allLines();
+  ASSERT_EQ(a.launchers.size(), 1u);
+  EXPECT_EQ(a.launchers[0], join({root, "quillon-recomp", "Quillon" + launcherExt}));
+  EXPECT_EQ(a.st.Root, otherRoot);
+  EXPECT_EQ(a.st.Game, otherGame);
+}
+
 // Cancel while the setup runs: the tree is ended, the start screen shows the notice and stays,
 // the log and the program log record -2.
 TEST_F(Build, CancelDuringTheSetup) {
@@ -316,7 +356,8 @@ TEST_F(Build, CancelDuringTheSetup) {
   if (gap) GTEST_SKIP() << wineKillGap << " (the rest of the stop was checked after ending the tree by hand)";
 }
 
-// Cancel during a download: that download completes, nothing more is fetched, no setup starts.
+// Cancel during a download: that download ends at once and nothing of it is unpacked, nothing
+// more is fetched, no setup starts, the temporary archive is gone.
 TEST_F(Build, CancelDuringADownload) {
   std::string first = CodeHost::archivePath(gameRepo, commit);
   host.fault(first, Fault::stallMid(1500ms));
@@ -327,13 +368,99 @@ TEST_F(Build, CancelDuringADownload) {
   EXPECT_EQ(scr(), startScreen);
   finished();
   EXPECT_EQ(scr(), startScreen);
-  EXPECT_TRUE(fileExists(join({root, "quillon-recomp", "README.md"})));  // the running one completed
+  EXPECT_FALSE(fileExists(join({root, "quillon-recomp", "README.md"})));
   EXPECT_EQ(host.hits(CodeHost::archivePath(toolRepo, "main")), 0);
   EXPECT_FALSE(fileExists(join({root, "quillon-recomp", "Quillon" + launcherExt})));
+  EXPECT_TRUE(temp.leftovers().empty());
   std::string log = buildLog();
   EXPECT_EQ(log.find("\n> "), std::string::npos) << log;
   EXPECT_NE(log.find("\n== exit code -2 after "), std::string::npos) << log;
   EXPECT_NE(noteLog().find("setup exit -2: The setup ended with exit code -2."), std::string::npos) << noteLog();
+}
+
+// A download that trickles in a byte at a time (each byte would keep a stall guard quiet) ends
+// within a second of the stop, and its temporary archive with it.
+TEST_F(Build, CancelEndsATrickledDownloadAtOnce) {
+  std::string first = CodeHost::archivePath(gameRepo, commit);
+  std::string noise;
+  for (uint32_t x = 1; noise.size() < 20000; x = x * 1103515245u + 12345u) noise += char(x >> 24);
+  host.archive(gameRepo, commit,
+               makeZip({zfile("quillon-recomp-x/README.md", "# quillon\n"), zfile("quillon-recomp-x/data.bin", noise)}));
+  host.fault(first, Fault::slow(20));  // hours for the whole archive
+  setup({"file:Quillon" + launcherExt});
+  a.build();
+  ASSERT_TRUE(eventually([&] { return host.hits(first) >= 1 && !temp.leftovers().empty(); }));
+  std::this_thread::sleep_for(300ms);
+  auto t0 = std::chrono::steady_clock::now();
+  a.cancel();
+  ASSERT_TRUE(eventually([&] { return count(noteLog(), "setup exit") >= 1; }, 10)) << "the download runs on";
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  EXPECT_TRUE(temp.leftovers().empty());
+  finished();
+  EXPECT_EQ(scr(), startScreen);
+  EXPECT_FALSE(isDir(join({root, "quillon-recomp"})));
+  EXPECT_EQ(host.hits(CodeHost::archivePath(toolRepo, "main")), 0);
+  EXPECT_NE(buildLog().find("\n== exit code -2 after "), std::string::npos) << buildLog();
+}
+
+// Stop, then build again at once: the stopped task never unpacks over the folders afterwards, so
+// a file that the new build's setup wrote keeps what the setup wrote.
+TEST_F(Build, StoppedDownloadNeverUnpacksOverTheNextBuild) {
+  std::string first = CodeHost::archivePath(gameRepo, commit);
+  Fault slow = Fault::stallMid(1500ms);
+  slow.times = 1;  // only the old build's download stalls
+  host.fault(first, slow);
+  setup({"file:README.md", "file:Quillon" + launcherExt});
+  a.build();
+  ASSERT_TRUE(eventually([&] { return host.hits(first) >= 1; }));
+  a.cancel();
+  a.build();
+  finished(2);
+  EXPECT_EQ(scr(), doneScreen) << allLines();
+  // Past the moment the old download would have ended.
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_EQ(slurp(join({root, "quillon-recomp", "README.md"})), "launcher\n")
+      << "the stopped build unpacked over the new build's files";
+  EXPECT_TRUE(temp.leftovers().empty());
+}
+
+// A stopped build whose task is held up in the middle of unpacking (a slow disk, a file another
+// program holds): the new build waits for it, saying so, before it touches the folders; then it
+// runs as usual.
+TEST_F(Build, NewBuildWaitsForTheStoppedOneToWindDown) {
+  std::string dest = join({root, "quillon-recomp"});
+  ASSERT_FALSE(makeDirs(dest, 0755));
+  Fifo pipe(join({dest, "big.bin"}));
+  if (!pipe.valid()) GTEST_SKIP() << "needs a named pipe in a folder to hold the unpacking up (POSIX only)";
+  std::string first = CodeHost::archivePath(gameRepo, commit);
+  std::string top = "quillon-recomp-x/";
+  host.archive(gameRepo, commit,
+               makeZip({zfile(top + "big.bin", std::string(4 << 20, 'b')), zfile(top + "README.md", "# old\n")}));
+  setup({"say:[1/1] New build\n", "file:Quillon" + launcherExt});
+  a.build();
+  // The old task writes big.bin into the pipe until it is full, and waits there.
+  ASSERT_TRUE(eventually([&] { return pipe.queued() >= 65536; })) << pipe.queued();
+  host.archive(gameRepo, commit, makeZip({zfile(top + "README.md", "# new\n")}));
+  a.cancel();
+  a.build();
+  ASSERT_TRUE(eventually([&] { return stepText() == "Waiting for the stopped build to wind down"; }, 5))
+      << stepText();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(host.hits(first), 1) << "the new build downloaded while the old one still unpacked";
+  EXPECT_EQ(scr(), workScreen);
+
+  // The writer goes on; it stops at its next block and its task ends.
+  EXPECT_LT(pipe.drain(10), uint64_t(4) << 20) << "the stopped task unpacked the whole entry";
+  finished(2);
+  EXPECT_EQ(scr(), doneScreen) << allLines();
+  EXPECT_EQ(host.hits(first), 2);
+  EXPECT_EQ(slurp(join({dest, "README.md"})), "# new\n");
+  {
+    std::lock_guard<std::mutex> lock(a.mu);
+    EXPECT_EQ(a.stepText, "New build");
+  }
+  EXPECT_EQ(count(noteLog(), "setup exit -2: "), 1) << noteLog();
+  EXPECT_EQ(count(noteLog(), "setup exit 0: "), 1) << noteLog();
 }
 
 // A build started while the stopped build's task is still in a download: the old task neither

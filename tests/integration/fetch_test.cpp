@@ -2,47 +2,22 @@
 // bodies dropped or stalled mid-transfer, and the temporary file gone on every way out.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 #include "core/fetch.h"
 #include "core/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "support/codehost.h"
+#include "support/proc.h"
 #include "support/tmp.h"
 #include "support/zipwrite.h"
 
 using namespace std::chrono;
 
 namespace {
-
-// Points the system's temporary folder at a fresh one, so that leftovers of this test (and only
-// of this test) can be seen.
-class OwnTemp {
- public:
-  OwnTemp() {
-    for (const char* v : {"TMPDIR", "TMP", "TEMP"}) old_.push_back({v, getEnv(v)});
-    for (const char* v : {"TMPDIR", "TMP", "TEMP"}) setEnv(v, dir_.path());
-  }
-  ~OwnTemp() {
-    for (auto& [k, v] : old_) {
-      if (v.empty()) unsetEnv(k);
-      else setEnv(k, v);
-    }
-  }
-  // Files whose names fit "recomp-*.zip".
-  std::vector<std::string> leftovers() const {
-    std::vector<std::string> out;
-    auto l = listDir(dir_.path());
-    if (l.ok())
-      for (auto& e : *l)
-        if (e.name.rfind("recomp-", 0) == 0 && e.name.size() > 11 && e.name.substr(e.name.size() - 4) == ".zip")
-          out.push_back(e.name);
-    return out;
-  }
-
- private:
-  TempDir dir_;
-  std::vector<std::pair<std::string, std::string>> old_;
-};
 
 const std::string repo = "brenvik/tarnwick";
 
@@ -191,4 +166,64 @@ TEST(Fetch, StallOfAMinuteFails) {
   EXPECT_LT(took, seconds(90));
   EXPECT_TRUE(tmp.leftovers().empty());
   host.stop();
+}
+
+// A stop ends the download within a second, however the data comes, and the unpacking between
+// two blocks of one entry; the temporary archive goes either way.
+TEST(Fetch, StopEndsTheDownloadAndTheUnpacking) {
+  CodeHost host;
+  HostEnv env(host);
+  OwnTemp tmp;
+  TempDir t;
+  std::atomic<bool> stop{false};
+  auto stopWhen = [&](std::function<bool()> ready) {
+    return std::thread([&stop, ready] {
+      eventually(ready, 20);
+      stop = true;
+    });
+  };
+
+  // A download that trickles in: every byte would keep the stall guard quiet.
+  host.archive(repo, "dev", tree());
+  host.fault(CodeHost::archivePath(repo, "dev"), Fault::slow(20));
+  std::string dest = t / "trickled";
+  auto t0 = steady_clock::now();
+  std::thread stopper = stopWhen([&] { return steady_clock::now() - t0 > milliseconds(400); });
+  Error e = fetch(repo, "dev", dest, &stop);
+  auto took = steady_clock::now() - t0;
+  stopper.join();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e.message(), "downloading brenvik/tarnwick: GET " + host.url() + "brenvik/tarnwick/archive/dev.zip: stopped");
+  EXPECT_LT(took, milliseconds(1400));
+  EXPECT_TRUE(tmp.leftovers().empty());
+  EXPECT_FALSE(isDir(dest));
+
+  // An unpacking in the middle of a large entry.
+  stop = false;
+  host.clearFault(CodeHost::archivePath(repo, "dev"));
+  ZipOptions fast;
+  fast.level = 1;
+  host.archive(repo, "dev",
+               makeZip({zfile("top/big.bin", std::string(size_t(256) << 20, '\0')), zfile("top/after.txt", "after")},
+                       fast));
+  dest = t / "unpacked";
+  std::string big = join({dest, "big.bin"});
+  steady_clock::time_point seen;
+  stopper = stopWhen([&] {
+    seen = steady_clock::now();
+    return fileExists(big);
+  });
+  e = fetch(repo, "dev", dest, &stop);
+  auto end = steady_clock::now();
+  stopper.join();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e.message(), "unpacking stopped");
+  EXPECT_LT(end - seen, seconds(1));
+  EXPECT_FALSE(fileExists(join({dest, "after.txt"})));
+  auto file = File::open(big, File::Read);
+  ASSERT_TRUE(file.ok());
+  auto size = file->size();
+  ASSERT_TRUE(size.ok());
+  EXPECT_LT(*size, uint64_t(256) << 20) << "the whole entry was unpacked";
+  EXPECT_TRUE(tmp.leftovers().empty());
 }

@@ -2,6 +2,9 @@
 // cut short, stalls and the overall time-out, the User-Agent.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "core/url.h"
 #include "platform/dirs.h"
 #include "platform/http.h"
@@ -17,6 +20,20 @@ Result<std::string> getAll(const std::string& url, HttpOptions o = {}) {
   std::string body;
   if (Error e = r->readAll(body)) return e;
   return body;
+}
+
+// GET and read the whole body, dropping it; the error that ended the request, if any. Each read
+// takes a little while, as the reader's own work would: data then always waits to be read.
+Error drain(const std::string& url, const HttpOptions& o) {
+  auto r = httpGet(url, o);
+  if (!r.ok()) return r.error();
+  std::string buf(65536, '\0');
+  for (;;) {
+    auto n = r->read(buf.data(), buf.size());
+    if (!n.ok()) return n.error();
+    if (*n == 0) return {};
+    std::this_thread::sleep_for(microseconds(200));
+  }
 }
 
 std::string bigBody(size_t n) {
@@ -182,6 +199,58 @@ TEST(Http, OverallTimeout) {
     EXPECT_GE(took, milliseconds(1400));
     EXPECT_LT(took, seconds(5));
   }
+}
+
+// A body that streams without a pause, faster than it is read, still ends at the time-out.
+TEST(Http, OverallTimeoutHoldsWhileDataFlows) {
+  CodeHost host;
+  host.serve("/f", "[]");
+  host.fault("/f", Fault::flood(uint64_t(4) << 30));
+  HttpOptions o;
+  o.timeout = milliseconds(1500);
+  auto t0 = steady_clock::now();
+  Error e = drain(host.url() + "f", o);
+  auto took = steady_clock::now() - t0;
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e.message(), "GET " + host.url() + "f: no complete answer within 1.5 seconds");
+  EXPECT_LT(took, seconds(3));
+  host.stop();
+}
+
+// A stop ends the request within a second whatever the server does: nothing at all, nothing in
+// the middle of the body, a byte at a time (each byte would reset the stall guard), a flood.
+TEST(Http, StopEndsTheRequestAtOnce) {
+  CodeHost host;
+  host.serve("/f", bigBody(100000));
+  struct Case {
+    const char* name;
+    Fault f;
+  } cases[] = {
+      {"no answer", Fault::stallBefore(seconds(60))},
+      {"stall mid-body", Fault::stallMid(seconds(60))},
+      {"trickle", Fault::slow(10)},
+      {"flood", Fault::flood(uint64_t(4) << 30)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.fault("/f", c.f);
+    std::atomic<bool> stop{false};
+    HttpOptions o;
+    o.stop = &stop;
+    steady_clock::time_point stopped;
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(milliseconds(400));
+      stopped = steady_clock::now();
+      stop = true;
+    });
+    Error e = drain(host.url() + "f", o);
+    auto end = steady_clock::now();
+    stopper.join();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e.message(), "GET " + host.url() + "f: stopped");
+    EXPECT_LT(end - stopped, seconds(1));
+  }
+  host.stop();
 }
 
 TEST(Http, LoopbackNeverGoesThroughAProxy) {

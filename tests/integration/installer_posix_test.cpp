@@ -294,3 +294,30 @@ TEST_F(RealWindow, CloseDuringSetupEndsIt) {
   EXPECT_FALSE(processAlive(setup));
   EXPECT_FALSE(processAlive(child));
 }
+
+// Closing the window while the build task is busy: the installer ends with status 0, and nothing
+// that the task still uses is freed under it (a sanitizer build reports a use after free on
+// standard error and ends with another status). The setup floods its console, and a process of
+// its own that left its tree writes on after the setup has been ended, so that the task is still
+// taking output when the window's loop ends. Closed several times: the task's timing differs.
+TEST_F(RealWindow, CloseDuringABusyBuildExitsCleanly) {
+  serveSetup("echo '[1/1] Working'\n"
+             "( setsid sh -c 'echo $$ > \"$GATES/away.pid\"; while echo flood flood flood flood; do :; done' & )\n"
+             "while echo output output output output; do :; done\n");
+  std::string away = tmp / "gates/away.pid";
+  for (int run = 0; run < 10; run++) {
+    SCOPED_TRACE("close " + std::to_string(run + 1));
+    (void)removeFile(away);
+    launch();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(eventually([&] { return pidFromFile(away) != 0; }));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(closeWindow(win));
+    Ran r = prog->wait(20);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+    // It ends by itself once its console is gone; a failed run may leave it.
+    if (int64_t p = pidFromFile(away); p > 0 && processAlive(p)) terminate(p);
+  }
+}

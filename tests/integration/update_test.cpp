@@ -92,6 +92,25 @@ TEST(Latest, GivesUpAfterFiveSeconds) {
   host.stop();
 }
 
+// A release list that never ends, sent as fast as it is read: the check gives up within its
+// 5 seconds, having read no more than a few MiB, and announces nothing.
+TEST(Latest, EndlessListIsCutOff) {
+  CodeHost host;
+  HostEnv env(host);
+  std::string path = CodeHost::releasesPath(repo);
+  host.releases(repo, "[" + release("v0.2.0") + "]");
+  host.fault(path, Fault::flood(uint64_t(1) << 30));  // 1 GiB: to the check, it never ends
+  auto t0 = steady_clock::now();
+  auto [tag, url] = latest(repo, "v0.1.0");
+  auto took = steady_clock::now() - t0;
+  EXPECT_EQ(tag, "");
+  EXPECT_EQ(url, "");
+  EXPECT_LT(took, milliseconds(6000));
+  host.stop();
+  // What the socket buffers hold on both sides comes on top of what was read.
+  EXPECT_LT(host.sent(path), uint64_t(64) << 20) << "the list was read far past a sane size";
+}
+
 TEST(CheckUpdate, StoresBothResultsUnderTheLock) {
   CodeHost host;
   HostEnv env(host);

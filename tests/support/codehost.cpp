@@ -67,6 +67,12 @@ int CodeHost::hits(const std::string& target) const {
                            [&](const Request& r) { return target.empty() || r.target == target; }));
 }
 
+uint64_t CodeHost::sent(const std::string& target) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = sent_.find(target);
+  return it == sent_.end() ? 0 : it->second;
+}
+
 std::vector<CodeHost::Request> CodeHost::requests() const {
   std::lock_guard<std::mutex> lock(mu_);
   return log_;
@@ -199,9 +205,28 @@ void CodeHost::handle(Sock s) {
 
   std::string hdr = "HTTP/1.1 " + std::to_string(code) + " " + reasonPhrase(code) + "\r\n" + extra +
                     "Content-Type: " + route.type + "\r\nConnection: close\r\n";
-  if (!f.noLength) hdr += "Content-Length: " + std::to_string(size) + "\r\n";
+  if (!f.noLength && f.endless == 0) hdr += "Content-Length: " + std::to_string(size) + "\r\n";
   hdr += "\r\n";
   if (!s.sendAll(hdr.data(), hdr.size())) return;
+  auto count = [&](uint64_t n) {
+    std::lock_guard<std::mutex> lock(mu_);
+    sent_[req.target] += n;
+  };
+
+  if (f.endless > 0) {
+    std::string piece;
+    while (piece.size() < 64 * 1024)
+      piece += R"({"tag_name":"v9.9.9","html_url":"https://github.com/o/r/releases/tag/v9.9.9","draft":false},)";
+    if (!s.sendAll("[", 1)) return;
+    count(1);
+    for (uint64_t done = 1; done < f.endless && !stopping_;) {
+      size_t n = size_t(std::min<uint64_t>(f.endless - done, piece.size()));
+      if (!s.sendAll(piece.data(), n)) return;
+      done += n;
+      count(n);
+    }
+    return;
+  }
 
   // The body, in pieces: half, then the fault's pause or drop, then the rest.
   uint64_t half = size / 2;
@@ -223,6 +248,7 @@ void CodeHost::handle(Sock s) {
       }
       if (!s.sendAll(p, n)) return false;
       sent += n;
+      count(n);
       if (f.rate > 0 && !pause(milliseconds(100))) return false;
     }
     return true;

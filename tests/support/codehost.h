@@ -32,6 +32,9 @@ struct Fault {
   bool drop = false;                   // send the headers and half of the body, then close
   bool noLength = false;               // no Content-Length: the body ends when the connection does
   size_t rate = 0;                     // send the body at about this many bytes per second
+  uint64_t endless = 0;                // instead of the body, this many bytes of a release list
+                                       // that never closes ("[{…},{…},…"), without a length,
+                                       // as fast as the client takes them
   int times = -1;                      // applies to this many requests, then the path is served
                                        // normally; -1 for every request
 
@@ -64,6 +67,11 @@ struct Fault {
   static Fault slow(size_t bytesPerSecond) {
     Fault f;
     f.rate = bytesPerSecond;
+    return f;
+  }
+  static Fault flood(uint64_t bytes) {
+    Fault f;
+    f.endless = bytes;
     return f;
   }
 };
@@ -103,6 +111,8 @@ class CodeHost {
 
   // Requests received for target so far (any path when target is empty).
   int hits(const std::string& target = "") const;
+  // Body bytes handed to the network for target so far, over all its requests.
+  uint64_t sent(const std::string& target) const;
   std::vector<Request> requests() const;
 
   // Ends every connection and the listener; waits for the server's threads. Stalls end early.
@@ -127,6 +137,7 @@ class CodeHost {
   std::map<std::string, Route> routes_;
   std::map<std::string, Fault> faults_;
   std::vector<Request> log_;
+  std::map<std::string, uint64_t> sent_;
   std::vector<intptr_t> open_;  // sockets of connections being served
   std::vector<std::thread> workers_;
   std::thread acceptor_;

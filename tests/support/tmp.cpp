@@ -24,6 +24,28 @@ TempDir::~TempDir() { removeAll(path_); }
 
 std::string TempDir::operator/(const std::string& rel) const { return join({path_, rel}); }
 
+OwnTemp::OwnTemp() {
+  for (const char* v : {"TMPDIR", "TMP", "TEMP"}) old_.push_back({v, getEnv(v)});
+  for (const char* v : {"TMPDIR", "TMP", "TEMP"}) setEnv(v, dir_.path());
+}
+
+OwnTemp::~OwnTemp() {
+  for (auto& [k, v] : old_) {
+    if (v.empty()) unsetEnv(k);
+    else setEnv(k, v);
+  }
+}
+
+std::vector<std::string> OwnTemp::leftovers() const {
+  std::vector<std::string> out;
+  auto l = listDir(dir_.path());
+  if (l.ok())
+    for (auto& e : *l)
+      if (e.name.rfind("recomp-", 0) == 0 && e.name.size() > 11 && e.name.substr(e.name.size() - 4) == ".zip")
+        out.push_back(e.name);
+  return out;
+}
+
 void put(const std::string& path, const std::string& data) {
   Error e = makeDirs(dir(path), 0755);
   ASSERT_FALSE(e) << e.message();

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // A fresh folder under the system's temporary folder; removed (recursively) on destruction.
 class TempDir {
@@ -17,6 +19,22 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// Points the system's temporary folder (TMPDIR, TMP, TEMP) at a fresh one while it lives, so
+// that leftovers of a test (and only of that test) can be seen.
+class OwnTemp {
+ public:
+  OwnTemp();
+  ~OwnTemp();
+  OwnTemp(const OwnTemp&) = delete;
+  OwnTemp& operator=(const OwnTemp&) = delete;
+  // Files there whose names fit "recomp-*.zip" (the downloads' temporary archives).
+  std::vector<std::string> leftovers() const;
+
+ private:
+  TempDir dir_;
+  std::vector<std::pair<std::string, std::string>> old_;
 };
 
 // Writes a file, making its folders; fails the test on error.
