@@ -189,6 +189,39 @@ TEST_F(WorkScreen, DetailsHiddenAndToggledByItsButton) {
   EXPECT_FALSE(a.details);
 }
 
+// Megabytes in the step text or in the shown lines cost a frame no more than what it can show:
+// the step line and the panel's lines come out as fit cuts the whole texts, while the faces
+// measure only a few thousand characters.
+TEST_F(WorkScreen, LongTextsCostWhatTheyShow) {
+  std::string big;
+  while (big.size() < (16u << 20)) big += "Velmire: compiling recompiled/funcs_" + std::to_string(big.size()) + ".c; ";
+  a.step = 4;
+  a.steps = 11;
+  a.stepText = big;
+  for (int i = 0; i < 14; i++) a.lines.push_back(big.substr(size_t(i) * 1000, 100 << 10));
+  a.lines.push_back(big);  // the open line
+  for (bool details : {false, true}) {
+    a.details = details;
+    size_t before = a.face(16, 0)->measuredChars() + a.face(12, 2)->measuredChars();
+    screen();
+    size_t looked = a.face(16, 0)->measuredChars() + a.face(12, 2)->measuredChars() - before;
+    EXPECT_LT(looked, 15u * 20000u) << "details " << details;
+    const Op* step = nullptr;
+    for (const Op& o : f.ops)
+      if (o.kind == Op::Text && o.y == 162) step = &o;
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->s, a.fit("Step 4 of 11:  " + big, 16, 0, 828));
+    if (details) {
+      std::vector<std::string> shown;
+      for (const Op& o : texts(f))
+        if (o.face == a.face(12, 2)) shown.push_back(o.s);
+      ASSERT_EQ(shown.size(), 14u);
+      EXPECT_EQ(shown.back(), a.fit(big, 12, 2, 796));
+      EXPECT_EQ(shown.front(), a.fit(a.lines[a.lines.size() - 14], 12, 2, 796));
+    }
+  }
+}
+
 TEST_F(WorkScreen, LongOutputLinesAreShortened) {
   a.lines = {std::string(400, 'y')};
   a.details = true;

@@ -13,8 +13,9 @@ constexpr Color outPanel = hex(0x0a0c11);
 void App::drawWork(Frame& dst) {
   text(dst, "Building your recomp", 36, 120, 24, 1, ink);
 
-  std::string label = stepText;
-  if (steps > 0) label = strf("Step %lld of %lld:  %s", (long long)step, (long long)steps, stepText.c_str());
+  // A progress line may carry megabytes of text: only its ends are copied into the label.
+  std::string label = keepEnds(stepText, 16 << 10);
+  if (steps > 0) label = strf("Step %lld of %lld:  ", (long long)step, (long long)steps) + label;
   text(dst, fit(label, 16, 0, 828), 36, 162, 16, 0, ink);
 
   // The fill shows the steps already finished, with a floor so the bar never looks empty; it has
