@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 
 #include "core/elapsed.h"
+#include "gfx/canvas.h"
 #include "support/screen.h"
 
 namespace {
@@ -78,6 +80,36 @@ TEST_F(WorkScreen, ProgressFill) {
     ASSERT_TRUE(track.any);
     EXPECT_FLOAT_EQ(track.x0, 36);
     EXPECT_FLOAT_EQ(track.x1, 864);
+  }
+}
+
+// A progress line may carry any number: [9223372036854775807/1] once made the fill 7.6e21 pixels
+// wide, and its corner circles left every int behind. The fill ends at the track's end, the sweep
+// stays on it, and nothing is painted right of the track.
+TEST_F(WorkScreen, FillStaysOnTheTrack) {
+  const int64_t top = std::numeric_limits<int64_t>::max();
+  struct Case {
+    int64_t step, steps;
+  } cases[] = {{top, 1}, {top, top}, {12, 11}, {top, 2}, {5, 2}};
+  for (const Case& c : cases) {
+    a.step = c.step;
+    a.steps = c.steps;
+    for (int64_t fr : {int64_t(0), int64_t(45), int64_t(89)}) {
+      a.frame = fr;
+      screen();
+      EXPECT_NEAR(fillEnd(), 864, 1e-3) << c.step << "/" << c.steps;
+      Box sweep = box(f, lighten(a.accent, 50));
+      ASSERT_TRUE(sweep.any);
+      EXPECT_GE(sweep.x0, 36);
+      EXPECT_LE(sweep.x1, 864 + 60);
+      Canvas px;
+      rasterize(f, px);
+      EXPECT_EQ(px.at(850, 203).a, 255);
+      // The sweep may run up to 60 past the fill's end; late in its cycle it covers x = 880.
+      if (fr < 80) {
+        EXPECT_EQ(px.at(880, 203), Color{}) << "painted right of the track at " << c.step << "/" << c.steps;
+      }
+    }
   }
 }
 

@@ -220,11 +220,17 @@ void Face::pens(std::string_view s, std::vector<double>& out) const {
 
 void Face::draw(Canvas& dst, std::string_view s, double x, double y, Color c) {
   Impl& f = *impl_;
+  // A line that starts far outside the canvas shows nothing of itself; such positions would
+  // also overflow the int pixel positions below.
+  const double reach = 1e8;
+  if (!(std::abs(x) < reach && std::abs(y) < reach)) return;
   // The baseline snaps to a whole pixel (crisp horizontal stems); x keeps quarter pixels.
   int base = int(std::floor(y + f.asc + 0.5));
   double pen = 0;
   int prev = -1;
   for (size_t i = 0; i < s.size();) {
+    // Nothing right of the canvas shows, not even a glyph that reaches back by a few ems.
+    if (x + pen > double(dst.width()) + 4 * f.px) break;
     int g = f.glyphOf(nextRune(s, i));
     if (prev >= 0) pen += f.kernG(prev, g);
     double q = std::floor((x + pen) * 4 + 0.5);

@@ -3,6 +3,7 @@
 // rectangles, dots, cards and buttons (which collect the frame's hit rectangles and hover).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "app/app.h"
@@ -43,6 +44,13 @@ std::vector<std::string> words(std::string_view p) {
 
 const std::string ellipsis = " \u2026 ";
 
+// A device coordinate for the frame: a float, with values beyond any screen clamped first (a
+// double past a float's range has no float to become). NaN stays NaN; the canvas skips it.
+float dev(double v) {
+  if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
+  return float(std::clamp(v, -1e30, 1e30));
+}
+
 bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // A character start at or a little before byte i, where decoding s from its first byte would
@@ -73,7 +81,7 @@ Face* App::face(double size, int kind) {
 
 void App::text(Frame& dst, const std::string& s, double x, double y, double size, int kind, Color c) {
   if (s.empty()) return;
-  dst.text(face(size, kind), s, float(x * k), float(y * k), c);
+  dst.text(face(size, kind), s, dev(x * k), dev(y * k), c);
 }
 
 double App::width(const std::string& s, double size, int kind) { return face(size, kind)->measure(s) / k; }
@@ -191,21 +199,21 @@ std::string keepEnds(std::string_view s, size_t each) {
 }
 
 void App::rect(Frame& dst, double x, double y, double w, double h, Color c) {
-  dst.rect(float(x * k), float(y * k), float(w * k), float(h * k), c);
+  dst.rect(dev(x * k), dev(y * k), dev(w * k), dev(h * k), c);
 }
 
 void App::round(Frame& dst, double x, double y, double w, double h, double r, Color c) {
   double q = std::min({r, h / 2, w / 2});
   rect(dst, x + q, y, w - 2 * q, h, c);
   rect(dst, x, y + q, w, h - 2 * q, c);
-  float kr = float(q * k);
-  dst.circle(float((x + q) * k), float((y + q) * k), kr, c);
-  dst.circle(float((x + w - q) * k), float((y + q) * k), kr, c);
-  dst.circle(float((x + q) * k), float((y + h - q) * k), kr, c);
-  dst.circle(float((x + w - q) * k), float((y + h - q) * k), kr, c);
+  float kr = dev(q * k);
+  dst.circle(dev((x + q) * k), dev((y + q) * k), kr, c);
+  dst.circle(dev((x + w - q) * k), dev((y + q) * k), kr, c);
+  dst.circle(dev((x + q) * k), dev((y + h - q) * k), kr, c);
+  dst.circle(dev((x + w - q) * k), dev((y + h - q) * k), kr, c);
 }
 
-void App::dot(Frame& dst, double x, double y, Color c) { dst.circle(float(x * k), float(y * k), float(5 * k), c); }
+void App::dot(Frame& dst, double x, double y, Color c) { dst.circle(dev(x * k), dev(y * k), dev(5 * k), c); }
 
 void App::card(Frame& dst, double y, double h, const std::string& label) {
   round(dst, 36, y, 828, h, 10, panel);

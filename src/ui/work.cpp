@@ -18,10 +18,11 @@ void App::drawWork(Frame& dst) {
   if (steps > 0) label = strf("Step %lld of %lld:  ", (long long)step, (long long)steps) + label;
   text(dst, fit(label, 16, 0, 828), 36, 162, 16, 0, ink);
 
-  // The fill shows the steps already finished, with a floor so the bar never looks empty; it has
-  // no upper bound, so a step number past the count overfills the track rather than hiding it.
+  // The fill shows the steps already finished, with a floor so the bar never looks empty. A
+  // progress line may carry any number ([9223372036854775807/1] made the fill 7.6e21 pixels
+  // wide): a step past the count fills the whole track and no more.
   double frac = 0.02;
-  if (steps > 0) frac = std::max(0.02, double(step - 1) / double(steps));
+  if (steps > 0) frac = std::clamp(double(step - 1) / double(steps), 0.02, 1.0);
   double bw = frac * 828;
   round(dst, 36, 196, 828, 14, 7, panel);
   round(dst, 36, 196, bw, 14, 7, accent);
