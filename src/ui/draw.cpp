@@ -147,22 +147,22 @@ std::string App::fit(std::string_view s, double size, int kind, double w) {
   size_t top;  // the first h to try
   std::vector<char32_t> tail;
   if (i == s.size()) {
-    // The whole text was read: at most cap characters, or all of it fits.
+    // The whole text was read: it is no longer than cap + 1 characters.
     size_t L = head.size();
     if (L <= 9 || pen / k <= w) return std::string(s);
     top = L / 4;
     tail.assign(head.end() - std::ptrdiff_t(top), head.end());
   } else {
     // More follows, so the text does not fit, and no cut keeps all of head.
-    size_t most = head.size() - 1;
-    size_t quarter = most;  // L / 4, or anything from most up when L is larger still
-    if (s.size() < 16 * (most + 1)) {  // otherwise L >= s.size() / 4 >= 4 (most + 1)
+    size_t longest = head.size() - 1;
+    size_t quarter = longest;  // L / 4, or anything from longest up when L is larger still
+    if (s.size() < 16 * (longest + 1)) {  // otherwise L >= s.size() / 4 >= 4 (longest + 1)
       size_t L = head.size();
       for (size_t j = i; j < s.size(); L++) nextRune(s, j);
       if (L <= 9) return std::string(s);
       quarter = L / 4;
     }
-    top = std::max<size_t>(2, std::min(quarter, most));
+    top = std::max<size_t>(2, std::min(quarter, longest));
     // The last top characters, decoded from a character start at least 4 × top bytes back.
     size_t from = s.size() > 4 * top ? charStart(s, s.size() - 4 * top) : 0;
     for (size_t j = from; j < s.size();) tail.push_back(nextRune(s, j));
