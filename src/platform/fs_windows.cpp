@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 #include "core/path.h"
@@ -44,10 +45,13 @@ Result<File> File::open(const std::string& path, int flags, int mode) {
   return f;
 }
 
-// pattern with its last "*" (or its end) replaced by a random number.
+// pattern with its last "*" (or its end) replaced by a random number of ten digits. The fixed
+// width keeps such names equally long, so that a path shown cut to a width (the sample library
+// of the screenshot mode) is cut at the same place in every run.
 static std::string randomName(const std::string& pattern) {
   static thread_local std::mt19937_64 rng{std::random_device{}() ^ uint64_t(GetCurrentProcessId())};
-  std::string rnd = std::to_string(rng() % 10000000000ULL);
+  char rnd[16];
+  std::snprintf(rnd, sizeof rnd, "%010llu", static_cast<unsigned long long>(rng() % 10000000000ULL));
   std::string name = pattern;
   size_t star = pattern.rfind('*');
   if (star == std::string::npos) name.append(rnd);
