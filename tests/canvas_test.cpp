@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -143,6 +144,43 @@ TEST(Canvas, CircleCoverageMatchesArea) {
   c.circle(5, 5, 0, white);
   c.circle(5, 5, -3, white);
   EXPECT_EQ(covered(c), 0);
+}
+
+// Coordinates far outside any int (a progress fill of 7.6e21 pixels puts a corner circle there),
+// infinities and NaN: nothing is converted out of range (UBSan stops on that), shapes still clip
+// exactly, and what cannot be placed is left out.
+TEST(Canvas, HugeAndNonFiniteCoordinates) {
+  const float big = 7.6e21f, inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  {
+    Canvas c(10, 10);
+    c.fill(black);
+    c.circle(big, 5, 7, white);   // centre far to the right
+    c.circle(-big, 5, 7, white);  // far to the left
+    c.circle(5, big, 7, white);   // far below
+    c.circle(5, -big, 7, white);  // far above
+    for (float v : {inf, -inf, nan}) {
+      c.circle(v, 5, 3, white);
+      c.circle(5, v, 3, white);
+      c.circle(5, 5, v, white);
+      c.rect(v, 0, 3, 3, white);
+      c.rect(0, 0, v, 3, white);
+      c.rect(0, v, 3, 3, white);
+      c.rect(0, 0, 3, v, white);
+    }
+    c.rect(-big, -big, big, big, white);  // ends exactly at 0: nothing
+    EXPECT_EQ(covered(c), 0);
+  }
+  {
+    // A disc far larger than the canvas covers all of it, and so does such a rectangle.
+    Canvas c(10, 10);
+    c.fill(black);
+    c.circle(5, 5, big, white);
+    EXPECT_EQ(covered(c), 100);
+    Canvas e(10, 10);
+    e.fill(black);
+    e.rect(-big, -big, 2 * big, 2 * big, white);  // a rectangle over everything fills it
+    EXPECT_EQ(covered(e), 100);
+  }
 }
 
 TEST(Canvas, MaskBlendsThroughCoverage) {

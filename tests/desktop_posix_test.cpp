@@ -67,6 +67,17 @@ TEST_F(Desktop, EntriesInTheApplicationsFolderAndOnTheDesktop) {
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu and on the desktop.");
 }
 
+// The entries get the executable mode less the umask: under 077 they are the owner's alone.
+TEST_F(Desktop, EntriesHonourTheUmask) {
+  mode_t old = ::umask(077);
+  a.desktop();
+  ::umask(old);
+  EXPECT_EQ(a.msg, "The shortcuts are in your applications menu and on the desktop.");
+  for (const std::string& p : {apps("quillon-recomp-quillon-recomp.desktop"), desk("quillon-recomp-quillon-recomp.desktop"),
+                               apps("quillon-recomp-quillon-hd.desktop"), desk("quillon-recomp-quillon-hd.desktop")})
+    EXPECT_EQ(mode(p), 0700) << p;
+}
+
 TEST_F(Desktop, WithoutADesktopFolderOnlyTheApplicationsFolder) {
   const struct {
     const char* out;

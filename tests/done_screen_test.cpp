@@ -90,6 +90,26 @@ TEST_F(DoneScreen, RebuildLabel) {
   }
 }
 
+// A build may leave thousands of launchers. Only the buttons that reach into the 580-pixel-high
+// window are drawn and take clicks (the sixth, at y = 556, shows its top); the frame is as small
+// with 5000 as with 6, and a click on a visible one still plays its launcher.
+TEST_F(DoneScreen, OnlyVisibleButtonsOfThousandsOfLaunchers) {
+  for (int i = 0; i < 5000; i++) a.launchers.push_back(join({a.repoDir(), strf("Game %04d.cmd", i)}));
+  screen();
+  size_t ops = f.ops.size();
+  ASSERT_EQ(a.nextHits.size(), 6u + 3u);
+  for (size_t i = 0; i < 6; i++) {
+    EXPECT_EQ(a.nextHits[i].r.minY, int64_t(196 + 72 * i));
+    EXPECT_NE(textOp(f, strf("Play Game %04d", int(i))), nullptr);
+  }
+  EXPECT_EQ(textOp(f, "Play Game 0006"), nullptr);
+  EXPECT_EQ(a.nextHits[6].r.minX, 614);  // then the three on the right
+
+  a.launchers.resize(6);
+  screen();
+  EXPECT_EQ(f.ops.size(), ops);
+}
+
 TEST_F(DoneScreen, LongFolderLineIsShortened) {
   a.st.Root = tmp / std::string(200, 'r');
   screen();

@@ -176,6 +176,54 @@ TEST_F(DrawTest, FitMatchesTheMeasuredLoop) {
   }
 }
 
+// Output lines run to thousands of characters, with any bytes in them: on real widths the cut is
+// still exactly the one that measuring every candidate gives.
+TEST_F(DrawTest, FitOfLongLinesMatchesTheMeasuredLoop) {
+  std::mt19937 rng(11);
+  const std::vector<std::string> alphabet = {"a", "W", "i", " ", "/", "_", "0", "\u00e9", "\u6f22", "\U0001F600",
+                                             "\u2026", "\xff", "\xe2\x82", "\x80", "\t", "l", "T", "o"};
+  const struct {
+    double size;
+    int kind;
+    double w;
+  } uses[] = {{12, 2, 796}, {16, 0, 828}, {14, 0, 828}, {13, 2, 600}};
+  for (double k : {1.0, 2.0}) {
+    a.k = k;
+    for (int round = 0; round < 8; round++) {
+      std::string s;
+      size_t len = 1000 + rng() % 1500;
+      for (size_t i = 0; i < len; i++) s += alphabet[rng() % alphabet.size()];
+      for (auto& u : uses) ASSERT_EQ(a.fit(s, u.size, u.kind, u.w), slowFit(a, s, u.size, u.kind, u.w)) << s;
+    }
+  }
+}
+
+// What fit measures depends on the width it fills, not on the length of the text: a line of
+// megabytes costs what a line of a few thousand characters costs, and keeps the same two ends.
+TEST_F(DrawTest, FitLooksOnlyAtTheEndsItCanShow) {
+  const std::string head = "[3/11] Velmire: compiling recompiled/funcs_0001.c ", tail = " done in 0.2 s";
+  std::string first;
+  for (size_t mb : {1, 4}) {
+    std::string s = head;
+    while (s.size() < (mb << 20)) s += "gcc -O2 -c recompiled/funcs_0002.c -I include \u00e9\u6f22 ";
+    s += tail;
+    for (double k : {1.0, 2.0}) {
+      a.k = k;
+      Face* f = a.face(12, 2);
+      size_t before = f->measuredChars();
+      std::string got = a.fit(s, 12, 2, 796);
+      EXPECT_LT(f->measuredChars() - before, 20000u) << mb << " MB at k " << k;
+      EXPECT_LE(a.width(got, 12, 2), 796);
+      EXPECT_EQ(got.rfind(head, 0), 0u);
+      EXPECT_EQ(got.substr(got.size() - tail.size()), tail);
+      if (k == 1 && mb == 1) first = got;
+      if (k == 1 && mb == 4) {
+        EXPECT_EQ(got, first);
+      }
+    }
+  }
+}
+
 TEST_F(DrawTest, RoundClampsTheRadius) {
   struct Case {
     double x, y, w, h, r, want;

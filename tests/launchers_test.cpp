@@ -102,6 +102,49 @@ TEST_F(BuildFolder, PatternMayReachIntoSubFolders) {
   EXPECT_TRUE(a.launchers.empty());
 }
 
+// The build root is the player's folder, taken as it is written: characters that are
+// metacharacters in the play pattern mean nothing in it. A root named "games [ssd]" still finds its
+// launcher (a set would have matched "games s" instead), and a root named "root*" finds its own
+// launcher and not those of the sibling folders its name would match.
+TEST(Launchers, BuildRootIsTakenLiterally) {
+  const std::string l = windows ? ".cmd" : ".sh";
+  const struct {
+    const char* root;
+    std::vector<const char*> decoys;  // sibling roots the name would match as a pattern
+    bool posixOnly;                   // "*", "?" and "\" cannot stand in a Windows folder name
+  } cases[] = {
+      {"games [ssd]", {"games s", "games d"}, false},
+      {"[ab]", {"a", "b"}, false},
+      {"x[", {}, false},
+      {"root*", {"rootX", "root2"}, true},
+      {"ro?t", {"roxt"}, true},
+      {"back\\slash", {"backslash"}, true},
+  };
+  for (auto& c : cases) {
+    if (windows && c.posixOnly) continue;
+    TempDir t;
+    App a;
+    a.m.Repo = "brenvik/quillon-recomp";
+    a.m.Play = "Quillon*";
+    a.st.Root = t / c.root;
+    std::string mine = join({a.repoDir(), "Quillon (recomp)" + l});
+    put(mine);
+    for (const char* d : c.decoys) put(join({t / d, "quillon-recomp", "Quillon (recomp)" + l}));
+    a.findLaunchers();
+    EXPECT_EQ(a.launchers, std::vector<std::string>{mine}) << c.root;
+
+    // The pattern may still reach into sub-folders and back out of them.
+    std::string sub = join({a.repoDir(), "bin64", "Quillon" + l});
+    put(sub);
+    a.m.Play = "bin*/Quillon*";
+    a.findLaunchers();
+    EXPECT_EQ(a.launchers, std::vector<std::string>{sub}) << c.root;
+    a.m.Play = "bin64/../Quillon (recomp)" + l;  // no metacharacter: the path itself
+    a.findLaunchers();
+    EXPECT_EQ(a.launchers, std::vector<std::string>{mine}) << c.root;
+  }
+}
+
 TEST(PlayCommand, BothForms) {
   term::Cmd w = playCommandFor(true, "C:\\Games\\quillon-recomp\\Quillon (recomp).cmd");
   EXPECT_EQ(w.name, "cmd");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "core/os.h"
 #include "core/path.h"
@@ -136,8 +137,10 @@ TEST_F(Shots, SceneZeroMakesTheSampleLibrary) {
   a.m.Game.Files = {"A*?.EXE|B.EXE", "DATA?.PAK"};
   a.shots = tmp / "out";
   ASSERT_TRUE(a.Update(Input{}));
-  std::string d = join({tmp / "temp", "SteamLibrary", "steamapps", "common", "Quillon"});
-  EXPECT_EQ(a.st.Game, d);
+  // In a folder of its own under the temporary folder (see SampleLibraryInAFreshPrivateFolder).
+  std::string d = a.st.Game;
+  EXPECT_EQ(join({dir(dir(dir(dir(d)))), "SteamLibrary", "steamapps", "common", "Quillon"}), d);
+  EXPECT_EQ(dir(dir(dir(dir(dir(d))))), tmp / "temp");
   EXPECT_EQ(a.found, "Found in your Steam library");
   EXPECT_EQ(a.scr, startScreen);
   auto l = listDir(d);
@@ -151,6 +154,44 @@ TEST_F(Shots, SceneZeroMakesTheSampleLibrary) {
   screen();
   EXPECT_NE(textOp(f, "Found in your Steam library"), nullptr);
   EXPECT_EQ(a.nextHits.size(), 3u) << "the build button is enabled";
+}
+
+// Scene 0's sample library lives in a fresh folder of the installer's own under the temporary
+// folder (owner-only on POSIX), never at a fixed path there that someone may have planted first:
+// a link at TMP/SteamLibrary to another folder is not followed (where links cannot be made, a
+// planted folder is not used). The run removes the sample folder once it has moved on.
+TEST_F(Shots, SampleLibraryInAFreshPrivateFolder) {
+  namespace fs = std::filesystem;
+  a.shots = tmp / "out";
+  put(tmp / "victim/keep.txt");
+  std::error_code ec;
+  fs::create_directory_symlink(fs::u8path(tmp / "victim"), fs::u8path(tmp / "temp/SteamLibrary"), ec);
+  if (ec) put(tmp / "temp/SteamLibrary/steamapps/common/Quillon/planted.txt");
+  auto names = [](const std::string& d) {
+    std::vector<std::string> out;
+    auto l = listDir(d);
+    if (l.ok())
+      for (const DirEntry& e : *l) out.push_back(e.name);
+    return out;
+  };
+
+  ASSERT_TRUE(a.Update(Input{}));  // stages scene 0
+  std::string d = a.st.Game;
+  std::string own = dir(dir(dir(dir(d))));  // the folder above SteamLibrary
+  EXPECT_EQ(dir(own), tmp / "temp") << d;
+  EXPECT_NE(own, tmp / "temp") << "the sample library sits at a fixed place: " << d;
+  EXPECT_EQ(names(d), std::vector<std::string>{"FILE0001.EXE"});
+  EXPECT_EQ(names(tmp / "victim"), std::vector<std::string>{"keep.txt"}) << "written through the planted link";
+  if (!windows) {
+    EXPECT_EQ(fs::status(fs::u8path(own)).permissions(), fs::perms::owner_all);
+  }
+  screen();
+  EXPECT_NE(textOp(f, "Found in your Steam library"), nullptr);
+
+  EXPECT_GT(run(1), 0);
+  EXPECT_FALSE(isDir(own)) << "the sample folder outlived the run";
+  EXPECT_EQ(names(tmp / "temp"), (std::vector<std::string>{".keep", "SteamLibrary"}));
+  EXPECT_EQ(names(tmp / "victim"), std::vector<std::string>{"keep.txt"});
 }
 
 // What each scene stages, read after the tick that stages it.

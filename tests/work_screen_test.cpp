@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 
 #include "core/elapsed.h"
+#include "gfx/canvas.h"
 #include "support/screen.h"
 
 namespace {
@@ -78,6 +80,36 @@ TEST_F(WorkScreen, ProgressFill) {
     ASSERT_TRUE(track.any);
     EXPECT_FLOAT_EQ(track.x0, 36);
     EXPECT_FLOAT_EQ(track.x1, 864);
+  }
+}
+
+// A progress line may carry any number: [9223372036854775807/1] once made the fill 7.6e21 pixels
+// wide, and its corner circles left every int behind. The fill ends at the track's end, the sweep
+// stays on it, and nothing is painted right of the track.
+TEST_F(WorkScreen, FillStaysOnTheTrack) {
+  const int64_t top = std::numeric_limits<int64_t>::max();
+  struct Case {
+    int64_t step, steps;
+  } cases[] = {{top, 1}, {top, top}, {12, 11}, {top, 2}, {5, 2}};
+  for (const Case& c : cases) {
+    a.step = c.step;
+    a.steps = c.steps;
+    for (int64_t fr : {int64_t(0), int64_t(45), int64_t(89)}) {
+      a.frame = fr;
+      screen();
+      EXPECT_NEAR(fillEnd(), 864, 1e-3) << c.step << "/" << c.steps;
+      Box sweep = box(f, lighten(a.accent, 50));
+      ASSERT_TRUE(sweep.any);
+      EXPECT_GE(sweep.x0, 36);
+      EXPECT_LE(sweep.x1, 864 + 60);
+      Canvas px;
+      rasterize(f, px);
+      EXPECT_EQ(px.at(850, 203).a, 255);
+      // The sweep may run up to 60 past the fill's end; late in its cycle it covers x = 880.
+      if (fr < 80) {
+        EXPECT_EQ(px.at(880, 203), Color{}) << "painted right of the track at " << c.step << "/" << c.steps;
+      }
+    }
   }
 }
 
@@ -187,6 +219,39 @@ TEST_F(WorkScreen, DetailsHiddenAndToggledByItsButton) {
   EXPECT_NE(textOp(f, "secret line"), nullptr);
   click(100, 530);
   EXPECT_FALSE(a.details);
+}
+
+// Megabytes in the step text or in the shown lines cost a frame no more than what it can show:
+// the step line and the panel's lines come out as fit cuts the whole texts, while the faces
+// measure only a few thousand characters.
+TEST_F(WorkScreen, LongTextsCostWhatTheyShow) {
+  std::string big;
+  while (big.size() < (16u << 20)) big += "Velmire: compiling recompiled/funcs_" + std::to_string(big.size()) + ".c; ";
+  a.step = 4;
+  a.steps = 11;
+  a.stepText = big;
+  for (int i = 0; i < 14; i++) a.lines.push_back(big.substr(size_t(i) * 1000, 100 << 10));
+  a.lines.push_back(big);  // the open line
+  for (bool details : {false, true}) {
+    a.details = details;
+    size_t before = a.face(16, 0)->measuredChars() + a.face(12, 2)->measuredChars();
+    screen();
+    size_t looked = a.face(16, 0)->measuredChars() + a.face(12, 2)->measuredChars() - before;
+    EXPECT_LT(looked, 15u * 20000u) << "details " << details;
+    const Op* step = nullptr;
+    for (const Op& o : f.ops)
+      if (o.kind == Op::Text && o.y == 162) step = &o;
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->s, a.fit("Step 4 of 11:  " + big, 16, 0, 828));
+    if (details) {
+      std::vector<std::string> shown;
+      for (const Op& o : texts(f))
+        if (o.face == a.face(12, 2)) shown.push_back(o.s);
+      ASSERT_EQ(shown.size(), 14u);
+      EXPECT_EQ(shown.back(), a.fit(big, 12, 2, 796));
+      EXPECT_EQ(shown.front(), a.fit(a.lines[a.lines.size() - 14], 12, 2, 796));
+    }
+  }
 }
 
 TEST_F(WorkScreen, LongOutputLinesAreShortened) {

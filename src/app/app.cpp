@@ -22,8 +22,7 @@ void loadState(App& a) {
   a.stPath = statePath(a.m.name());
   a.st = state{};
   a.st.Root = join({home(), "recomp"});
-  auto text = readFile(a.stPath);
-  if (text.ok()) (void)parseState(*text, a.st);
+  loadStateFile(a.stPath, a.st);
 }
 
 Result<std::unique_ptr<App>> newApp() {

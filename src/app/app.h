@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,7 @@ class App : public Game {
   std::string shots;                            // UI
   int shotN = 0;                                // UI
   int64_t shotAt = -1;                          // UI: the tick whose frame was saved last
+  std::string shotDir;                          // UI: scene 0's private sample folder, while it exists
   bool quitting = false;                        // UI
   Input in;                                     // UI: the input of the last tick
 
@@ -155,7 +157,7 @@ class App : public Game {
   void text(Frame& dst, const std::string& s, double x, double y, double size, int kind, Color c);
   double width(const std::string& s, double size, int kind);
   std::vector<std::string> wrap(const std::string& s, double size, int kind, double w);
-  std::string fit(const std::string& s, double size, int kind, double w);
+  std::string fit(std::string_view s, double size, int kind, double w);
   void rect(Frame& dst, double x, double y, double w, double h, Color c);
   void round(Frame& dst, double x, double y, double w, double h, double r, Color c);
   void dot(Frame& dst, double x, double y, Color c);
@@ -169,6 +171,8 @@ class App : public Game {
   void drawDone(Frame& dst);
   void drawFail(Frame& dst);
   void shotScene();
+  // Removes scene 0's sample folder, once its screen has been saved.
+  void dropSampleLibrary();
   void saveShot(Frame& dst);
 };
 
@@ -183,3 +187,8 @@ void loadState(App& a);
 inline constexpr Color bg = hex(0x10131a), panel = hex(0x1a1f2b), edge = hex(0x2a3142), ink = hex(0xe8eaf0),
                        dim = hex(0x9aa3b5), good = hex(0x4cc38a), warn = hex(0xe5b450), bad = hex(0xff6b6b);
 Color lighten(Color c, int d);
+// s cut down to its first and last `each` bytes (the last from a character start), for a text
+// that must be copied or formatted before it is fitted: fit reads at most 16 / size characters
+// per pixel of width at either end, so with 16 KiB a side it cuts the result as it would cut s
+// for any width the window has and any text size from 12 up.
+std::string keepEnds(std::string_view s, size_t each);

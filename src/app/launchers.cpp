@@ -39,7 +39,8 @@ bool isLauncherFor(bool win, const std::string& p) {
 
 void App::findLaunchers(const std::string& dir) {
   launchers.clear();
-  for (const std::string& p : glob(join({dir, m.Play})))
+  // The build folder is the player's folder name, never a pattern: only Play is matched.
+  for (const std::string& p : globUnder(dir, m.Play))
     if (isLauncherFor(windows, p)) launchers.push_back(p);
   std::sort(launchers.begin(), launchers.end());
 }

@@ -64,11 +64,19 @@ void App::shotScene() {
 
   switch (shotN) {
     case 0: {
-      // A Steam library under the temporary folder holding empty files of the game's names, so
-      // that the start screen finds the game there. Nothing here may stop the run.
-      std::string d = join({tempDir(), "SteamLibrary", "steamapps", "common", m.Game.Steam});
-      (void)makeDirs(d, 0755);
-      for (const std::string& f : m.Game.Files) (void)writeFile(join({d, sampleName(f)}), "", 0644);
+      // A Steam library holding empty files of the game's names, so that the start screen finds
+      // the game there. It lives in a fresh folder of our own under the temporary folder: at a
+      // fixed path there, anyone could have planted a link to a folder of their choosing first.
+      // Nothing here may stop the run.
+      std::string d;
+      if (shotDir.empty()) {
+        if (auto own = makeTempDir(tempDir(), "recomp-shots-*"); own.ok()) shotDir = *own;
+      }
+      if (!shotDir.empty()) {
+        d = join({shotDir, "SteamLibrary", "steamapps", "common", m.Game.Steam});
+        (void)makeDirs(d, 0755);
+        for (const std::string& f : m.Game.Files) (void)writeFile(join({d, sampleName(f)}), "", 0644);
+      }
       scr = startScreen;
       st.Game = d;
       found = "Found in your Steam library";
@@ -77,6 +85,7 @@ void App::shotScene() {
     case 1:
       scr = startScreen;
       st.Game.clear();
+      dropSampleLibrary();
       break;
     case 2:
       scr = workScreen;
@@ -99,8 +108,17 @@ void App::shotScene() {
           "run Setup.cmd again.";
       lines.insert(lines.end(), std::begin(failLines), std::end(failLines));
       break;
-    default: quitting = true; break;
+    default:
+      dropSampleLibrary();
+      quitting = true;
+      break;
   }
+}
+
+void App::dropSampleLibrary() {
+  if (shotDir.empty()) return;
+  (void)removeTree(shotDir);
+  shotDir.clear();
 }
 
 void App::saveShot(Frame& dst) {

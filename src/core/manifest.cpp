@@ -8,6 +8,7 @@
 #include "core/path.h"
 #include "core/utf8.h"
 #include "platform/dirs.h"
+#include "platform/fs.h"
 
 using json = nlohmann::json;
 
@@ -192,6 +193,14 @@ bool parseState(std::string_view text, state& st) {
   take("game", st.Game);
   take("built", st.Built);
   return true;
+}
+
+void loadStateFile(const std::string& path, state& st) {
+  // A save writes beside the file and renames over it; one killed in between leaves its
+  // temporary file behind, and every later kill one more.
+  removeReplaceLeftovers(path);
+  auto text = readFile(path);
+  if (text.ok()) (void)parseState(*text, st);
 }
 
 std::string jsonQuote(std::string_view s) {

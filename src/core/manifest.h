@@ -70,6 +70,10 @@ std::string statePath(const std::string& name);
 // Applies the keys present in a state file's JSON to st; false (st untouched) when it is not an
 // object of JSON.
 bool parseState(std::string_view json, state& st);
+// Loads the state file at path over st as parseState does (a file that is missing or not a JSON
+// object leaves st as it was), after removing the temporary files that saves killed part-way
+// left beside it. Reports nothing.
+void loadStateFile(const std::string& path, state& st);
 // The state file's exact form: three keys, two-space indent, no newline at the end.
 std::string encodeState(const state& st);
 // JSON string literal with standard escaping; invalid UTF-8 bytes become U+FFFD.

@@ -209,3 +209,42 @@ std::vector<std::string> glob(const std::string& pattern) {
   for (const std::string& d : glob(folder)) globIn(d, file, out);
   return out;
 }
+
+std::vector<std::string> globUnder(const std::string& dir, const std::string& pattern) {
+  std::vector<std::string> out;
+  if (!validPattern(pattern)) return out;
+  // The pattern's elements, cleaned: "." and empty ones dropped, ".." taking back the element
+  // before it; those left at the front step out of dir.
+  std::vector<std::string_view> elems;
+  size_t up = 0;
+  std::string_view p = pattern;
+  while (!p.empty()) {
+    size_t i = 0;
+    while (i < p.size() && !isSep(p[i])) i++;
+    std::string_view e = p.substr(0, i);
+    p.remove_prefix(i < p.size() ? i + 1 : i);
+    if (e.empty() || e == ".") continue;
+    if (e == "..") {
+      if (!elems.empty()) elems.pop_back();
+      else up++;
+      continue;
+    }
+    elems.push_back(e);
+  }
+
+  std::string base = dir;
+  for (size_t i = 0; i < up; i++) base = join({base, ".."});
+  size_t first = 0;
+  while (first < elems.size() && !hasMeta(elems[first])) base = join({base, elems[first++]});
+  if (first == elems.size()) {
+    if (isDir(base) || fileExists(base)) out.push_back(base);
+    return out;
+  }
+  std::vector<std::string> folders = {base};
+  for (size_t i = first; i < elems.size(); i++) {
+    std::vector<std::string> next;
+    for (const std::string& f : folders) globIn(f, elems[i], next);
+    folders = std::move(next);
+  }
+  return folders;
+}

@@ -29,3 +29,9 @@ inline bool hasMeta(std::string_view p) { return hasMetaFor(windows, p); }
 // pattern without metacharacters gives itself when it exists; a malformed one gives nothing.
 // Folders that cannot be read count as empty.
 std::vector<std::string> glob(const std::string& pattern);
+// The paths that pattern names under the folder dir, which is taken literally: whatever its
+// name holds ("[", "*", "?", a backslash), only the elements of pattern are matched. The pattern is
+// relative to dir (a leading separator changes nothing) and is cleaned first, so ".." steps out
+// of dir textually, as joining the two would. Otherwise as glob: literal elements before the
+// first pattern element name a path that must exist, later ones must match a listed name exactly.
+std::vector<std::string> globUnder(const std::string& dir, const std::string& pattern);

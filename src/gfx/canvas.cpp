@@ -148,7 +148,12 @@ void Canvas::rect(float xf, float yf, float wf, float hf, Color c) {
 void Canvas::circle(float cxf, float cyf, float rf, Color c) {
   double cx = cxf, cy = cyf, r = rf;
   if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r) || r <= 0 || c.a == 0) return;
-  int iy0 = std::max(int(std::floor(cy - r)), 0), iy1 = std::min(int(std::ceil(cy + r)), h_);
+  // Every coordinate is clamped to the canvas (give or take a pixel) while it is still a double:
+  // a float's range is far beyond an int's, and a disc far off or far larger than the canvas
+  // must neither overflow an int nor be drawn differently from one that just reaches past it.
+  const double W = w_, H = h_;
+  double top = std::clamp(std::floor(cy - r), 0.0, H), bottom = std::clamp(std::ceil(cy + r), 0.0, H);
+  int iy0 = int(top), iy1 = int(bottom);
   if (double(iy0) >= cy + r || iy1 <= iy0) return;
   const double r2 = r * r;
   constexpr int S = 16;  // sample rows per pixel row
@@ -178,10 +183,10 @@ void Canvas::circle(float cxf, float cyf, float rf, Color c) {
     int in0 = 1, in1 = 0;
     if (dyFar < r) {
       double s = std::sqrt(r2 - dyFar * dyFar);
-      in0 = int(std::ceil(cx - s));
-      in1 = int(std::floor(cx + s));  // columns in0 … in1 - 1 are inside
+      in0 = int(std::clamp(std::ceil(cx - s), -1.0, W + 1));
+      in1 = int(std::clamp(std::floor(cx + s), -1.0, W + 1));  // columns in0 … in1 - 1 are inside
     }
-    int x0 = std::max(int(std::floor(lo)), 0), x1 = std::min(int(std::ceil(hi)), w_);
+    int x0 = int(std::clamp(std::floor(lo), 0.0, W)), x1 = int(std::clamp(std::ceil(hi), 0.0, W));
     uint8_t* row = &px_[size_t(y) * size_t(w_) * 4];
     for (int x = x0; x < x1; x++) {
       if (x >= in0 && x < in1) {

@@ -98,6 +98,7 @@ struct Face::Impl {
   std::vector<double> adv;                     // per glyph; NaN until asked
   std::unordered_map<uint32_t, double> kerns;  // glyph pair → device pixels
   std::unordered_map<uint32_t, Glyph> glyphs;  // glyph × quarter-pixel offset → bitmap
+  size_t measured = 0;
 
   int glyphOf(char32_t c) {
     if (c < 128) {
@@ -172,6 +173,12 @@ Face::~Face() = default;
 double Face::size() const { return impl_->px; }
 double Face::ascent() const { return impl_->asc; }
 size_t Face::cachedGlyphs() const { return impl_->glyphs.size(); }
+size_t Face::measuredChars() const { return impl_->measured; }
+
+double Face::advance(char32_t c) const {
+  impl_->measured++;
+  return impl_->advance(impl_->glyphOf(c));
+}
 
 double Face::kern(char32_t a, char32_t b) const { return impl_->kernG(impl_->glyphOf(a), impl_->glyphOf(b)); }
 
@@ -190,6 +197,7 @@ double Face::measure(std::string_view s) const {
     if (prev >= 0) pen += f.kernG(prev, g);
     pen += f.advance(g);
     prev = g;
+    f.measured++;
   }
   return pen;
 }
@@ -205,17 +213,24 @@ void Face::pens(std::string_view s, std::vector<double>& out) const {
     if (prev >= 0) pen += f.kernG(prev, g);
     pen += f.advance(g);
     prev = g;
+    f.measured++;
   }
   out.push_back(pen);
 }
 
 void Face::draw(Canvas& dst, std::string_view s, double x, double y, Color c) {
   Impl& f = *impl_;
+  // A line that starts far outside the canvas shows nothing of itself; such positions would
+  // also overflow the int pixel positions below.
+  const double reach = 1e8;
+  if (!(std::abs(x) < reach && std::abs(y) < reach)) return;
   // The baseline snaps to a whole pixel (crisp horizontal stems); x keeps quarter pixels.
   int base = int(std::floor(y + f.asc + 0.5));
   double pen = 0;
   int prev = -1;
   for (size_t i = 0; i < s.size();) {
+    // Nothing right of the canvas shows, not even a glyph that reaches back by a few ems.
+    if (x + pen > double(dst.width()) + 4 * f.px) break;
     int g = f.glyphOf(nextRune(s, i));
     if (prev >= 0) pen += f.kernG(prev, g);
     double q = std::floor((x + pen) * 4 + 0.5);

@@ -43,6 +43,8 @@ class Face {
   // out[i] is the pen position (from 0) on reaching character i of s, before the kerning between
   // characters i − 1 and i; out has one entry per character and a last one equal to measure(s).
   void pens(std::string_view s, std::vector<double>& out) const;
+  // The advance width of one character in device pixels, kerning left out.
+  double advance(char32_t c) const;
   // The kerning between two characters, in device pixels.
   double kern(char32_t a, char32_t b) const;
   // Draws s with the top-left corner of its line box (the top of the ascent) at (x, y).
@@ -52,6 +54,9 @@ class Face {
   bool covers(std::string_view s) const;
   // Glyph bitmaps rendered so far (for tests and benchmarks of the cache).
   size_t cachedGlyphs() const;
+  // Characters measured so far by measure, pens and advance (for tests and benchmarks of how much
+  // text a frame looks at).
+  size_t measuredChars() const;
 
   struct Impl;
 

@@ -24,9 +24,9 @@ class File {
 
   // Opens path with the flags above; mode is the permission of a file that is created.
   static Result<File> open(const std::string& path, int flags, int mode = 0644);
-  // A new file in folder, named from pattern with its last "*" replaced by a random string,
-  // created exclusively for reading and writing.
-  static Result<File> temp(const std::string& folder, const std::string& pattern);
+  // A new file in folder, named from pattern with its last "*" replaced by a random number,
+  // created exclusively for reading and writing with mode (less the umask).
+  static Result<File> temp(const std::string& folder, const std::string& pattern, int mode = 0600);
 
   bool isOpen() const;
   const std::string& path() const { return path_; }
@@ -60,12 +60,27 @@ struct DirEntry {
 Result<std::vector<DirEntry>> listDir(const std::string& p);
 
 Error makeDirs(const std::string& p, int mode = 0755);
+// A new folder in folder, named from pattern with its last "*" replaced by a random number, for
+// this process alone: made exclusively (never an existing folder, nor through a link planted
+// at its name) with mode 0700. The caller removes it (removeTree).
+Result<std::string> makeTempDir(const std::string& folder, const std::string& pattern);
+// Removes p and everything in it; links are removed, never followed.
+Error removeTree(const std::string& p);
 Result<std::string> readFile(const std::string& p);
 // Creates or truncates p and writes data.
 Error writeFile(const std::string& p, const std::string& data, int mode = 0644);
 // Writes data to a new file beside p and renames it over p, so that p is never left half written.
+// The new file is named from replaceTempPattern(p) and made with mode (less the umask).
 Error replaceFile(const std::string& p, const std::string& data, int mode = 0644);
+// ".NAME.*.tmp" for a p whose last element is NAME: the temporary files of replaceFile, "*" being
+// a number unique among them.
+std::string replaceTempPattern(const std::string& p);
+// Removes the temporary files that replaceFile of p left beside it when it was killed before its
+// rename: files (never folders) named by replaceTempPattern(p) with a number for "*". A
+// replaceFile of p running at the same time in another process loses its write.
+void removeReplaceLeftovers(const std::string& p);
 Error removeFile(const std::string& p);
+// Sets p's permissions to mode less the process's umask, as creating it with mode would.
 Error setMode(const std::string& p, int mode);
 // The absolute form of a path (made from the current folder), cleaned.
 std::string absolute(const std::string& p);

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <random>
 
 #include "core/path.h"
@@ -48,19 +50,38 @@ Result<File> File::open(const std::string& path, int flags, int mode) {
   return file;
 }
 
-Result<File> File::temp(const std::string& folder, const std::string& pattern) {
+// pattern with its last "*" (or its end) replaced by a random number of ten digits. The fixed
+// width keeps such names equally long, so that a path shown cut to a width (the sample library
+// of the screenshot mode) is cut at the same place in every run.
+static std::string randomName(const std::string& pattern) {
   static thread_local std::mt19937_64 rng{std::random_device{}() ^ uint64_t(::getpid())};
+  char rnd[16];
+  std::snprintf(rnd, sizeof rnd, "%010llu", static_cast<unsigned long long>(rng() % 10000000000ULL));
+  std::string name = pattern;
   size_t star = pattern.rfind('*');
+  if (star == std::string::npos) name.append(rnd);
+  else name.replace(star, 1, rnd);
+  return name;
+}
+
+Result<File> File::temp(const std::string& folder, const std::string& pattern, int mode) {
   for (int attempt = 0; attempt < 10000; attempt++) {
-    std::string rnd = std::to_string(rng() % 10000000000ULL);
-    std::string name = pattern;
-    if (star == std::string::npos) name.append(rnd);
-    else name.replace(star, 1, rnd);
-    auto f = open(join({folder, name}), Read | Write | Create | Excl, 0600);
+    auto f = open(join({folder, randomName(pattern)}), Read | Write | Create | Excl, mode);
     if (f.ok()) return f;
     if (errno != EEXIST) return f.error();
   }
   return Error("createtemp " + join({folder, pattern}) + ": too many files of that name");
+}
+
+Result<std::string> makeTempDir(const std::string& folder, const std::string& pattern) {
+  for (int attempt = 0; attempt < 10000; attempt++) {
+    std::string p = join({folder, randomName(pattern)});
+    // mkdir never follows a link in the last element: whatever stands there already, a link
+    // planted by someone else included, is EEXIST.
+    if (::mkdir(p.c_str(), 0700) == 0) return p;
+    if (errno != EEXIST) return sysErr("mkdir", p);
+  }
+  return Error("mkdirtemp " + join({folder, pattern}) + ": too many folders of that name");
 }
 
 Result<size_t> File::read(void* buf, size_t n) {
@@ -151,16 +172,13 @@ Error makeDirs(const std::string& p, int mode) {
 }
 
 Error replaceFile(const std::string& p, const std::string& data, int mode) {
-  std::string pattern = base(p);
-  pattern.insert(0, ".");
-  pattern.append(".*.tmp");
-  auto f = File::temp(dir(p), pattern);
+  // Made with its final mode, so that the umask applies as to any new file.
+  auto f = File::temp(dir(p), replaceTempPattern(p), mode);
   if (!f.ok()) return f.error();
   std::string tmp = f->path();
   Error e = f->write(data);
   if (!e) e = f->sync();
   if (!e) e = f->close();
-  if (!e && ::chmod(tmp.c_str(), mode) != 0) e = sysErr("chmod", tmp);
   if (!e && ::rename(tmp.c_str(), p.c_str()) != 0) e = sysErr("rename", tmp);
   if (e) ::unlink(tmp.c_str());
   return e;
@@ -171,8 +189,30 @@ Error removeFile(const std::string& p) {
   return {};
 }
 
+// The process's umask, read without changing it: umask(2) can only set it, and setting it even
+// for a moment would give files that other threads make meanwhile the wrong mode. Linux shows
+// it in /proc/self/status; elsewhere it is read the racy way, under a lock of our own.
+static mode_t currentUmask() {
+  if (auto st = readFile("/proc/self/status"); st.ok()) {
+    size_t at = st->find("\nUmask:");
+    if (at != std::string::npos) {
+      size_t i = at + 7;
+      while (i < st->size() && ((*st)[i] == ' ' || (*st)[i] == '\t')) i++;
+      mode_t m = 0;
+      bool any = false;
+      for (; i < st->size() && (*st)[i] >= '0' && (*st)[i] <= '7'; i++, any = true) m = m * 8 + mode_t((*st)[i] - '0');
+      if (any) return m & 0777;
+    }
+  }
+  static std::mutex mu;
+  std::lock_guard<std::mutex> lock(mu);
+  mode_t m = ::umask(077);
+  ::umask(m);
+  return m;
+}
+
 Error setMode(const std::string& p, int mode) {
-  if (::chmod(p.c_str(), mode) != 0) return sysErr("chmod", p);
+  if (::chmod(p.c_str(), mode_t(mode) & ~currentUmask()) != 0) return sysErr("chmod", p);
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 #include "core/path.h"
@@ -44,15 +45,26 @@ Result<File> File::open(const std::string& path, int flags, int mode) {
   return f;
 }
 
-Result<File> File::temp(const std::string& folder, const std::string& pattern) {
+// pattern with its last "*" (or its end) replaced by a random number of ten digits. The fixed
+// width keeps such names equally long, so that a path shown cut to a width (the sample library
+// of the screenshot mode) is cut at the same place in every run.
+static std::string randomName(const std::string& pattern) {
   static thread_local std::mt19937_64 rng{std::random_device{}() ^ uint64_t(GetCurrentProcessId())};
+  char rnd[16];
+  std::snprintf(rnd, sizeof rnd, "%010llu", static_cast<unsigned long long>(rng() % 10000000000ULL));
+  std::string name = pattern;
   size_t star = pattern.rfind('*');
+  if (star == std::string::npos) name.append(rnd);
+  else name.replace(star, 1, rnd);
+  return name;
+}
+
+Result<File> File::temp(const std::string& folder, const std::string& pattern, int mode) {
+  // Only the owner-write bit has a meaning here, and a temporary file must stay writable while
+  // it is filled: replaceFile sets a read-only mode after closing it.
+  (void)mode;
   for (int attempt = 0; attempt < 10000; attempt++) {
-    std::string rnd = std::to_string(rng() % 10000000000ULL);
-    std::string name = pattern;
-    if (star == std::string::npos) name.append(rnd);
-    else name.replace(star, 1, rnd);
-    std::string path = join({folder, name});
+    std::string path = join({folder, randomName(pattern)});
     HANDLE h = CreateFileW(longPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -66,6 +78,18 @@ Result<File> File::temp(const std::string& folder, const std::string& pattern) {
     if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) return winErr("open", path, e);
   }
   return Error("createtemp " + join({folder, pattern}) + ": too many files of that name");
+}
+
+Result<std::string> makeTempDir(const std::string& folder, const std::string& pattern) {
+  for (int attempt = 0; attempt < 10000; attempt++) {
+    std::string path = join({folder, randomName(pattern)});
+    // Fails on anything already there, a link or junction included. The temporary folder is the
+    // user's own, so the folder's default security is already private.
+    if (CreateDirectoryW(longPath(path).c_str(), nullptr)) return path;
+    DWORD e = GetLastError();
+    if (e != ERROR_ALREADY_EXISTS && e != ERROR_FILE_EXISTS) return winErr("mkdir", path, e);
+  }
+  return Error("mkdirtemp " + join({folder, pattern}) + ": too many folders of that name");
 }
 
 Result<size_t> File::read(void* buf, size_t n) {
@@ -173,10 +197,7 @@ Error makeDirs(const std::string& p, int mode) {
 }
 
 Error replaceFile(const std::string& p, const std::string& data, int mode) {
-  std::string pattern = base(p);
-  pattern.insert(0, ".");
-  pattern.append(".*.tmp");
-  auto f = File::temp(dir(p), pattern);
+  auto f = File::temp(dir(p), replaceTempPattern(p), mode);
   if (!f.ok()) return f.error();
   std::string tmp = f->path();
   Error e = f->write(data);

@@ -5,13 +5,18 @@
 #include "app/open.h"
 #include "config.h"
 
+namespace {
+constexpr double windowHeight = 580;  // logical pixels
+}
+
 void App::drawDone(Frame& dst) {
   text(dst, "Ready to play", 36, 120, 24, 1, ink);
   std::string folder = repoDir();
   text(dst, fit("Built in " + folder, 14, 0, 828), 36, 156, 14, 0, dim);
 
-  // Not limited in number: a fifth button already reaches the hint line below.
-  for (size_t i = 0; i < launchers.size(); i++) {
+  // Not limited in number: a fifth button already reaches the hint line below. Only those that
+  // reach into the window are drawn and take clicks; a build may leave thousands.
+  for (size_t i = 0; i < launchers.size() && 196 + 72 * double(i) < windowHeight; i++) {
     const std::string& p = launchers[i];
     button(dst, 36, 196 + 72 * double(i), 420, 58, playLabel(p), true, true, [this, p] { play(p); });
   }

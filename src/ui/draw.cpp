@@ -3,6 +3,7 @@
 // rectangles, dots, cards and buttons (which collect the frame's hit rectangles and hover).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "app/app.h"
@@ -43,6 +44,24 @@ std::vector<std::string> words(std::string_view p) {
 
 const std::string ellipsis = " \u2026 ";
 
+// A device coordinate for the frame: a float, with values beyond any screen clamped first (a
+// double past a float's range has no float to become). NaN stays NaN; the canvas skips it.
+float dev(double v) {
+  if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
+  return float(std::clamp(v, -1e30, 1e30));
+}
+
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// A character start at or a little before byte i, where decoding s from its first byte would
+// also start one: a byte that is no continuation byte always starts a character, and so does a
+// continuation byte after three others (no character is longer than four bytes).
+size_t charStart(std::string_view s, size_t i) {
+  size_t q = i;
+  for (int back = 0; back < 3 && q > 0 && continuation(s[q]); back++) q--;
+  return !continuation(s[q]) || q == 0 ? q : i;
+}
+
 }  // namespace
 
 Color lighten(Color c, int d) {
@@ -62,7 +81,7 @@ Face* App::face(double size, int kind) {
 
 void App::text(Frame& dst, const std::string& s, double x, double y, double size, int kind, Color c) {
   if (s.empty()) return;
-  dst.text(face(size, kind), s, float(x * k), float(y * k), c);
+  dst.text(face(size, kind), s, dev(x * k), dev(y * k), c);
 }
 
 double App::width(const std::string& s, double size, int kind) { return face(size, kind)->measure(s) / k; }
@@ -96,58 +115,105 @@ std::vector<std::string> App::wrap(const std::string& s, double size, int kind, 
 }
 
 // Cuts s in the middle, keeping h characters at each end, until it fits: first h = L / 4, then
-// h falls by one every second step, never below 2. A candidate's width is first computed from
-// the pen positions of s (exactly the same sum, up to rounding) so that a long text costs one
-// pass instead of one measure per candidate; only candidates within a hair of w are built and
-// measured for real.
-std::string App::fit(const std::string& s, double size, int kind, double w) {
-  std::vector<char32_t> rs;
-  for (size_t i = 0; i < s.size();) rs.push_back(nextRune(s, i));
-  size_t L = rs.size();
-  size_t n = L / 2;
-  if (n <= 4 || width(s, size, kind) <= w) return s;
-
+// h falls by one every second step, never below 2. So the result is the cut with the largest such
+// h that fits, or the one with h = 2. Only the ends that can be shown are read: characters from
+// the start until they alone are wider than w (a cut that keeps that many cannot fit, since no
+// character narrows the text), at most as many from the end, and the length L only when the text
+// is short enough for L / 4 to matter. Each candidate's width is estimated from the widths of its
+// two ends; only one within a hair of w is built and measured for real.
+std::string App::fit(std::string_view s, double size, int kind, double w) {
   Face* f = face(size, kind);
-  std::vector<double> pen;
-  f->pens(s, pen);
+  // Apart from zero-width marks and the rare hair-thin glyph, no character of the built-in fonts
+  // is narrower than a sixteenth of the size, so no more than this many from either end can
+  // show; a text that begins with more narrower characters than that is cut as too wide.
+  const double most = 16 * w / size + 2;
+  const size_t cap = most >= 1e6 ? 1000000 : most > 2 ? size_t(most) : 2;
+  // The usual case, a short text that fits, costs one measure.
+  if (s.size() <= 4 * cap && f->measure(s) / k <= w) return std::string(s);
+
+  // head[j] is character j; headW[j] the width of the first j characters, summed as measure sums.
+  std::vector<char32_t> head;
+  std::vector<double> headW{0};
+  size_t i = 0;
+  double pen = 0;
+  while (i < s.size() && head.size() <= cap && !(head.size() >= 3 && pen / k > w)) {
+    char32_t c = nextRune(s, i);
+    if (!head.empty()) pen += f->kern(head.back(), c);
+    pen += f->advance(c);
+    head.push_back(c);
+    headW.push_back(pen);
+  }
+
+  size_t top;  // the first h to try
+  std::vector<char32_t> tail;
+  if (i == s.size()) {
+    // The whole text was read: it is no longer than cap + 1 characters.
+    size_t L = head.size();
+    if (L <= 9 || pen / k <= w) return std::string(s);
+    top = L / 4;
+    tail.assign(head.end() - std::ptrdiff_t(top), head.end());
+  } else {
+    // More follows, so the text does not fit, and no cut keeps all of head.
+    size_t longest = head.size() - 1;
+    size_t quarter = longest;  // L / 4, or anything from longest up when L is larger still
+    if (s.size() < 16 * (longest + 1)) {  // otherwise L >= s.size() / 4 >= 4 (longest + 1)
+      size_t L = head.size();
+      for (size_t j = i; j < s.size(); L++) nextRune(s, j);
+      if (L <= 9) return std::string(s);
+      quarter = L / 4;
+    }
+    top = std::max<size_t>(2, std::min(quarter, longest));
+    // The last top characters, decoded from a character start at least 4 × top bytes back.
+    size_t from = s.size() > 4 * top ? charStart(s, s.size() - 4 * top) : 0;
+    for (size_t j = from; j < s.size();) tail.push_back(nextRune(s, j));
+    tail.erase(tail.begin(), tail.end() - std::ptrdiff_t(top));
+  }
+
+  // tailW[h] is the width of the last h characters.
+  std::vector<double> tailW(top + 1, 0);
+  for (size_t h = 1; h <= top; h++) {
+    char32_t c = tail[top - h];
+    tailW[h] = tailW[h - 1] + f->advance(c) + (h > 1 ? f->kern(c, tail[top - h + 1]) : 0);
+  }
   const double ell = f->measure(ellipsis);
   auto build = [&](size_t h) {
     std::string out;
-    for (size_t i = 0; i < h; i++) appendRune(out, rs[i]);
+    for (size_t j = 0; j < h; j++) appendRune(out, head[j]);
     out += ellipsis;
-    for (size_t i = L - h; i < L; i++) appendRune(out, rs[i]);
+    for (size_t j = top - h; j < top; j++) appendRune(out, tail[j]);
     return out;
   };
-  for (;;) {
-    size_t h = n / 2;
-    n--;
-    double est = pen[h] + f->kern(rs[h - 1], ' ') + ell + f->kern(' ', rs[L - h]) +
-                 (pen[L] - pen[L - h] - f->kern(rs[L - h - 1], rs[L - h]));
-    if (est / k > w + 1e-6) {
-      if (n <= 4) return build(h);
-      continue;
-    }
+  for (size_t h = top;; h--) {
+    double est = headW[h] + f->kern(head[h - 1], ' ') + ell + f->kern(' ', tail[top - h]) + tailW[h];
+    if (h > 2 && est / k > w + 1e-6) continue;
     std::string out = build(h);
-    if (n <= 4 || width(out, size, kind) <= w) return out;
+    if (h == 2 || width(out, size, kind) <= w) return out;
   }
 }
 
+std::string keepEnds(std::string_view s, size_t each) {
+  if (s.size() <= 2 * each) return std::string(s);
+  std::string out(s.substr(0, each));
+  out.append(s.substr(charStart(s, s.size() - each)));
+  return out;
+}
+
 void App::rect(Frame& dst, double x, double y, double w, double h, Color c) {
-  dst.rect(float(x * k), float(y * k), float(w * k), float(h * k), c);
+  dst.rect(dev(x * k), dev(y * k), dev(w * k), dev(h * k), c);
 }
 
 void App::round(Frame& dst, double x, double y, double w, double h, double r, Color c) {
   double q = std::min({r, h / 2, w / 2});
   rect(dst, x + q, y, w - 2 * q, h, c);
   rect(dst, x, y + q, w, h - 2 * q, c);
-  float kr = float(q * k);
-  dst.circle(float((x + q) * k), float((y + q) * k), kr, c);
-  dst.circle(float((x + w - q) * k), float((y + q) * k), kr, c);
-  dst.circle(float((x + q) * k), float((y + h - q) * k), kr, c);
-  dst.circle(float((x + w - q) * k), float((y + h - q) * k), kr, c);
+  float kr = dev(q * k);
+  dst.circle(dev((x + q) * k), dev((y + q) * k), kr, c);
+  dst.circle(dev((x + w - q) * k), dev((y + q) * k), kr, c);
+  dst.circle(dev((x + q) * k), dev((y + h - q) * k), kr, c);
+  dst.circle(dev((x + w - q) * k), dev((y + h - q) * k), kr, c);
 }
 
-void App::dot(Frame& dst, double x, double y, Color c) { dst.circle(float(x * k), float(y * k), float(5 * k), c); }
+void App::dot(Frame& dst, double x, double y, Color c) { dst.circle(dev(x * k), dev(y * k), dev(5 * k), c); }
 
 void App::card(Frame& dst, double y, double h, const std::string& label) {
   round(dst, 36, y, 828, h, 10, panel);

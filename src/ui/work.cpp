@@ -13,14 +13,16 @@ constexpr Color outPanel = hex(0x0a0c11);
 void App::drawWork(Frame& dst) {
   text(dst, "Building your recomp", 36, 120, 24, 1, ink);
 
-  std::string label = stepText;
-  if (steps > 0) label = strf("Step %lld of %lld:  %s", (long long)step, (long long)steps, stepText.c_str());
+  // A progress line may carry megabytes of text: only its ends are copied into the label.
+  std::string label = keepEnds(stepText, 16 << 10);
+  if (steps > 0) label = strf("Step %lld of %lld:  ", (long long)step, (long long)steps) + label;
   text(dst, fit(label, 16, 0, 828), 36, 162, 16, 0, ink);
 
-  // The fill shows the steps already finished, with a floor so the bar never looks empty; it has
-  // no upper bound, so a step number past the count overfills the track rather than hiding it.
+  // The fill shows the steps already finished, with a floor so the bar never looks empty. A
+  // progress line may carry any number ([9223372036854775807/1] made the fill 7.6e21 pixels
+  // wide): a step past the count fills the whole track and no more.
   double frac = 0.02;
-  if (steps > 0) frac = std::max(0.02, double(step - 1) / double(steps));
+  if (steps > 0) frac = std::clamp(double(step - 1) / double(steps), 0.02, 1.0);
   double bw = frac * 828;
   round(dst, 36, 196, 828, 14, 7, panel);
   round(dst, 36, 196, bw, 14, 7, accent);
