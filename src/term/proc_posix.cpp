@@ -89,22 +89,30 @@ std::map<pid_t, ProcInfo> processes() {
 
 bool dead(char state) { return state == 'Z' || state == 'X' || state == 'x'; }
 
-// The processes of root's tree that still run: root, its group and its session (members whose
-// parent has died are still there), and every descendant by parent link.
-std::set<pid_t> running(pid_t root) {
-  auto ps = processes();
+// Adds to tree the processes of root's tree found in ps: root, its group and its session
+// (members whose parent has died are still there), and every descendant by parent link. This
+// process is never one of them. Returns whether anything was added.
+bool grow(std::set<pid_t>& tree, const std::map<pid_t, ProcInfo>& ps, pid_t root) {
   const pid_t self = ::getpid();
-  std::set<pid_t> tree;
+  bool grew = false;
   for (bool again = true; again;) {
     again = false;
     for (const auto& [p, info] : ps) {
       if (p == self || tree.count(p)) continue;
       if (p == root || info.pgrp == root || info.session == root || tree.count(info.ppid)) {
         tree.insert(p);
-        again = true;
+        again = grew = true;
       }
     }
   }
+  return grew;
+}
+
+// The processes of root's tree that still run.
+std::set<pid_t> running(pid_t root) {
+  auto ps = processes();
+  std::set<pid_t> tree;
+  grow(tree, ps, root);
   for (auto it = tree.begin(); it != tree.end();) it = dead(ps[*it].state) ? tree.erase(it) : std::next(it);
   return tree;
 }
@@ -349,33 +357,17 @@ void Kill(int64_t pid64) {
   pid_t root = pid_t(pid64);
   // 0, 1 and negative ids name groups or everything to kill(); this process is never a target.
   if (pid64 <= 1 || pid64 != int64_t(root) || root == ::getpid()) return;
-  const pid_t self = ::getpid();
   auto now = std::chrono::steady_clock::now;
   auto nap = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
 
-  // The tree: the process, its group and session (members whose parent died are still there),
-  // and every descendant by parent link. Everything found is stopped first, so that nothing
-  // forks or re-parents while the tree is being collected; then all of it is killed at once.
+  // The tree (see grow). Everything found is stopped first, so that nothing forks or re-parents
+  // while the tree is being collected; then all of it is killed at once.
   std::set<pid_t> tree;
-  auto grow = [&](const std::map<pid_t, ProcInfo>& ps) {
-    bool grew = false;
-    for (bool again = true; again;) {
-      again = false;
-      for (const auto& [p, info] : ps) {
-        if (p == self || tree.count(p)) continue;
-        if (p == root || info.pgrp == root || info.session == root || tree.count(info.ppid)) {
-          tree.insert(p);
-          again = grew = true;
-        }
-      }
-    }
-    return grew;
-  };
 
   auto stopBy = now() + std::chrono::seconds(2);
   for (;;) {
     auto ps = processes();
-    bool grew = grow(ps);
+    bool grew = grow(tree, ps, root);
     bool allStopped = true;
     for (pid_t p : tree) {
       auto it = ps.find(p);
@@ -394,7 +386,7 @@ void Kill(int64_t pid64) {
   auto goneBy = now() + std::chrono::seconds(10);
   for (;;) {
     auto ps = processes();
-    grow(ps);  // a child forked between the last look and the stop
+    grow(tree, ps, root);  // a child forked between the last look and the stop
     bool alive = false;
     for (pid_t p : tree) {
       auto it = ps.find(p);
