@@ -3,7 +3,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#define CRASH_FN extern "C" __attribute__((noinline, used, visibility("default")))
+// no_sanitize: the faults are committed on purpose; a sanitizer build's undefined-behaviour checks
+// would stop a store through null or a division by zero before the fault the tool exists for.
+#define CRASH_FN extern "C" __attribute__((noinline, used, visibility("default"), no_sanitize("undefined")))
 #include "crash.h"
 
 CRASH_FN int crashBus(volatile const char* p) { return p[0]; }
