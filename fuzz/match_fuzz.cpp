@@ -94,15 +94,14 @@ bool matches(bool win, const std::vector<Token>& toks, size_t t, std::string_vie
   bool r = false;
   const Token& k = toks[t];
   if (k.kind == Token::Star) {
-    // Any run of whole characters, none of them a separator.
-    size_t i = at;
-    for (;;) {
-      if (matches(win, toks, t + 1, name, i, memo)) {
-        r = true;
-        break;
-      }
-      if (i >= name.size() || isSepFor(win, name[i])) break;
+    // Any run of whole characters, none of them a separator: either the star ends here, or it
+    // takes one more character and stays. Each state is visited once, so a pattern of many stars
+    // against a long name costs tokens × name, not tokens × name².
+    r = matches(win, toks, t + 1, name, at, memo);
+    if (!r && at < name.size() && !isSepFor(win, name[at])) {
+      size_t i = at;
       decodeRune(name, i);
+      r = matches(win, toks, t, name, i, memo);
     }
   } else if (at < name.size()) {
     size_t i = at;
