@@ -32,6 +32,11 @@ for b in $which; do
   # Under ThreadSanitizer: the tests where threads meet (build driver and output, the pseudo
   # console, downloads and the update check, closing the window, the crash guard).
   [ "$b" = tsan ] && filter="Build*:Out*:Clean*:Proc*:Fetch*:Update*:CheckUpdate*:RealWindow*:Fatal*:Guard*:Tick*"
+  # Under AddressSanitizer every suite but the two tests that answer an X11 message box by its
+  # title: there, one run in three to four leaves the box unseen (the box appears too late or
+  # not at all while the slower processes of the crash tests wind down). Both run in the plain
+  # Linux and Windows suites.
+  [ "$b" = asan ] && filter="-CrashBox.ShowsBeforeTheEnd:Fatal.BrokenManifestShowsMessageBox"
   GTEST_FILTER="${filter:-*}" xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure -j 2 || status=1
   # gtest's own counts, read from its XML reports.
   for x in "$dir"/results/*.xml; do
