@@ -31,9 +31,10 @@ for b in $which; do
   filter=""
   # Under ThreadSanitizer: the tests where threads meet (build driver and output, the pseudo
   # console, downloads and the update check, closing the window, the crash guard).
-  [ "$b" = tsan ] && filter="Build*:Out*:Clean*:Proc*:Fetch*:Update*:CheckUpdate*:RealWindow*:Fatal*:Guard*:Tick*"
+  [ "$b" = tsan ] && filter="Build*:Out*:Clean*:Proc*:Fetch*:Update*:CheckUpdate*:RealWindow*:Fatal*:Guard*:Tick*-Fatal.BrokenManifestShowsMessageBox"
   # Under AddressSanitizer every suite but the two tests that answer an X11 message box by its
-  # title: there, one run in three to four leaves the box unseen (the box appears too late or
+  # title (the sanitized builds, ThreadSanitizer's too, leave out both): there, one run in three
+  # to four leaves the box unseen (the box appears too late or
   # not at all while the slower processes of the crash tests wind down). Both run in the plain
   # Linux and Windows suites.
   [ "$b" = asan ] && filter="-CrashBox.ShowsBeforeTheEnd:Fatal.BrokenManifestShowsMessageBox"
