@@ -44,6 +44,18 @@ TEST(CommandLine, ComposedByTheStandardRules) {
     EXPECT_EQ(term::winCommandLine(c.path, c.args, c.cmdSafe), c.want) << "path " << c.path;
 }
 
+// Which programs read their arguments by cmd's rules: cmd itself and command scripts, named in
+// any case, with or without a folder.
+TEST(CommandLine, CmdLikePrograms) {
+  const std::pair<const char*, bool> cases[] = {
+      {"cmd", true},          {"CMD.EXE", true},          {R"(C:\Windows\System32\cmd.exe)", true},
+      {"Setup.cmd", true},    {R"(D:\x\SETUP.BAT)", true}, {"/usr/bin/cmd", true},
+      {"cmdx.exe", false},    {"setup.cmd.exe", false},   {"Setup.ps1", false},
+      {".cmd", false},        {R"(C:\cmd.d\run.exe)", false}, {"", false},
+  };
+  for (const auto& [name, want] : cases) EXPECT_EQ(term::cmdLike(name), want) << name;
+}
+
 // The appended entry must be the only one of its name, or a reader that takes the first match
 // sees the installer's old value instead of the one meant for the program.
 TEST(CommandEnv, AppendedEntriesReplaceAndComeLast) {

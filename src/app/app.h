@@ -53,6 +53,7 @@ struct BuildJob {
   std::string dir;                // the build folder (repoDir)
   std::vector<source> sources;    // the game repository at commit first, then the manifest's
   std::vector<std::string> cmd;   // the setup command, "{game}" filled in; empty when there is none
+  std::string refused;            // why the setup must not run with these folders; "" when it may
   std::chrono::system_clock::time_point began;
   // Set when the build is stopped (or a newer one starts): a download or an unpacking under way
   // ends at once.

@@ -23,6 +23,7 @@
 #include "platform/crash.h"
 #include "platform/fs.h"
 #include "platform/sys.h"
+#include "term/cmdline.h"
 #include "term/term.h"
 
 namespace {
@@ -31,6 +32,8 @@ constexpr const char* stoppedNotice = "Stopped. Build again to carry on: finishe
 constexpr const char* marker = "Setup stopped:";
 constexpr const char* startText = "Getting the recomp's source";
 constexpr const char* windDownText = "Waiting for the stopped build to wind down";
+constexpr const char* percentReason =
+    "The game folder's name holds %, which cmd would change. Rename the folder or copy the game to another one.";
 
 std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
   for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
@@ -69,7 +72,14 @@ void App::build() {
   job.sources = {{m.Repo, commit, m.name()}};
   job.sources.insert(job.sources.end(), m.Sources.begin(), m.Sources.end());
   job.cmd = perOS(m.Setup);
-  for (std::string& a : job.cmd) a = replaceAll(a, "{game}", job.game);
+  for (std::string& a : job.cmd) {
+    // cmd expands %NAME% on its command line whatever the quoting, so a game folder holding %
+    // would reach the setup changed (or name another folder).
+    if (a.find("{game}") != std::string::npos && job.game.find('%') != std::string::npos &&
+        term::cmdLike(job.cmd[0]))
+      job.refused = percentReason;
+    a = replaceAll(a, "{game}", job.game);
+  }
   job.began = now;
   {
     std::lock_guard<std::mutex> lock(mu);
@@ -140,6 +150,12 @@ int64_t App::runBuild(const BuildJob& job, File* log) {
   {
     std::unique_lock<std::mutex> lock(mu);
     if (!awaitTurn(lock, g)) return buildStopped;
+  }
+
+  if (!job.refused.empty()) {
+    out(job.refused + "\n", log, g);
+    setReason(job.refused, g);
+    return buildFailed;
   }
 
   for (const source& s : job.sources) {

@@ -70,6 +70,16 @@ std::string winCommandLine(std::string_view path, const std::vector<std::string>
   return line;
 }
 
+bool cmdLike(std::string_view program) {
+  size_t sep = program.find_last_of("\\/:");
+  std::string base(sep == std::string_view::npos ? program : program.substr(sep + 1));
+  for (char& c : base) c = char(std::tolower(static_cast<unsigned char>(c)));
+  auto endsWith = [&](std::string_view tail) {
+    return base.size() > tail.size() && base.compare(base.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return base == "cmd" || base == "cmd.exe" || endsWith(".cmd") || endsWith(".bat");
+}
+
 std::string_view envName(std::string_view entry) {
   size_t eq = entry.find('=', 1);
   return eq == std::string_view::npos ? entry : entry.substr(0, eq);

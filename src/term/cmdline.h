@@ -20,6 +20,11 @@ std::string winQuote(std::string_view arg, bool cmdSafe = false);
 // single spaces.
 std::string winCommandLine(std::string_view path, const std::vector<std::string>& args, bool cmdSafe = false);
 
+// Whether a program is run by cmd.exe: cmd itself, or a command script (.cmd or .bat), by its
+// file name in any case. Its arguments then need the cmdSafe quoting, and cmd expands %NAME% in
+// them whatever the quoting.
+bool cmdLike(std::string_view program);
+
 // The name of an environment entry "NAME=value" (a leading "=" belongs to the name, as in the
 // "=C:=C:\" entries of Windows).
 std::string_view envName(std::string_view entry);

@@ -1,14 +1,19 @@
 // The pseudo-console runner on Windows: the program runs under a fresh 250 × 50 pseudo console
 // (ConPTY) whose output arrives through a pipe; an exit waiter per process closes the console
-// when the process ends, which ends the output. Kill runs taskkill over the whole tree.
+// when the process ends, which ends the output. Each program starts inside a job object of its
+// own, so Kill ends its whole tree (orphans included) by ending the job; taskkill is the fallback
+// when no job could be made.
 #include <windows.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "core/log.h"
 #include "platform/win.h"
 #include "term/cmdline.h"
 #include "term/term.h"
@@ -114,6 +119,43 @@ struct Exit {
   DWORD code = 0;
 };
 
+// A job object that holds a started program and everything it starts. Kill-on-close: when the
+// last handle goes (the Proc is done with, or the installer itself ends, even by a crash), what
+// still runs in it is ended, so no part of a setup outlives the installer.
+using Job = std::shared_ptr<Handle>;
+
+Result<Job> makeJob() {
+  Job job = std::make_shared<Handle>(CreateJobObjectW(nullptr, nullptr));
+  if (!*job) return winErr("job object", "");
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job->get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+    return winErr("job object limits", "");
+  return job;
+}
+
+// The jobs of the programs started here that have not been waited for, by process id: Kill is
+// given only the id. An entry leaves with its Proc, so a reused id never reaches an old job.
+std::mutex jobsMu;
+std::map<DWORD, Job>& jobs() {
+  static auto* m = new std::map<DWORD, Job>;  // never freed: Kill may run while the process exits
+  return *m;
+}
+
+void forgetJob(DWORD pid, const Job& job) {
+  if (!job) return;
+  std::lock_guard<std::mutex> lock(jobsMu);
+  auto it = jobs().find(pid);
+  if (it != jobs().end() && it->second == job) jobs().erase(it);
+}
+
+// The number of processes still running in the job; -1 when the system cannot say.
+long activeIn(HANDLE job) {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+  if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr)) return -1;
+  return long(info.ActiveProcesses);
+}
+
 }  // namespace
 
 struct Proc::Impl {
@@ -121,6 +163,14 @@ struct Proc::Impl {
   Handle in;   // "conin": our write end of the console's input pipe
   DWORD pid = 0;
   std::shared_ptr<Exit> exit;
+  Job job;  // null when none could be made
+
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  // Dropping the job ends what the program left running (a helper that outlived it), as the
+  // job's last handle closes.
+  ~Impl() { forgetJob(pid, job); }
 };
 
 Proc::Proc() = default;
@@ -169,6 +219,8 @@ int64_t Proc::Wait() {
   }
   impl_->in.reset();
   impl_->out.reset();
+  forgetJob(impl_->pid, impl_->job);
+  impl_->job.reset();
   return int64_t(e->code);  // widened from unsigned: a status with the top bit set stays positive
 }
 
@@ -226,19 +278,39 @@ Result<Proc> Start(const std::string& folder, const std::string& name, const std
   si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   si.lpAttributeList = attrs.list();
 
-  // 10. The command line by the rules CommandLineToArgvW reverses.
-  std::wstring line = toWide(winCommandLine(*full, args));
+  // 10. The command line by the rules CommandLineToArgvW reverses. cmd reads its own command line
+  // (and a script's arguments) by other rules: there an unquoted & | < > ^ ( ) , ; = splits an
+  // argument or starts a second command, so for cmd every argument holding one is quoted too.
+  std::wstring line = toWide(winCommandLine(*full, args, cmdLike(*full)));
   std::vector<wchar_t> lineBuf(line.begin(), line.end());
   lineBuf.push_back(L'\0');  // CreateProcessW may write into it
   std::wstring dirW = toWide(folder);
 
-  // 11, 12.
+  // The job is made before the process. Without one the program still runs and Kill falls
+  // back to taskkill, which misses descendants whose parent has already ended.
+  Job job;
+  if (auto j = makeJob(); j.ok()) job = std::move(*j);
+  else note("setup runs without a job object (%s); Stop will use taskkill", j.error().message().c_str());
+
+  // 11, 12. Created suspended, so that it runs no instruction (and starts no child) before it
+  // is inside the job.
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(nullptr, lineBuf.data(), nullptr, nullptr, FALSE,
-                      EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, nullptr,
+                      EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, nullptr,
                       folder.empty() ? nullptr : dirW.c_str(), &si.StartupInfo, &pi))
     return winErr("start", *full);
-  CloseHandle(pi.hThread);
+  Handle thread(pi.hThread);
+  if (job && !AssignProcessToJobObject(job->get(), pi.hProcess)) {
+    note("setup runs without a job object (%s); Stop will use taskkill", winErr("job object", *full).message().c_str());
+    job.reset();
+  }
+  if (ResumeThread(thread.get()) == DWORD(-1)) {
+    Error e = winErr("start", *full);
+    TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hProcess);
+    return e;
+  }
+  thread.reset();
 
   // 13. The exit waiter: owns the process handle and the console from here on.
   auto exit = std::make_shared<Exit>();
@@ -272,14 +344,46 @@ Result<Proc> Start(const std::string& folder, const std::string& name, const std
   impl->in = std::move(ourIn);
   impl->pid = pi.dwProcessId;
   impl->exit = std::move(exit);
+  if (job) {
+    std::lock_guard<std::mutex> lock(jobsMu);
+    jobs()[pi.dwProcessId] = job;
+  }
+  impl->job = std::move(job);
   return Proc(std::move(impl));
 }
 
 void Kill(int64_t pid) {
-  if (pid <= 0) return;
-  // /T takes the whole tree, /F forces. A pid that no longer exists makes taskkill fail
-  // quietly; its output and result are of no use here.
-  (void)Command("taskkill", {"/T", "/F", "/PID", std::to_string(pid)}).run();
+  if (pid <= 0 || pid > int64_t(MAXDWORD)) return;
+  Job job;
+  {
+    std::lock_guard<std::mutex> lock(jobsMu);
+    auto it = jobs().find(DWORD(pid));
+    if (it != jobs().end()) job = it->second;  // our copy keeps the handle open while we wait
+  }
+  if (!job) {
+    // A program started without a job (or not by Start). /T takes the tree as far as parent ids
+    // still link it, /F forces. A pid that no longer exists makes taskkill fail quietly; its
+    // output and result are of no use here.
+    note("kill %lld: no job object, ending the tree with taskkill", static_cast<long long>(pid));
+    (void)Command("taskkill", {"/T", "/F", "/PID", std::to_string(pid)}).run();
+    return;
+  }
+  // Ending the job ends every process in it, whatever became of their parents. The call only
+  // starts the ends: wait until the job holds no running process. The caller may be the UI
+  // thread, so this waits 5 seconds at most.
+  if (!TerminateJobObject(job->get(), 1)) {
+    note("kill %lld: %s", static_cast<long long>(pid), winErr("end job", "").message().c_str());
+    return;
+  }
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  long left = activeIn(job->get());
+  while (left > 0 && std::chrono::steady_clock::now() < until) {
+    Sleep(5);
+    left = activeIn(job->get());
+  }
+  if (left != 0)
+    note("kill %lld: %s after 5 s", static_cast<long long>(pid),
+         left < 0 ? "could not count the setup's processes" : strf("%ld of the setup's processes still ran", left).c_str());
 }
 
 }  // namespace term

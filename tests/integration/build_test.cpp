@@ -248,6 +248,42 @@ TEST_F(Build, NoSetupCommandOrNoStart) {
   EXPECT_NE(noteLog().find("setup exit -1: Could not start the setup: "), std::string::npos);
 }
 
+// cmd expands %NAME% in a game folder put on its command line, quoted or not: with cmd or a
+// command script as the setup program, such a folder is refused before anything is downloaded.
+// Other programs get it as it is.
+TEST_F(Build, PercentInTheGameFolderOnlyForCmd) {
+  const std::string reasonText =
+      "The game folder's name holds %, which cmd would change. Rename the folder or copy the game to another one.";
+  game = tmp / "100% Quillon";
+  put(join({game, "FILE0001.EXE"}), "MZ");
+  a.st.Game = game;
+  struct Case {
+    std::vector<std::string> cmd;
+    bool refused;
+  } cases[] = {
+      {{"cmd", "/c", "Setup.cmd", "-Yes", "-GameDir", "{game}"}, true},
+      {{"C:\\Tools\\SETUP.BAT", "--game={game}"}, true},
+      {{toolPath("fakesetup"), "file:Quillon" + launcherExt, "args", "{game}"}, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cmd[0]);
+    a.m.Setup = {{osName, c.cmd}};
+    int before = host.hits();
+    a.build();
+    finished(++n);
+    if (c.refused) {
+      EXPECT_EQ(scr(), failScreen);
+      EXPECT_EQ(reason(), reasonText);
+      EXPECT_EQ(host.hits(), before) << "a refused build downloaded";
+      EXPECT_EQ(allLines().find("> "), std::string::npos) << allLines();
+    } else {
+      EXPECT_EQ(scr(), doneScreen) << allLines();
+      EXPECT_NE(allLines().find("[" + game + "]\n"), std::string::npos) << allLines();
+    }
+  }
+}
+
 // A failing second source: the first stays unpacked, the reason names the second, no setup runs.
 TEST_F(Build, FailingSecondSource) {
   host.fault(CodeHost::archivePath(toolRepo, "main"), Fault::status(404));
@@ -329,23 +365,22 @@ TEST_F(Build, FolderChosenDuringABuildIsForTheNextOne) {
   EXPECT_EQ(a.st.Game, otherGame);
 }
 
-// Cancel while the setup runs: the tree is ended, the start screen shows the notice and stays,
-// the log and the program log record -2.
+// Cancel while the setup runs: the tree is ended (a grandchild whose parent has already ended
+// included), the start screen shows the notice and stays, the log and the program log record -2.
 TEST_F(Build, CancelDuringTheSetup) {
-  std::string child = tmp / "child.pid", grand = tmp / "grand.pid";
-  setup({"file:Quillon" + launcherExt, "say:[1/2] Working\\n", "spawn:" + child + "," + grand, "sleep:600000"});
+  std::string child = tmp / "child.pid", mid = tmp / "mid.pid", grand = tmp / "grand.pid";
+  setup({"file:Quillon" + launcherExt, "say:[1/2] Working\\n", "spawn:" + child + ",@" + mid + "," + grand,
+         "sleep:600000"});
   a.build();
   ASSERT_TRUE(eventually([&] { return pid() != 0 && pidFromFile(child) && pidFromFile(grand); }, 60)) << allLines();
   int64_t setupPid = pid(), c = pidFromFile(child), g = pidFromFile(grand);
+  ASSERT_TRUE(eventually([&] { return !processAlive(pidFromFile(mid)); }, 20)) << "the middle process did not end";
   a.cancel();
-  bool gap = metWineKillGap({setupPid, c, g});
   EXPECT_EQ(scr(), startScreen);
   EXPECT_EQ(a.msg, stoppedNotice);
-  if (!gap) {
-    EXPECT_FALSE(processAlive(setupPid));
-    EXPECT_FALSE(processAlive(c));
-    EXPECT_FALSE(processAlive(g));
-  }
+  EXPECT_FALSE(processAlive(setupPid));
+  EXPECT_FALSE(processAlive(c));
+  EXPECT_FALSE(processAlive(g)) << "the orphaned grandchild outlived the stop";
   finished();
   for (int i = 0; i < 3; i++) a.Update(Input{});
   EXPECT_EQ(scr(), startScreen);  // neither done (a launcher exists) nor fail
@@ -353,7 +388,6 @@ TEST_F(Build, CancelDuringTheSetup) {
   EXPECT_EQ(pid(), 0);
   EXPECT_NE(buildLog().find("\n== exit code -2 after "), std::string::npos) << buildLog();
   EXPECT_NE(noteLog().find("setup exit -2: "), std::string::npos) << noteLog();
-  if (gap) GTEST_SKIP() << wineKillGap << " (the rest of the stop was checked after ending the tree by hand)";
 }
 
 // Cancel during a download: that download ends at once and nothing of it is unpacked, nothing
@@ -510,7 +544,7 @@ TEST_F(Build, NewBuildRightAfterStoppingASetup) {
   ASSERT_TRUE(eventually([&] { return pid() != 0 && allLines().find("old output") != std::string::npos; }, 60));
   int64_t old = pid();
   a.cancel();
-  bool gap = metWineKillGap({old});
+  EXPECT_FALSE(processAlive(old));
   setup({"say:[1/1] Fresh\\n", "file:Quillon" + launcherExt});
   a.build();
   finished(2);
@@ -519,7 +553,6 @@ TEST_F(Build, NewBuildRightAfterStoppingASetup) {
   EXPECT_EQ(allLines().find("old output"), std::string::npos) << allLines();
   EXPECT_EQ(pid(), 0);
   EXPECT_EQ(count(noteLog(), "setup exit -2: "), 1) << noteLog();
-  if (gap) GTEST_SKIP() << wineKillGap << " (the old setup was ended by hand)";
 }
 
 // Console output cut between two reads, as a pause between the setup's writes cuts it: a line's

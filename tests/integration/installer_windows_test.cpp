@@ -55,7 +55,7 @@ class RealExe : public testing::Test {
   void TearDown() override {
     // A test that stopped half-way: nothing it started may outlive it.
     if (prog) (void)prog->wait(0);
-    for (const char* f : {"setup.pid", "child.pid"})
+    for (const char* f : {"setup.pid", "child.pid", "helper.pid", "grand.pid"})
       if (int64_t p = pidFromFile(join({tmp.path(), "gates", f})); p > 0 && processAlive(p)) terminate(p);
   }
 
@@ -223,19 +223,38 @@ TEST_F(RealExe, BuildWithSetupCmd) {
   EXPECT_NE(programLog().find("setup exit 0:  (its output: " + logPath + ")"), std::string::npos) << programLog();
 }
 
-// A real click on "Cancel" while Setup.cmd runs a long program (fakesetup, which writes to the
-// console itself and so is seen under Wine too): the start screen shows the stop notice, the
-// setup's tree ends and the logs say -2.
+// The Setup.cmd of a long setup: it leaves a helper running with start /b (whose parent, cmd,
+// never waits for it), then runs fakesetup (which writes to the console itself and so is seen
+// under Wine too) with a child that ends at once and so leaves its own child orphaned.
+std::string longSetupCmd(const std::string& gates) {
+  std::string fake = "\"" + toolPath("fakesetup") + "\"";
+  return "@echo off\r\nstart /b \"\" " + fake + " \"pid:" + join({gates, "helper.pid"}) + "\" sleep:600000\r\n" + fake +
+         " \"say:[1/2] Building for a long time\\r\\n\" \"pid:" + join({gates, "setup.pid"}) + "\" \"spawn:@" +
+         join({gates, "child.pid"}) + "," + join({gates, "grand.pid"}) + "\" sleep:600000\r\n";
+}
+
+// The processes of the long setup, once all of them have written their ids.
+std::vector<int64_t> longSetupTree(const std::string& gates) {
+  std::vector<int64_t> tree;
+  eventually([&] {
+    tree.clear();
+    for (const char* f : {"helper.pid", "setup.pid", "grand.pid"})
+      if (int64_t p = pidFromFile(join({gates, f}))) tree.push_back(p);
+    return tree.size() == 3;
+  }, 60);
+  return tree;
+}
+
+// A real click on "Cancel" during the long setup: the start screen shows the stop notice, every
+// process of the setup's tree ends (the start /b helper and the orphan included) and the logs
+// say -2.
 TEST_F(RealExe, CancelClickStopsTheSetup) {
   std::string gates = tmp / "gates";
-  prepareBuild("@echo off\r\n\"" + toolPath("fakesetup") + "\" \"say:[1/2] Building for a long time\\r\\n\" \"pid:" +
-               join({gates, "setup.pid"}) + "\" \"spawn:" + join({gates, "child.pid"}) + "\" sleep:600000\r\n");
+  prepareBuild(longSetupCmd(gates));
   launch();
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(eventually([&] {
-    return pidFromFile(join({gates, "setup.pid"})) && pidFromFile(join({gates, "child.pid"}));
-  }, 60));
-  int64_t setup = pidFromFile(join({gates, "setup.pid"})), child = pidFromFile(join({gates, "child.pid"}));
+  std::vector<int64_t> tree = longSetupTree(gates);
+  ASSERT_EQ(tree.size(), 3u) << "the setup's processes did not all start";
   want.scr = workScreen;
   want.steps = 2;
   want.step = 1;
@@ -249,14 +268,23 @@ TEST_F(RealExe, CancelClickStopsTheSetup) {
   want.in.x = 784;
   want.in.y = 538;
   EXPECT_TRUE(showsScreen(win, want, "windows-start-after-cancel"));
-  bool gap = metWineKillGap({setup, child});
-  if (!gap) {
-    EXPECT_TRUE(eventually([&] { return !processAlive(setup) && !processAlive(child); }, 10));
-  }
+  for (int64_t p : tree) EXPECT_TRUE(eventually([&] { return !processAlive(p); }, 10)) << "process " << p << " outlived the stop";
   ASSERT_TRUE(eventually([&] { return programLog().find("setup exit -2: ") != std::string::npos; }, 30))
       << programLog();
   closeAndWait();
   std::string log = slurp(buildLog());
   EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code -2 after \\d+s\n$"))) << log;
-  if (gap) GTEST_SKIP() << wineKillGap << " (the rest of the stop was checked after ending the tree by hand)";
+}
+
+// Closing the window during the long setup ends the installer with status 0 and the whole tree
+// with it.
+TEST_F(RealExe, CloseDuringSetupEndsTheTree) {
+  std::string gates = tmp / "gates";
+  prepareBuild(longSetupCmd(gates));
+  launch();
+  if (HasFatalFailure()) return;
+  std::vector<int64_t> tree = longSetupTree(gates);
+  ASSERT_EQ(tree.size(), 3u) << "the setup's processes did not all start";
+  closeAndWait();
+  for (int64_t p : tree) EXPECT_TRUE(eventually([&] { return !processAlive(p); }, 10)) << "process " << p << " outlived the window";
 }

@@ -156,41 +156,38 @@ TEST(Proc, InputWaitEndsOnlyByKill) {
   EXPECT_FALSE(r.ended());
   EXPECT_TRUE(processAlive(p->Pid()));
   term::Kill(p->Pid());
-  if (metWineKillGap({p->Pid()})) {
-    r.join();
-    (void)p->Wait();
-    GTEST_SKIP() << wineKillGap;
-  }
   EXPECT_FALSE(processAlive(p->Pid()));
   r.join();
   int64_t code = p->Wait();
   EXPECT_EQ(r.text().find("not reached"), std::string::npos);
-  // SIGKILL reads as 128 + 9; taskkill /F leaves exit code 1.
+  // SIGKILL reads as 128 + 9; the ended job leaves exit code 1.
   EXPECT_EQ(code, windows ? 1 : 137);
 }
 
-// Kill takes the program, its child and its grandchild, and returns only when they are gone.
+// Kill takes the program, its child and its grandchild, and returns only when they are gone;
+// also when the grandchild's parent has already ended, so that no parent link leads to it.
 TEST(Proc, KillEndsTheWholeTree) {
-  TempDir tmp;
-  std::string child = tmp / "child.pid", grand = tmp / "grandchild.pid";
-  auto p = term::Start(tmp.path(), fakesetup(), {"spawn:" + child + "," + grand, "say:started\\n", "sleep:600000"});
-  ASSERT_TRUE(p.ok()) << p.error().message();
-  Reader r(*p);
-  int64_t c = waitForPid(child), g = waitForPid(grand);
-  ASSERT_NE(c, 0);
-  ASSERT_NE(g, 0);
-  ASSERT_TRUE(processAlive(c) && processAlive(g));
-  term::Kill(p->Pid());
-  if (metWineKillGap({p->Pid(), c, g})) {
+  for (bool orphan : {false, true}) {
+    SCOPED_TRACE(orphan ? "orphaned grandchild" : "three levels");
+    TempDir tmp;
+    std::string child = tmp / "child.pid", grand = tmp / "grandchild.pid";
+    auto p = term::Start(tmp.path(), fakesetup(),
+                         {"spawn:" + std::string(orphan ? "@" : "") + child + "," + grand, "say:started\\n", "sleep:600000"});
+    ASSERT_TRUE(p.ok()) << p.error().message();
+    Reader r(*p);
+    int64_t c = waitForPid(child), g = waitForPid(grand);
+    ASSERT_NE(c, 0);
+    ASSERT_NE(g, 0);
+    if (orphan) ASSERT_TRUE(eventually([&] { return !processAlive(c); }, 20)) << "the child did not end";
+    else ASSERT_TRUE(processAlive(c));
+    ASSERT_TRUE(processAlive(g));
+    term::Kill(p->Pid());
+    EXPECT_FALSE(processAlive(p->Pid()));
+    EXPECT_FALSE(processAlive(c));
+    EXPECT_FALSE(processAlive(g));
     r.join();
-    (void)p->Wait();
-    GTEST_SKIP() << wineKillGap;
+    EXPECT_EQ(p->Wait(), windows ? 1 : 137);
   }
-  EXPECT_FALSE(processAlive(p->Pid()));
-  EXPECT_FALSE(processAlive(c));
-  EXPECT_FALSE(processAlive(g));
-  r.join();
-  EXPECT_EQ(p->Wait(), windows ? 1 : 137);
 }
 
 // Wait on a program whose output was not read to the end still returns (the reader may stop

@@ -1,18 +1,72 @@
-// The Windows runner's own promises: an exit code with the top bit set stays positive.
+// The Windows runner's own promises: an exit code with the top bit set stays positive; a command
+// script gets game folders with cmd's special characters whole; what a setup leaves running
+// ends with its job.
 #include <gtest/gtest.h>
 
+#include "core/path.h"
+#include "platform/fs.h"
 #include "support/proc.h"
+#include "support/procs.h"
 #include "support/tmp.h"
 #include "term/term.h"
+
+namespace {
+
+int64_t drain(term::Proc& p) {
+  char buf[4096];
+  for (;;) {
+    auto n = p.read(buf, sizeof buf);
+    if (!n.ok() || *n == 0) break;
+  }
+  return p.Wait();
+}
+
+}  // namespace
 
 TEST(ProcWindows, TopBitExitCodeIsPositive) {
   TempDir tmp;
   auto p = term::Start(tmp.path(), toolPath("fakesetup"), {"exit:3221225477"});  // 0xC0000005
   ASSERT_TRUE(p.ok()) << p.error().message();
-  char buf[4096];
-  for (;;) {
-    auto n = p->read(buf, sizeof buf);
-    if (!n.ok() || *n == 0) break;
+  EXPECT_EQ(drain(*p), int64_t(3221225477LL));
+}
+
+// The product's command form (cmd /c Setup.cmd -Yes -GameDir {game}) with game folders that cmd
+// would split or act on unquoted: the script's third argument is the whole folder, in quotes,
+// and nothing after an & runs (md would make the folder "hacked").
+TEST(ProcWindows, CmdScriptGetsTheGameFolderWhole) {
+  const char* names[] = {"Quillon&md,hacked", "Quillon,CD", "Quillon;CD=1", "Quillon (CD)", "a^b", "x|md hacked",
+                         "Quillon!", "Quillon CD"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    TempDir tmp;
+    ASSERT_FALSE(writeFile(join({tmp.path(), "Setup.cmd"}), "@echo off\r\n> arg3.txt echo %3\r\n> arg2.txt echo %2\r\n"));
+    std::string game = join({"D:\\Games", name});
+    auto p = term::Start(tmp.path(), "cmd", {"/c", "Setup.cmd", "-Yes", "-GameDir", game});
+    ASSERT_TRUE(p.ok()) << p.error().message();
+    EXPECT_EQ(drain(*p), 0);
+    EXPECT_EQ(slurp(join({tmp.path(), "arg2.txt"})), "-GameDir\r\n");
+    EXPECT_EQ(slurp(join({tmp.path(), "arg3.txt"})), "\"" + game + "\"\r\n");
+    EXPECT_FALSE(isDir(join({tmp.path(), "hacked"}))) << "cmd ran what followed a special character";
+    EXPECT_FALSE(isDir(join({tmp.path(), "md"})));
   }
-  EXPECT_EQ(p->Wait(), int64_t(3221225477LL));
+}
+
+// A helper that the setup leaves running with start /b outlives cmd, but not the setup's run:
+// once the output has ended and the run is waited for, the job that held the tree ends it.
+TEST(ProcWindows, HelperLeftRunningEndsWithTheRun) {
+  TempDir tmp;
+  std::string helper = join({tmp.path(), "helper.pid"});
+  ASSERT_FALSE(writeFile(join({tmp.path(), "Setup.cmd"}), "@echo off\r\nstart /b \"\" \"" + toolPath("fakesetup") +
+                                                            "\" \"pid:" + helper + "\" sleep:600000\r\n:wait\r\nif not exist \"" +
+                                                            helper + "\" goto wait\r\necho done\r\n"));
+  int64_t h = 0;
+  {
+    auto p = term::Start(tmp.path(), "cmd", {"/c", "Setup.cmd"});
+    ASSERT_TRUE(p.ok()) << p.error().message();
+    EXPECT_EQ(drain(*p), 0);
+    h = pidFromFile(helper);
+    ASSERT_NE(h, 0) << "the helper did not start";
+  }
+  EXPECT_TRUE(eventually([&] { return !processAlive(h); }, 10)) << "the start /b helper outlived the setup's run";
+  if (processAlive(h)) terminate(h);
 }

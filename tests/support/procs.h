@@ -16,8 +16,3 @@ bool underWine();
 int64_t pidFromFile(const std::string& path);
 // Ends one process at once (SIGKILL, TerminateProcess), for cleaning up after a skipped test.
 void terminate(int64_t pid);
-// Under Wine, taskkill rejects /T and ends nothing, so term::Kill cannot end a tree there. True
-// (after ending the listed processes itself, so nothing is left behind) when that gap is met:
-// the caller then skips with wineKillGap as the reason.
-bool metWineKillGap(std::initializer_list<int64_t> pids);
-inline constexpr const char* wineKillGap = "Wine's taskkill rejects /T and ends nothing, so Kill cannot end a process tree under Wine";

@@ -7,7 +7,8 @@
 //   pid:FILE     writes this process's id to FILE
 //   spawn:A,B..  starts a copy of itself that writes its id to A, starts the rest of the list the
 //                same way and sleeps; a name starting with "!" also leaves the session, one
-//                starting with "~" ignores hang-up signals (POSIX)
+//                starting with "~" ignores hang-up signals (POSIX), and one starting with "@"
+//                ends as soon as it has started the rest, leaving them orphaned
 //   await:FILE   waits until FILE exists (20 s at most)
 //   sleep:MS     waits MS milliseconds
 //   read         waits for one byte of typed input, then prints "got input"
@@ -92,9 +93,11 @@ inline int runSetup(const std::vector<std::string>& args) {
         child.push_back("nohup");
         first.erase(0, 1);
       }
+      bool orphans = !first.empty() && first[0] == '@';
+      if (orphans) first.erase(0, 1);
       child.push_back("pid:" + first);
       if (!rest.empty()) child.push_back("spawn:" + rest);
-      child.push_back("sleep:600000");
+      if (!orphans) child.push_back("sleep:600000");
       spawnSelf(child);
     } else if (op == "leave") {
       leaveSession();
