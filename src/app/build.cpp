@@ -31,6 +31,11 @@ constexpr const char* stoppedNotice = "Stopped. Build again to carry on: finishe
 constexpr const char* marker = "Setup stopped:";
 constexpr const char* startText = "Getting the recomp's source";
 constexpr const char* windDownText = "Waiting for the stopped build to wind down";
+// The longest build folder that the setup can work in: cmd cannot take a folder of 248 characters
+// or more as its current one (Windows keeps room for an 8.3 name below MAX_PATH), so a setup
+// started there runs elsewhere (Wine starts it in the Windows folder) or fails half-way. Counted
+// in UTF-16 code units, as Windows counts a path, on every system.
+constexpr size_t maxBuildDir = 247;
 
 std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
   for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
@@ -140,6 +145,14 @@ int64_t App::runBuild(const BuildJob& job, File* log) {
   {
     std::unique_lock<std::mutex> lock(mu);
     if (!awaitTurn(lock, g)) return buildStopped;
+  }
+
+  if (size_t n = utf16Units(job.dir); n > maxBuildDir) {
+    setReason(strf("The build folder's path is too long for the setup (%llu characters; at most %llu). "
+                   "Choose a shorter one with \"Change…\".",
+                   static_cast<unsigned long long>(n), static_cast<unsigned long long>(maxBuildDir)),
+              g);
+    return buildFailed;
   }
 
   for (const source& s : job.sources) {
