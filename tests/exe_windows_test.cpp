@@ -43,4 +43,8 @@ TEST(Exe, ApplicationManifest) {
   EXPECT_NE(xml.find("PerMonitorV2"), std::string::npos);
   EXPECT_NE(xml.find("level=\"asInvoker\""), std::string::npos);
   EXPECT_NE(xml.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos);  // Windows 10
+  // Paths past MAX_PATH without the \\?\ form, where the system allows them.
+  EXPECT_NE(xml.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>"),
+            std::string::npos)
+      << xml;
 }

@@ -43,3 +43,24 @@ TEST(Unicode, UpperFirst) {
   EXPECT_EQ(toUpper(0x0101), char32_t(0x0100));
   EXPECT_EQ(toUpper(0x0100), char32_t(0x0100));
 }
+
+// The length of a path as Windows counts it: UTF-16 code units. A character outside the BMP is
+// two, any other character one, and each byte of an invalid sequence one (as U+FFFD).
+TEST(Unicode, Utf16Units) {
+  struct Case {
+    const char* in;
+    size_t want;
+  } cases[] = {
+      {"", 0},
+      {"C:\\Games\\Quillon", 16},
+      {"\xc5\x81\xc3\xb3" "d\xc5\xba", 4},                             // Łódź: 7 bytes
+      {"\xd0\x9f\xd1\x91\xd1\x82\xd1\x80", 4},                         // Пётр: 8 bytes
+      {"\xe2\x80\xa6\xe2\x82\xac", 2},                                 // …€: 6 bytes
+      {"\xf0\x9d\x84\x9e", 2},                                         // 𝄞: a surrogate pair
+      {"a\xf0\x9f\x8e\xae" "b", 4},                                    // a🎮b
+      {"\xff\xfe", 2},                                                 // invalid bytes
+      {"\xe2\x80", 2},                                                 // a truncated sequence
+      {"\xed\xa0\x80", 3},                                             // an encoded surrogate is invalid
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf16Units(c.in), c.want) << c.in;
+}

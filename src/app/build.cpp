@@ -18,6 +18,7 @@
 #include "config.h"
 #include "core/fetch.h"
 #include "core/log.h"
+#include "core/os.h"
 #include "core/path.h"
 #include "core/unicode.h"
 #include "platform/crash.h"
@@ -34,6 +35,11 @@ constexpr const char* startText = "Getting the recomp's source";
 constexpr const char* windDownText = "Waiting for the stopped build to wind down";
 constexpr const char* percentReason =
     "The game folder's name holds %, which cmd would change. Rename the folder or copy the game to another one.";
+// The longest build folder that the setup can work in: cmd cannot take a folder of 248 characters
+// or more as its current one (Windows keeps room for an 8.3 name below MAX_PATH), so a setup
+// started there runs elsewhere (Wine starts it in the Windows folder) or fails half-way. Counted
+// in UTF-16 code units, as Windows counts a path. Other systems have no such limit.
+constexpr size_t maxBuildDir = 247;
 
 std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
   for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
@@ -155,6 +161,13 @@ int64_t App::runBuild(const BuildJob& job, File* log) {
   if (!job.refused.empty()) {
     out(job.refused + "\n", log, g);
     setReason(job.refused, g);
+    return buildFailed;
+  }
+  if (size_t n = utf16Units(job.dir); windows && n > maxBuildDir) {
+    setReason(strf("The build folder's path is too long for the setup (%llu characters; at most %llu). "
+                   "Choose a shorter one with \"Change…\".",
+                   static_cast<unsigned long long>(n), static_cast<unsigned long long>(maxBuildDir)),
+              g);
     return buildFailed;
   }
 

@@ -1,4 +1,4 @@
-// Unicode white space and the simple upper-case mapping.
+// Unicode white space, the simple upper-case mapping and the UTF-16 length of text.
 #include "core/unicode.h"
 
 #include <algorithm>
@@ -271,4 +271,10 @@ std::string upperFirst(std::string_view s) {
   else out += s[0];
   out.append(s.substr(n));
   return out;
+}
+
+size_t utf16Units(std::string_view s) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size();) n += decodeRune(s, i) >= 0x10000 ? 2 : 1;
+  return n;
 }

@@ -1,4 +1,5 @@
-// Unicode white space and upper case over UTF-8 text (decoding and encoding: core/utf8.h).
+// Unicode white space, upper case and UTF-16 length over UTF-8 text (decoding and encoding:
+// core/utf8.h).
 #pragma once
 
 #include <cstddef>
@@ -16,3 +17,6 @@ std::string_view trimSpace(std::string_view s);
 char32_t toUpper(char32_t c);
 // s with its first character upper-cased; the rest as it is.
 std::string upperFirst(std::string_view s);
+// The length of s in UTF-16 code units: the characters that Windows counts in a path. A character
+// outside the BMP is two, each byte of an invalid sequence one (it would become U+FFFD).
+size_t utf16Units(std::string_view s);

@@ -39,11 +39,12 @@ Error winErr(const char* op, const std::string& path, DWORD code) {
 }
 
 std::wstring longPath(const std::string& p) {
+  // Already in the \\?\ or \\.\ form: taken as it is (cleaning would take "." for a folder).
+  if (p.size() >= 4 && p[0] == '\\' && p[1] == '\\' && (p[2] == '?' || p[2] == '.') && p[3] == '\\')
+    return toWide(p);
   std::string c = clean(p);
   if (c.size() >= 3 && c[1] == ':' && c[2] == '\\') return L"\\\\?\\" + toWide(c);
-  if (c.size() > 2 && c[0] == '\\' && c[1] == '\\' && c[2] != '?' && c[2] != '.')
-    return L"\\\\?\\UNC\\" + toWide(c.substr(2));
-  if (c.size() > 2 && c[0] == '\\' && c[1] == '\\') return toWide(p);  // already \\?\ or \\.\ form
+  if (c.size() > 2 && c[0] == '\\' && c[1] == '\\') return L"\\\\?\\UNC\\" + toWide(c.substr(2));
   // Relative or drive-relative: make it absolute first, then the same rule applies.
   std::wstring w = toWide(c);
   DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);

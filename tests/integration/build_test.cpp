@@ -578,3 +578,61 @@ TEST_F(Build, OutputSplitBetweenReads) {
   std::string log = buildLog();
   EXPECT_NE(log.find("\n" + body + "\n== exit code 4 after "), std::string::npos) << log;
 }
+
+namespace {
+
+// A build root under base whose build folder (the root joined with "quillon-recomp") is exactly
+// units UTF-16 code units long. Its folders are named "Łódź-𝄞-" and x's: 𝄞 is two code units
+// (four bytes), the other letters outside ASCII one code unit each (two bytes). base is ASCII.
+std::string rootFor(const std::string& base, size_t units) {
+  const std::string piece = "\xc5\x81\xc3\xb3" "d\xc5\xba-\xf0\x9d\x84\x9e-";  // 8 code units, 13 bytes
+  for (char c : base) EXPECT_EQ(static_cast<unsigned char>(c) & 0x80, 0) << base;
+  size_t have = base.size() + 1 + std::string("quillon-recomp").size();
+  EXPECT_LE(have + 10, units) << base;
+  std::string root = base;
+  while (have < units) {
+    size_t left = units - have, take = left > 70 ? 60 : left;  // a separator, piece and x's
+    root = join({root, piece + std::string(take - 1 - 8, 'x')});
+    have += take;
+  }
+  return root;
+}
+
+}  // namespace
+
+// cmd cannot work in a folder of 248 characters or more: such a build folder is refused when the
+// build starts, before any download, with its length in UTF-16 code units (as Windows counts);
+// one of 247 builds as usual. Other systems have no such limit.
+TEST_F(Build, BuildFolderLengthLimit) {
+  const char* refusal = "The build folder's path is too long for the setup (%d characters; at most 247). "
+                        "Choose a shorter one with \"Change\xe2\x80\xa6\".";
+  struct Case {
+    size_t units;
+    bool refused;
+  } cases[] = {{247, false}, {248, windows}, {300, windows}};  // only Windows has the limit
+  setup({"say:[1/1] Building\\n", "file:Quillon" + launcherExt});
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.units);
+    a.st.Root = rootFor(tmp / "roots", c.units);
+    std::string repo = a.repoDir();
+    int before = host.hits();
+    a.build();
+    finished(++n);
+    if (c.refused) {
+      EXPECT_EQ(scr(), failScreen);
+      EXPECT_EQ(reason(), strf(refusal, int(c.units)));
+      EXPECT_EQ(host.hits(), before) << "downloaded before refusing";
+      EXPECT_FALSE(isDir(repo));
+      EXPECT_EQ(allLines().find("Downloading"), std::string::npos) << allLines();
+      EXPECT_NE(buildLog().find("\n== exit code -1 after "), std::string::npos) << buildLog();
+      EXPECT_NE(noteLog().find("setup exit -1: " + strf(refusal, int(c.units))), std::string::npos) << noteLog();
+    } else {
+      EXPECT_EQ(scr(), doneScreen) << reason() << "\n" << allLines();
+      EXPECT_EQ(host.hits(), before + 2);
+      EXPECT_TRUE(fileExists(join({repo, "README.md"})));
+      ASSERT_EQ(a.launchers.size(), 1u);
+      EXPECT_EQ(a.launchers[0], join({repo, "Quillon" + launcherExt}));
+    }
+  }
+}

@@ -62,8 +62,8 @@ class RealExe : public testing::Test {
   // The environment of the installer: its folders in the test's folder, the code host on
   // loopback.
   std::vector<std::string> env() {
-    return {"APPDATA=" + tmp / "appdata", "USERPROFILE=" + tmp / "home", "TEMP=" + tmp / "temp",
-            "TMP=" + tmp / "temp", "RECOMP_WEB_URL=" + host.webURL(), "RECOMP_API_URL=" + host.apiURL()};
+    return {"APPDATA=" + appdata, "LOCALAPPDATA=" + localAppdata, "USERPROFILE=" + home, "TEMP=" + temp,
+            "TMP=" + temp, "RECOMP_WEB_URL=" + host.webURL(), "RECOMP_API_URL=" + host.apiURL()};
   }
 
   // A game folder and a saved state naming it and the build root; the archives, the game's with
@@ -109,14 +109,16 @@ class RealExe : public testing::Test {
   }
 
   std::string programLog() {
-    auto t = readFile(join({tmp / "appdata", "vostrel", "launcher.log"}));
+    auto t = readFile(join({appdata, "vostrel", "launcher.log"}));
     return t.ok() ? *t : "";
   }
 
   TempDir tmp;
   CodeHost host;
+  std::string home = tmp / "home", appdata = tmp / "appdata", localAppdata = tmp / "localappdata",
+              temp = tmp / "temp";
   std::string game = tmp / "Quillon CD", root = tmp / "build root";
-  std::string statePath = join({tmp / "appdata", "vostrel", "quillon-recomp.json"});
+  std::string statePath = join({appdata, "vostrel", "quillon-recomp.json"});
   App want;  // draws what the window should show
   std::unique_ptr<Started> prog;
   WindowId win = 0;
@@ -287,4 +289,69 @@ TEST_F(RealExe, CloseDuringSetupEndsTheTree) {
   ASSERT_EQ(tree.size(), 3u) << "the setup's processes did not all start";
   closeAndWait();
   for (int64_t p : tree) EXPECT_TRUE(eventually([&] { return !processAlive(p); }, 10)) << "process " << p << " outlived the window";
+}
+
+// A user whose profile folder's name is not ASCII ("Пётр Łukasz", its AppData inside it, the
+// temporary folder too) and a game folder named outside ASCII as well; the saved state names only
+// the game, so the build root is the default one under the profile. -build reaches the done screen:
+// the archives are unpacked there, Setup.cmd finds the game through {game} and leaves its
+// launcher, and the state file under that AppData holds the default root, the game and the commit.
+TEST_F(RealExe, BuildUnderANonAsciiProfile) {
+  home = tmp / "\xd0\x9f\xd1\x91\xd1\x82\xd1\x80 \xc5\x81ukasz";  // Пётр Łukasz
+  appdata = join({home, "AppData", "Roaming"});
+  localAppdata = join({home, "AppData", "Local"});
+  temp = join({localAppdata, "Temp"});
+  statePath = join({appdata, "vostrel", "quillon-recomp.json"});
+  game = tmp / "Quillon \xe2\x80\x93 \xc5\x81\xc3\xb3" "d\xc5\xba \xd0\x94\xd0\xb8\xd1\x81\xd0\xba";  // Quillon – Łódź Диск
+  root = join({home, "recomp"});
+  put(join({temp, ".keep"}));
+  put(join({game, "FILE0001.EXE"}), "MZ");
+  std::string quoted;  // the folder as a JSON string: its backslashes doubled
+  for (char c : game) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  put(statePath, "{\"game\": \"" + quoted + "\"}");
+  std::string top = "quillon-recomp-" + std::string(commit) + "/";
+  host.archive(gameRepo, commit,
+               makeZip({zfile(top + "Setup.cmd", "@echo off\r\n"
+                                                 "if not \"%~2\" == \"-GameDir\" exit /b 5\r\n"
+                                                 "if not exist \"%~3\\FILE0001.EXE\" exit /b 4\r\n"
+                                                 "echo [1/1] Building\r\n"
+                                                 "> \"Quillon (recomp).cmd\" echo @echo playing\r\n"
+                                                 "exit /b 0\r\n"),
+                        zfile(top + "tools/\xc3\xa9t\xc3\xa9.txt", "summer\n")}));  // été.txt
+  host.archive(toolRepo, "main", makeZip({zfile("tarnwick-main/tool.txt", "tarnwick\n")}));
+  prepareFrom(want, productManifest());
+  want.st.Root = root;
+  want.st.Game = game;
+  want.found = "The folder you chose before";
+  launch();
+  if (HasFatalFailure()) return;
+
+  auto saved = [&] {
+    state now;
+    auto text = readFile(statePath);
+    return text.ok() && parseState(*text, now) && now.Built == commit;
+  };
+  ASSERT_TRUE(eventually(saved, 60)) << slurp(statePath) << programLog();
+  state now;
+  ASSERT_TRUE(parseState(slurp(statePath), now));
+  EXPECT_EQ(now.Root, root);
+  EXPECT_EQ(now.Game, game);
+
+  std::string repo = join({root, "quillon-recomp"});
+  want.st.Built = commit;
+  want.scr = doneScreen;
+  want.launchers = {join({repo, "Quillon (recomp).cmd"})};
+  EXPECT_TRUE(showsScreen(win, want, "windows-done-non-ascii-profile", 10));
+  closeAndWait();
+
+  EXPECT_EQ(slurp(join({repo, "tools", "\xc3\xa9t\xc3\xa9.txt"})), "summer\n");
+  EXPECT_EQ(slurp(join({root, "tarnwick", "tool.txt"})), "tarnwick\n");
+  std::string logPath = buildLog();
+  std::string log = slurp(logPath);
+  EXPECT_EQ(log.rfind("recomp installer: " + gameRepo + " at " + commit + ", windows/amd64\ngame: " + game +
+                          "\nbuilding in: " + repo + "\n", 0),
+            0u)
+      << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code 0 after \\d+s\n$"))) << log;
+  EXPECT_NE(programLog().find("setup exit 0:  (its output: " + logPath + ")"), std::string::npos) << programLog();
 }

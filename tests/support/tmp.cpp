@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <random>
 
 #include "core/path.h"
@@ -57,9 +56,4 @@ std::string slurp(const std::string& path) {
   auto r = readFile(path);
   EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message());
   return r.ok() ? *r : std::string();
-}
-
-void removeAll(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::remove_all(std::filesystem::u8path(path), ec);
 }

@@ -1,0 +1,98 @@
+// The installer's own files in folders whose paths pass 260 characters (MAX_PATH, the old limit of
+// Windows file calls): the saved state, the program log, a build log, the unpacking of a downloaded
+// archive and the launcher search. Under Wine this is the Windows file layer on such paths.
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "config.h"
+#include "core/fetch.h"
+#include "core/log.h"
+#include "core/os.h"
+#include "core/path.h"
+#include "platform/fs.h"
+#include "support/codehost.h"
+#include "support/proc.h"
+#include "support/tmp.h"
+#include "support/zipwrite.h"
+
+namespace {
+
+const std::string gameRepo = "brenvik/quillon-recomp";
+const std::string launcherExt = windows ? ".cmd" : ".sh";
+
+// base joined with folders of 50 characters until the path is at least n characters long.
+std::string deep(const std::string& base, size_t n) {
+  std::string p = base;
+  for (int i = 0; p.size() < n; i++) p = join({p, strf("%02d-", i) + std::string(47, 'd')});
+  return p;
+}
+
+}  // namespace
+
+TEST(LongPaths, InstallerFilesPastMaxPath) {
+  TempDir tmp;
+  CodeHost host;
+  HostEnv hostEnv(host);
+  OwnTemp temp;
+  std::string config = deep(tmp / "config", 300);
+  ScopedEnv configEnv(windows ? "APPDATA" : "XDG_CONFIG_HOME", config);
+  std::string root = deep(tmp / "root", 300);
+  std::string game = tmp / "Quillon CD";
+  put(join({game, "FILE0001.EXE"}), "MZ");
+
+  App a;
+  a.m.Title = "Quillon";
+  a.m.Repo = gameRepo;
+  a.m.Game.Files = {"FILE0001.EXE|file0001.exe"};
+  a.m.Setup = {{osName, {toolPath("fakesetup"), "file:Quillon" + launcherExt}}};
+  a.m.Play = "Quillon*";
+  a.st.Root = root;
+  a.st.Game = game;
+  a.stPath = statePath(a.m.name());
+  ASSERT_GT(a.stPath.size(), 300u) << a.stPath;
+
+  // Unpacking a downloaded archive: files, a folder of its own and a launcher, each past the limit.
+  std::string repo = a.repoDir();
+  std::string top = "quillon-recomp-x/";
+  host.archive(gameRepo, commit,
+               makeZip({zdir(top + "assets/"), zfile(top + "assets/levels/level01.dat", std::string(70000, 'L')),
+                        zfile(top + "Quillon (recomp)" + launcherExt, "launcher\n", 0755),
+                        zfile(top + "Quillon readme.txt", "read me\n")}));
+  Error e = fetch(gameRepo, commit, repo);
+  ASSERT_FALSE(e) << e.message();
+  EXPECT_EQ(slurp(join({repo, "assets", "levels", "level01.dat"})).size(), 70000u);
+  EXPECT_TRUE(isDir(join({repo, "assets"})));
+  EXPECT_TRUE(temp.leftovers().empty());
+
+  // The launcher search there.
+  a.findLaunchers(repo);
+  EXPECT_EQ(a.launchers, std::vector<std::string>{join({repo, "Quillon (recomp)" + launcherExt})});
+
+  // The saved state, written over twice (the second time replaces the first).
+  a.save();
+  a.st.Built = commit;
+  a.save();
+  state back;
+  ASSERT_TRUE(parseState(slurp(a.stPath), back)) << a.stPath;
+  EXPECT_EQ(back.Root, root);
+  EXPECT_EQ(back.Game, game);
+  EXPECT_EQ(back.Built, commit);
+
+  // A build there writes its build log under the root and its line in the program log. On
+  // Windows cmd could not run in its folder, so the build is refused before downloading; other
+  // systems build there.
+  a.build();
+  std::string programLog = join({config, "vostrel", "launcher.log"});
+  ASSERT_TRUE(eventually([&] { return fileExists(programLog) && slurp(programLog).find("setup exit ") != std::string::npos; }, 60))
+      << programLog;
+  std::string outcome = windows ? "setup exit -1: The build folder's path is too long" : "setup exit 0: ";
+  EXPECT_NE(slurp(programLog).find(outcome), std::string::npos) << slurp(programLog);
+  { std::lock_guard<std::mutex> lock(a.mu); }  // finish has let go of the App
+  EXPECT_EQ(dir(a.logPath), join({root, "logs"}));
+  std::string log = slurp(a.logPath);
+  EXPECT_EQ(log.rfind("recomp installer: " + gameRepo, 0), 0u) << log;
+  EXPECT_NE(log.find("\nbuilding in: " + repo + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(windows ? "\n== exit code -1 after " : "\n== exit code 0 after "), std::string::npos) << log;
+  EXPECT_NE(slurp(programLog).find("(its output: " + a.logPath + ")"), std::string::npos) << slurp(programLog);
+  EXPECT_EQ(host.hits(), windows ? 1 : 2) << "a refused build downloaded, or an allowed one did not";
+}
