@@ -7,6 +7,7 @@
 #include "platform/fs.h"
 #include "support/proc.h"
 #include "support/procs.h"
+#include "support/run.h"
 #include "support/tmp.h"
 #include "term/term.h"
 
@@ -69,4 +70,23 @@ TEST(ProcWindows, HelperLeftRunningEndsWithTheRun) {
   }
   EXPECT_TRUE(eventually([&] { return !processAlive(h); }, 10)) << "the start /b helper outlived the setup's run";
   if (processAlive(h)) terminate(h);
+}
+
+// A crash of the installer (here a program that starts a setup and then ends abruptly, the
+// system closing its handles) ends the setup's whole tree with it: nothing of a setup runs on
+// without the installer that shows it.
+TEST(ProcWindows, InstallerCrashEndsTheSetupTree) {
+  TempDir tmp;
+  std::string setup = join({tmp.path(), "setup.pid"}), child = join({tmp.path(), "child.pid"}),
+              grand = join({tmp.path(), "grand.pid"});
+  Ran r = runProgram({toolPath("abandon"), tmp.path(), grand, toolPath("fakesetup"), "pid:" + setup,
+                      "spawn:" + child + "," + grand, "sleep:600000"},
+                     {}, 60);
+  EXPECT_EQ(r.status, 7) << r.err;
+  const int64_t tree[] = {pidFromFile(setup), pidFromFile(child), pidFromFile(grand)};
+  for (int64_t p : tree) ASSERT_NE(p, 0) << "the setup's processes did not all start";
+  for (int64_t p : tree)
+    EXPECT_TRUE(eventually([&] { return !processAlive(p); }, 10)) << "process " << p << " outlived the installer";
+  for (int64_t p : tree)
+    if (processAlive(p)) terminate(p);
 }
