@@ -21,12 +21,18 @@ std::string dirFor(bool win, std::string_view p);
 // The length of a leading volume name ("C:", "\\host\share"); 0 with POSIX rules.
 size_t volumeLenFor(bool win, std::string_view p);
 bool isSepFor(bool win, char c);
+// A bare drive ("D:", "d:") with Windows rules becomes that drive's root ("D:\"): on its own it
+// names the drive's current folder, which belongs to the process (its current folder when that is
+// on the drive, else the "=D:" variable of its environment), never the folder meant. Every other
+// path, and every path with POSIX rules, comes back unchanged.
+std::string driveRootFor(bool win, std::string_view p);
 
 inline std::string clean(std::string_view p) { return cleanFor(windows, p); }
 inline std::string join(std::initializer_list<std::string_view> parts) { return joinFor(windows, parts); }
 inline std::string base(std::string_view p) { return baseFor(windows, p); }
 inline std::string dir(std::string_view p) { return dirFor(windows, p); }
 inline bool isSep(char c) { return isSepFor(windows, c); }
+inline std::string driveRoot(std::string_view p) { return driveRootFor(windows, p); }
 
 // The extension of the last element: from its last "." to the end, dot included; "" without one.
 std::string ext(std::string_view p);
