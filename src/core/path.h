@@ -9,7 +9,8 @@
 #include "core/os.h"
 
 // Collapses repeated separators, resolves "." and ".." textually and drops a trailing separator;
-// with Windows rules every slash becomes a backslash and a drive or UNC prefix is kept apart.
+// with Windows rules every slash becomes a backslash, a drive or UNC prefix is kept apart, and a
+// relative path that would come out as a drive path ("a\..\D:") keeps ".\" in front.
 std::string cleanFor(bool win, std::string_view p);
 // Joins the non-empty pieces with the separator and cleans the result. With Windows rules a bare
 // drive such as "D:" joined with a name gives "D:\name" (the drive's root), never "D:name".

@@ -74,7 +74,8 @@ class MoveLoop : public testing::Test {
     std::thread driver([&] {
       HWND h = nullptr;
       std::wstring t = toWide(title);
-      if (!eventually([&] { return (h = FindWindowW(L"RecompInstaller", t.c_str())) != nullptr && IsWindowVisible(h); })) {
+      auto shown = [&] { return (h = FindWindowW(L"RecompInstaller", t.c_str())) != nullptr && IsWindowVisible(h); };
+      if (!eventually(shown)) {
         ADD_FAILURE() << "the window did not open";
         game.stop = true;
         return;
