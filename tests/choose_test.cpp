@@ -13,19 +13,33 @@
 namespace {
 
 TEST(PickedFolder, TrimmedAndWithoutTrailingSeparators) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"D:\\\r\n", "D:"},  // a drive root
-      {"/", "/"},          // one character stays
-      {"\\", "\\"},
-      {"  C:\\Games\\Quillon \t\r\n", "C:\\Games\\Quillon"},
-      {"C:\\Games\\Quillon\\\\/", "C:\\Games\\Quillon"},
-      {"/home/u/Quillon/\n", "/home/u/Quillon"},
-      {"", ""},  // cancelled
-      {"\r\n", ""},
-      {"//", ""},
-      {"\xEF\xBB\xBF" "C:\\Users\\Jos\xC3\xA9\\Quillon\r\n", "C:\\Users\\Jos\xC3\xA9\\Quillon"},
+  const struct {
+    const char* out;
+    const char* posix;  // the folder with POSIX rules
+    const char* win;    // with Windows rules
+  } cases[] = {
+      // A drive root keeps its separator: "D:" alone would be the drive's current folder.
+      {"D:\\\r\n", "D:", "D:\\"},
+      {"d:\\", "d:", "d:\\"},
+      {"D:/", "D:", "D:\\"},
+      {"D:", "D:", "D:\\"},
+      {"D:\\Games\\", "D:\\Games", "D:\\Games"},
+      {"/", "/", "/"},  // one character stays
+      {"\\", "\\", "\\"},
+      {"  C:\\Games\\Quillon \t\r\n", "C:\\Games\\Quillon", "C:\\Games\\Quillon"},
+      {"C:\\Games\\Quillon\\\\/", "C:\\Games\\Quillon", "C:\\Games\\Quillon"},
+      {"/home/u/Quillon/\n", "/home/u/Quillon", "/home/u/Quillon"},
+      {"", "", ""},  // cancelled
+      {"\r\n", "", ""},
+      {"//", "", ""},
+      {"\xEF\xBB\xBF" "C:\\Users\\Jos\xC3\xA9\\Quillon\r\n", "C:\\Users\\Jos\xC3\xA9\\Quillon",
+       "C:\\Users\\Jos\xC3\xA9\\Quillon"},
   };
-  for (auto& [out, want] : cases) EXPECT_EQ(pickedFolder(out), want) << out;
+  for (const auto& c : cases) {
+    EXPECT_EQ(pickedFolderFor(false, c.out), c.posix) << c.out;
+    EXPECT_EQ(pickedFolderFor(true, c.out), c.win) << c.out;
+    EXPECT_EQ(pickedFolder(c.out), windows ? c.win : c.posix) << c.out;
+  }
 }
 
 TEST(PickCommand, BothForms) {
@@ -87,7 +101,7 @@ TEST_F(Dialog, AnswersBecomeOnePendingActionOrNone) {
     const char* exit;
     std::vector<std::string> want;
   } cases[] = {
-      {"D:\\\r\n", "0", {"D:"}},
+      {"D:\\\r\n", "0", {windows ? "D:\\" : "D:"}},  // a drive root
       {"/\n", "0", {"/"}},
       {"  /home/u/Quillon \n\n", "0", {"/home/u/Quillon"}},
       {"C:\\Users\\Jos\xC3\xA9\\Spiele\\Quillon\r\n", "0", {"C:\\Users\\Jos\xC3\xA9\\Spiele\\Quillon"}},

@@ -137,6 +137,11 @@ TEST(State, Parse) {
       {"not json", false, {"R0", "", ""}},
       {"[1]", false, {"R0", "", ""}},
       {"", false, {"R0", "", ""}},
+      // A bare drive is that drive's root on Windows (its current folder would be another).
+      {R"({"root": "E:", "game": "D:"})", true, {windows ? "E:\\" : "E:", windows ? "D:\\" : "D:", ""}},
+      {R"({"game": "d:"})", true, {"R0", windows ? "d:\\" : "d:", ""}},
+      {R"({"game": "D:\\"})", true, {"R0", "D:\\", ""}},
+      {R"({"game": "D:\\Games\\Q"})", true, {"R0", "D:\\Games\\Q", ""}},
   };
   for (const auto& c : cases) {
     state st{"R0", "", ""};

@@ -21,8 +21,21 @@ TEST(Path, Clean) {
       {false, "a\\b", "a\\b"},  // a backslash is an ordinary character here
       {true, "a/b\\c", "a\\b\\c"},
       {true, "C:/x/../y/", "C:\\y"},
+      // A bare drive is its current folder, and stays so; its root keeps the separator.
       {true, "C:", "C:."},
+      {true, "d:", "d:."},
+      {true, "C:.", "C:."},
+      {true, "C:.\\", "C:."},
       {true, "C:\\", "C:\\"},
+      {true, "d:/", "d:\\"},
+      {true, "C:\\.", "C:\\"},
+      {true, "C:..\\x", "C:..\\x"},
+      // A relative path never turns into a drive: a\..\D: is a name in the current folder.
+      {true, "a\\..\\D:", ".\\D:"},
+      {true, ".\\D:\\x", ".\\D:\\x"},
+      {true, "a/../D:x/y", ".\\D:x\\y"},
+      {true, "a\\b:c", "a\\b:c"},
+      {false, "a/../D:", "D:"},
       {true, "C:\\..\\..", "C:\\"},
       {true, "\\\\host\\share\\a\\..\\..", "\\\\host\\share\\"},
       {true, "dest\\top\\..", "dest"},
@@ -39,6 +52,25 @@ TEST(Path, Join) {
   EXPECT_EQ(joinFor(true, {"D:", "quillon-recomp"}), "D:\\quillon-recomp");
   EXPECT_EQ(joinFor(true, {"D:\\", "x"}), "D:\\x");
   EXPECT_EQ(joinFor(true, {"dest", "a/../../x"}), "x");
+}
+
+// A bare drive read as its root, with Windows rules only; nothing else changes.
+TEST(Path, DriveRoot) {
+  const PathCase cases[] = {
+      {true, "D:", "D:\\"},
+      {true, "d:", "d:\\"},
+      {true, "D:\\", "D:\\"},
+      {true, "D:.", "D:."},  // written out as the current folder: taken at its word
+      {true, "D:x", "D:x"},
+      {true, "D:\\Games", "D:\\Games"},
+      {true, "1:", "1:"},
+      {true, "", ""},
+      {true, "\\\\host\\share", "\\\\host\\share"},
+      {false, "D:", "D:"},
+      {false, "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(driveRootFor(c.win, c.in), c.want) << c.win << " " << c.in;
+  EXPECT_EQ(dirFor(true, "a\\..\\D:\\x"), ".\\D:");
 }
 
 TEST(Path, BaseDirExt) {

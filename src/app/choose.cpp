@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "core/os.h"
+#include "core/path.h"
 #include "platform/crash.h"
 
 // Windows PowerShell writes its output in the console's code page, which garbles a folder name
@@ -30,13 +31,17 @@ term::Cmd pickCommandFor(bool win, const std::string& title) {
 
 static bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string pickedFolder(std::string_view out) {
+std::string pickedFolder(std::string_view out) { return pickedFolderFor(windows, out); }
+
+std::string pickedFolderFor(bool win, std::string_view out) {
   if (out.substr(0, 3) == "\xEF\xBB\xBF") out.remove_prefix(3);
   while (!out.empty() && space(out.front())) out.remove_prefix(1);
   while (!out.empty() && space(out.back())) out.remove_suffix(1);
   if (out.size() > 1)
     while (!out.empty() && (out.back() == '/' || out.back() == '\\')) out.remove_suffix(1);
-  return std::string(out);
+  // The dialog prints a drive root as "D:\"; trimmed to "D:" it would name the drive's current
+  // folder instead.
+  return driveRootFor(win, out);
 }
 
 void pickRun(App& a, const term::Cmd& c, const std::function<void(std::string)>& then) {

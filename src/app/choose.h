@@ -15,7 +15,9 @@ class App;
 term::Cmd pickCommandFor(bool win, const std::string& title);
 // The folder in the dialog's standard output: a UTF-8 byte-order mark dropped, white space
 // trimmed from both ends, then (when more than one character is left) every trailing slash and
-// backslash removed. "" when the user chose nothing.
+// backslash removed, but with Windows rules a bare drive keeps its separator ("D:\", its root).
+// "" when the user chose nothing. pickedFolder takes this system's rules.
+std::string pickedFolderFor(bool win, std::string_view out);
 std::string pickedFolder(std::string_view out);
 // The dialog task: runs c to its end and, when a folder was chosen, queues then with it on a.
 // Nothing at all happens when the dialog cannot start, fails or is cancelled.

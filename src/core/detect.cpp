@@ -138,6 +138,7 @@ std::pair<std::string, std::string> manifest::findGame() const {
   for (const std::string& entry : Game.Registry) {
     std::string v = regValue(entry);
     while (!v.empty() && v.back() == '\\') v.pop_back();
+    v = driveRoot(v);  // "D:\" trimmed to "D:" is still the drive's root
     if (isGame(v)) return {v, "Found on this computer"};
   }
   if (!Game.Steam.empty()) {

@@ -192,6 +192,10 @@ bool parseState(std::string_view text, state& st) {
   take("root", st.Root);
   take("game", st.Game);
   take("built", st.Built);
+  // A bare drive saved by an earlier version (the dialog's drive root without its separator) is
+  // that drive's root, not its current folder.
+  st.Root = driveRoot(st.Root);
+  st.Game = driveRoot(st.Game);
   return true;
 }
 

@@ -68,7 +68,7 @@ std::string home();
 // The state file's path for a manifest name: configuration folder (else home), "vostrel", name.json.
 std::string statePath(const std::string& name);
 // Applies the keys present in a state file's JSON to st; false (st untouched) when it is not an
-// object of JSON.
+// object of JSON. On Windows a root or game that is a bare drive ("D:") is read as its root ("D:\").
 bool parseState(std::string_view json, state& st);
 // Loads the state file at path over st as parseState does (a file that is missing or not a JSON
 // object leaves st as it was), after removing the temporary files that saves killed part-way

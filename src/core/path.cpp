@@ -23,6 +23,11 @@ size_t volumeLenFor(bool win, std::string_view p) {
   return 0;
 }
 
+std::string driveRootFor(bool win, std::string_view p) {
+  if (win && p.size() == 2 && volumeLenFor(win, p) == 2) return std::string(p) + "\\";
+  return std::string(p);
+}
+
 static std::string fromSlash(bool win, std::string s) {
   if (win)
     for (char& c : s)
@@ -68,6 +73,9 @@ std::string cleanFor(bool win, std::string_view orig) {
     }
   }
   if (out.empty()) out = ".";
+  // A relative path never becomes a drive path: "a\..\D:" names "D:" in the current folder, and
+  // written without the ".\" it would be the drive D: instead.
+  if (win && volLen == 0 && volumeLenFor(win, out) > 0) out.insert(0, ".\\");
   out.insert(0, orig.substr(0, volLen));
   return fromSlash(win, std::move(out));
 }

@@ -9,7 +9,8 @@
 #include "core/os.h"
 
 // Collapses repeated separators, resolves "." and ".." textually and drops a trailing separator;
-// with Windows rules every slash becomes a backslash and a drive or UNC prefix is kept apart.
+// with Windows rules every slash becomes a backslash, a drive or UNC prefix is kept apart, and a
+// relative path that would come out as a drive path ("a\..\D:") keeps ".\" in front.
 std::string cleanFor(bool win, std::string_view p);
 // Joins the non-empty pieces with the separator and cleans the result. With Windows rules a bare
 // drive such as "D:" joined with a name gives "D:\name" (the drive's root), never "D:name".
@@ -21,12 +22,18 @@ std::string dirFor(bool win, std::string_view p);
 // The length of a leading volume name ("C:", "\\host\share"); 0 with POSIX rules.
 size_t volumeLenFor(bool win, std::string_view p);
 bool isSepFor(bool win, char c);
+// A bare drive ("D:", "d:") with Windows rules becomes that drive's root ("D:\"): on its own it
+// names the drive's current folder, which belongs to the process (its current folder when that is
+// on the drive, else the "=D:" variable of its environment), never the folder meant. Every other
+// path, and every path with POSIX rules, comes back unchanged.
+std::string driveRootFor(bool win, std::string_view p);
 
 inline std::string clean(std::string_view p) { return cleanFor(windows, p); }
 inline std::string join(std::initializer_list<std::string_view> parts) { return joinFor(windows, parts); }
 inline std::string base(std::string_view p) { return baseFor(windows, p); }
 inline std::string dir(std::string_view p) { return dirFor(windows, p); }
 inline bool isSep(char c) { return isSepFor(windows, c); }
+inline std::string driveRoot(std::string_view p) { return driveRootFor(windows, p); }
 
 // The extension of the last element: from its last "." to the end, dot included; "" without one.
 std::string ext(std::string_view p);

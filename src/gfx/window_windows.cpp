@@ -1,6 +1,6 @@
 // The window on Windows: a Win32 window of our own, per-monitor DPI aware (WM_DPICHANGED), the
-// close button reported instead of closing, 30 ticks a second, the canvas blitted with
-// SetDIBitsToDevice only when the recorded frame changed.
+// close button reported instead of closing, 30 ticks a second (also while the title bar is held
+// or dragged), the canvas blitted with SetDIBitsToDevice only when the recorded frame changed.
 #include <windows.h>
 #include <timeapi.h>
 
@@ -13,18 +13,115 @@
 
 namespace {
 
+// The timer that keeps the ticks going while the system runs its move or size loop.
+constexpr UINT_PTR modalTimer = 1;
+
+int64_t counter() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
 struct Win {
   HWND hwnd = nullptr;
+  Game* game = nullptr;
+  const WindowSpec* spec = nullptr;
   Input pending;  // input gathered since the last tick
   int cx = 0, cy = 0;
   bool hand = false;
   double scale = 1;
   bool rescaled = false;
+  int sw = 0, sh = 0;  // the screen in device pixels, from Layout
+  Canvas canvas;
+  Frame last, cur;
+  bool haveFrame = false;
   std::vector<uint8_t> bgra;  // the canvas in the byte order that DIBs use
   int bw = 0, bh = 0;
+  // The schedule, in performance-counter units: a tick is due once the counter reaches next.
+  int64_t period = 0, next = 0;
+  bool ticking = false;  // inside a tick (an action that pumps messages must not start another)
+  bool ended = false;    // Update asked to end the loop
+  bool modal = false;    // the system's move or size loop runs, inside DispatchMessageW
+
+  void due();
+  void tick();
+  void present();
+  void endModal();
 };
 
 Win* self(HWND h) { return reinterpret_cast<Win*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
+
+// Runs the tick whose time has come, if any. The frame loop and the timer of the move and size
+// loop both come here, so that one schedule holds across the two: no tick is doubled or lost
+// when the system's loop starts or ends.
+void Win::due() {
+  if (ended || ticking || counter() < next) return;
+  ticking = true;
+  tick();
+  ticking = false;
+  next += period;
+  // After a stall (a blocking action, a suspended process) the schedule starts afresh rather
+  // than catching up with a burst of ticks.
+  int64_t now = counter();
+  if (now - next > period * 4) next = now;
+}
+
+// One tick: Update with the input gathered since the last, then the frame drawn and presented.
+void Win::tick() {
+  Input in = pending;
+  pending = Input{};
+  if (!in.click) {
+    in.x = cx;
+    in.y = cy;
+  }
+  if (rescaled) {
+    rescaled = false;
+    game->Layout(spec->w, spec->h, scale, &sw, &sh);
+  }
+  if (!game->Update(in)) {
+    ended = true;
+    if (modal) endModal();
+    return;
+  }
+  bool h = game->hand();
+  if (h != hand) {
+    hand = h;
+    POINT p;
+    GetCursorPos(&p);
+    if (WindowFromPoint(p) == hwnd) SetCursor(LoadCursorW(nullptr, hand ? IDC_HAND : IDC_ARROW));
+  }
+  cur.reset(sw, sh);
+  game->Draw(cur);
+  if (!haveFrame || !(cur == last)) present();
+}
+
+// Rasterizes the recorded frame and paints it at once.
+void Win::present() {
+  rasterize(cur, canvas);
+  bw = canvas.width();
+  bh = canvas.height();
+  bgra.resize(size_t(bw) * size_t(bh) * 4);
+  const uint8_t* s = canvas.pixels();
+  for (size_t i = 0; i < bgra.size(); i += 4) {
+    bgra[i] = s[i + 2];
+    bgra[i + 1] = s[i + 1];
+    bgra[i + 2] = s[i];
+    bgra[i + 3] = 255;
+  }
+  InvalidateRect(hwnd, nullptr, FALSE);
+  UpdateWindow(hwnd);
+  std::swap(last, cur);
+  haveFrame = true;
+}
+
+// Leaves the system's move or size loop, so that the frame loop can end: Windows ends it when
+// the window loses the mouse capture (WM_CANCELMODE releases it); Wine's loop watches only the
+// input, which Escape ends.
+void Win::endModal() {
+  KillTimer(hwnd, modalTimer);
+  SendMessageW(hwnd, WM_CANCELMODE, 0, 0);
+  PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+}
 
 LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   Win* w = self(h);
@@ -37,6 +134,26 @@ LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       if (w) w->pending.close = true;
       return 0;  // the program decides when to end
+    case WM_ENTERSIZEMOVE:
+      // Holding or dragging the title bar runs the system's own loop inside DispatchMessageW
+      // until the button is released; a timer keeps the ticks and the drawing going meanwhile.
+      if (w) {
+        w->modal = true;
+        SetTimer(h, modalTimer, USER_TIMER_MINIMUM, nullptr);
+      }
+      break;
+    case WM_EXITSIZEMOVE:
+      if (w) {
+        w->modal = false;
+        KillTimer(h, modalTimer);
+      }
+      break;
+    case WM_TIMER:
+      if (w && wp == modalTimer) {
+        w->due();
+        return 0;
+      }
+      break;
     case WM_MOUSEMOVE:
       if (w) {
         w->cx = short(LOWORD(lp));
@@ -116,6 +233,24 @@ struct TimerResolution {
   ~TimerResolution() { timeEndPeriod(1); }
 };
 
+// Owns a window; destroys it on every way out of the loop.
+class Window {
+ public:
+  explicit Window(HWND h) : h_(h) {}
+  Window(Window&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
+  Window& operator=(Window&&) = delete;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  ~Window() {
+    if (h_) DestroyWindow(h_);
+  }
+  HWND get() const { return h_; }
+  explicit operator bool() const { return h_ != nullptr; }
+
+ private:
+  HWND h_;
+};
+
 }  // namespace
 
 Error runWindow(Game& game, const WindowSpec& ws) {
@@ -129,95 +264,43 @@ Error runWindow(Game& game, const WindowSpec& ws) {
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return winErr("RegisterClassEx", "");
 
   Win w;
+  w.game = &game;
+  w.spec = &ws;
   std::wstring title = toWide(ws.title);
-  HWND hwnd = CreateWindowExW(0, wc.lpszClassName, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, ws.w,
-                              ws.h, nullptr, nullptr, inst, &w);
-  if (!hwnd) return winErr("CreateWindowEx", "");
+  // Destroyed before w, which its window procedure reads.
+  Window window(CreateWindowExW(0, wc.lpszClassName, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, ws.w,
+                                ws.h, nullptr, nullptr, inst, &w));
+  if (!window) return winErr("CreateWindowEx", "");
+  HWND hwnd = window.get();
   w.hwnd = hwnd;
   UINT dpi = dpiOf(hwnd);
   w.scale = dpi / 96.0;
-  int sw = 0, sh = 0;
-  game.Layout(ws.w, ws.h, w.scale, &sw, &sh);
+  game.Layout(ws.w, ws.h, w.scale, &w.sw, &w.sh);
   SIZE o = outer(int(ws.w * w.scale), int(ws.h * w.scale), dpi);
   SetWindowPos(hwnd, nullptr, 0, 0, o.cx, o.cy, SWP_NOMOVE | SWP_NOZORDER);
   ShowWindow(hwnd, SW_SHOW);
 
   TimerResolution timer;
-  Canvas canvas;
-  Frame last, cur;
-  bool haveFrame = false;
-  LARGE_INTEGER freq, now;
+  LARGE_INTEGER freq;
   QueryPerformanceFrequency(&freq);
-  const int64_t period = freq.QuadPart / (ws.tps > 0 ? ws.tps : 30);
-  QueryPerformanceCounter(&now);
-  int64_t next = now.QuadPart;
+  w.period = freq.QuadPart / (ws.tps > 0 ? ws.tps : 30);
+  w.next = counter();
 
-  for (;;) {
+  while (!w.ended) {
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
       if (m.message == WM_QUIT) return {};
       TranslateMessage(&m);
-      DispatchMessageW(&m);
+      DispatchMessageW(&m);  // may run the system's move or size loop, which ticks by the timer
     }
-    Input in = w.pending;
-    w.pending = Input{};
-    if (!in.click) {
-      in.x = w.cx;
-      in.y = w.cy;
-    }
-    if (w.rescaled) {
-      w.rescaled = false;
-      game.Layout(ws.w, ws.h, w.scale, &sw, &sh);
-    }
-    if (!game.Update(in)) break;
-    bool hand = game.hand();
-    if (hand != w.hand) {
-      w.hand = hand;
-      POINT p;
-      GetCursorPos(&p);
-      if (WindowFromPoint(p) == hwnd) SetCursor(LoadCursorW(nullptr, hand ? IDC_HAND : IDC_ARROW));
-    }
-
-    cur.reset(sw, sh);
-    game.Draw(cur);
-    if (!haveFrame || !(cur == last)) {
-      rasterize(cur, canvas);
-      w.bw = canvas.width();
-      w.bh = canvas.height();
-      w.bgra.resize(size_t(w.bw) * size_t(w.bh) * 4);
-      const uint8_t* s = canvas.pixels();
-      for (size_t i = 0; i < w.bgra.size(); i += 4) {
-        w.bgra[i] = s[i + 2];
-        w.bgra[i + 1] = s[i + 1];
-        w.bgra[i + 2] = s[i];
-        w.bgra[i + 3] = 255;
-      }
-      InvalidateRect(hwnd, nullptr, FALSE);
-      UpdateWindow(hwnd);
-      std::swap(last, cur);
-      haveFrame = true;
-    }
-
-    next += period;
-    QueryPerformanceCounter(&now);
-    if (now.QuadPart < next) {
-      // Messages are handled as they come; the tick waits for its time.
-      for (;;) {
-        QueryPerformanceCounter(&now);
-        if (now.QuadPart >= next) break;
-        DWORD rest = DWORD((next - now.QuadPart) * 1000 / freq.QuadPart);
-        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, rest, QS_ALLINPUT) == WAIT_OBJECT_0) {
-          MSG m2;
-          while (PeekMessageW(&m2, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m2);
-            DispatchMessageW(&m2);
-          }
-        }
-      }
-    } else if (now.QuadPart - next > period * 4) {
-      next = now.QuadPart;
+    w.due();
+    if (w.ended) break;
+    // Messages are handled as they come; the next tick waits for its time.
+    int64_t now = counter();
+    if (now < w.next) {
+      DWORD rest = DWORD((w.next - now) * 1000 / freq.QuadPart);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, rest, QS_ALLINPUT);
     }
   }
-  DestroyWindow(hwnd);
   return {};
 }
