@@ -7,6 +7,7 @@
 #include "core/os.h"
 #include "core/path.h"
 #include "platform/fs.h"
+#include "support/later.h"
 #include "support/proc.h"
 #include "support/tmp.h"
 
@@ -144,20 +145,6 @@ App& shared() {
   return *a;
 }
 
-// Runs what the background task queued, once it has queued anything.
-bool runQueued(App& a) {
-  bool any = eventually([&] {
-    std::lock_guard<std::mutex> lock(a.mu);
-    return !a.later.empty();
-  });
-  std::vector<Action> todo;
-  {
-    std::lock_guard<std::mutex> lock(a.mu);
-    todo.swap(a.later);
-  }
-  for (Action& f : todo) f();
-  return any;
-}
 
 TEST_F(Dialog, ChooseGameChecksTheFolder) {
   App& a = shared();

@@ -14,6 +14,7 @@
 #include "platform/fs.h"
 #include "platform/win.h"
 #include "support/codehost.h"
+#include "support/later.h"
 #include "support/proc.h"
 #include "support/tmp.h"
 #include "support/zipwrite.h"
@@ -158,20 +159,6 @@ class DriveRoot : public testing::Test {
     return a;
   }
 
-  // Runs what a background task queued, once it has queued anything.
-  static bool runQueued(App& a) {
-    bool any = eventually([&] {
-      std::lock_guard<std::mutex> lock(a.mu);
-      return !a.later.empty();
-    });
-    std::vector<Action> todo;
-    {
-      std::lock_guard<std::mutex> lock(a.mu);
-      todo.swap(a.later);
-    }
-    for (Action& f : todo) f();
-    return any;
-  }
 
   std::string noteLog() {
     auto t = readFile(tmp / "config/vostrel/launcher.log");

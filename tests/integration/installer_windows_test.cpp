@@ -43,6 +43,28 @@ std::vector<std::string> names(const std::string& d) {
   return out;
 }
 
+// The Setup.cmd of a long setup: it leaves a helper running with start /b (whose parent, cmd,
+// never waits for it), then runs fakesetup (which writes to the console itself and so is seen
+// under Wine too) with a child that ends at once and so leaves its own child orphaned.
+std::string longSetupCmd(const std::string& gates) {
+  std::string fake = "\"" + toolPath("fakesetup") + "\"";
+  return "@echo off\r\nstart /b \"\" " + fake + " \"pid:" + join({gates, "helper.pid"}) + "\" sleep:600000\r\n" + fake +
+         " \"say:[1/2] Building for a long time\\r\\n\" \"pid:" + join({gates, "setup.pid"}) + "\" \"spawn:@" +
+         join({gates, "child.pid"}) + "," + join({gates, "grand.pid"}) + "\" sleep:600000\r\n";
+}
+
+// The processes of the long setup, once all of them have written their ids.
+std::vector<int64_t> longSetupTree(const std::string& gates) {
+  std::vector<int64_t> tree;
+  eventually([&] {
+    tree.clear();
+    for (const char* f : {"helper.pid", "setup.pid", "grand.pid"})
+      if (int64_t p = pidFromFile(join({gates, f}))) tree.push_back(p);
+    return tree.size() == 3;
+  }, 60);
+  return tree;
+}
+
 class RealExe : public testing::Test {
  protected:
   void SetUp() override {
@@ -92,6 +114,17 @@ class RealExe : public testing::Test {
     ASSERT_NE(win, 0u) << "no window titled \"" << windowTitle() << "\" appeared";
   }
 
+  // Starts the installer on the long setup and waits until its processes have all started;
+  // their ids in tree.
+  void launchLongSetup() {
+    std::string gates = tmp / "gates";
+    prepareBuild(longSetupCmd(gates));
+    launch();
+    if (HasFatalFailure()) return;
+    tree = longSetupTree(gates);
+    ASSERT_EQ(tree.size(), 3u) << "the setup's processes did not all start";
+  }
+
   // Closes the window as its close button does; the installer must end with status 0.
   void closeAndWait() {
     ASSERT_TRUE(closeWindow(win));
@@ -121,6 +154,7 @@ class RealExe : public testing::Test {
   std::string statePath = join({appdata, "vostrel", "quillon-recomp.json"});
   App want;  // draws what the window should show
   std::unique_ptr<Started> prog;
+  std::vector<int64_t> tree;  // the long setup's processes
   WindowId win = 0;
 };
 
@@ -225,38 +259,12 @@ TEST_F(RealExe, BuildWithSetupCmd) {
   EXPECT_NE(programLog().find("setup exit 0:  (its output: " + logPath + ")"), std::string::npos) << programLog();
 }
 
-// The Setup.cmd of a long setup: it leaves a helper running with start /b (whose parent, cmd,
-// never waits for it), then runs fakesetup (which writes to the console itself and so is seen
-// under Wine too) with a child that ends at once and so leaves its own child orphaned.
-std::string longSetupCmd(const std::string& gates) {
-  std::string fake = "\"" + toolPath("fakesetup") + "\"";
-  return "@echo off\r\nstart /b \"\" " + fake + " \"pid:" + join({gates, "helper.pid"}) + "\" sleep:600000\r\n" + fake +
-         " \"say:[1/2] Building for a long time\\r\\n\" \"pid:" + join({gates, "setup.pid"}) + "\" \"spawn:@" +
-         join({gates, "child.pid"}) + "," + join({gates, "grand.pid"}) + "\" sleep:600000\r\n";
-}
-
-// The processes of the long setup, once all of them have written their ids.
-std::vector<int64_t> longSetupTree(const std::string& gates) {
-  std::vector<int64_t> tree;
-  eventually([&] {
-    tree.clear();
-    for (const char* f : {"helper.pid", "setup.pid", "grand.pid"})
-      if (int64_t p = pidFromFile(join({gates, f}))) tree.push_back(p);
-    return tree.size() == 3;
-  }, 60);
-  return tree;
-}
-
 // A real click on "Cancel" during the long setup: the start screen shows the stop notice, every
 // process of the setup's tree ends (the start /b helper and the orphan included) and the logs
 // say -2.
 TEST_F(RealExe, CancelClickStopsTheSetup) {
-  std::string gates = tmp / "gates";
-  prepareBuild(longSetupCmd(gates));
-  launch();
+  launchLongSetup();
   if (HasFatalFailure()) return;
-  std::vector<int64_t> tree = longSetupTree(gates);
-  ASSERT_EQ(tree.size(), 3u) << "the setup's processes did not all start";
   want.scr = workScreen;
   want.steps = 2;
   want.step = 1;
@@ -281,12 +289,8 @@ TEST_F(RealExe, CancelClickStopsTheSetup) {
 // Closing the window during the long setup ends the installer with status 0 and the whole tree
 // with it.
 TEST_F(RealExe, CloseDuringSetupEndsTheTree) {
-  std::string gates = tmp / "gates";
-  prepareBuild(longSetupCmd(gates));
-  launch();
+  launchLongSetup();
   if (HasFatalFailure()) return;
-  std::vector<int64_t> tree = longSetupTree(gates);
-  ASSERT_EQ(tree.size(), 3u) << "the setup's processes did not all start";
   closeAndWait();
   for (int64_t p : tree) EXPECT_TRUE(eventually([&] { return !processAlive(p); }, 10)) << "process " << p << " outlived the window";
 }

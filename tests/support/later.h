@@ -1,0 +1,24 @@
+// Running what background tasks queued for the UI thread (App::later), as a tick would.
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "app/app.h"
+#include "support/proc.h"
+
+// Waits until a background task has queued anything, then runs the whole queue in order; false
+// when nothing was queued in time.
+inline bool runQueued(App& a) {
+  bool any = eventually([&] {
+    std::lock_guard<std::mutex> lock(a.mu);
+    return !a.later.empty();
+  });
+  std::vector<Action> todo;
+  {
+    std::lock_guard<std::mutex> lock(a.mu);
+    todo.swap(a.later);
+  }
+  for (Action& f : todo) f();
+  return any;
+}
