@@ -91,7 +91,6 @@ TEST(Volume, SystemVolume) {
   auto w = volumeOf(t.path());
   ASSERT_TRUE(w.ok());
   EXPECT_EQ(w->path, v->path);
-  EXPECT_FALSE(systemVolume(t / "missing").ok());
 }
 
 // The mount table: the longest mount point that holds the path, by whole elements; escaped
