@@ -219,3 +219,41 @@ TEST(Unzip, EntriesWithWrappingSizesStopItAndWriteNothing) {
     EXPECT_FALSE(exists(join({dest, "after.txt"}))) << c.why;
   }
 }
+
+namespace {
+
+// What a fetch's watcher is told, in order.
+struct Told : FetchProgress {
+  std::vector<std::pair<int64_t, int64_t>> files;
+  int writes = 0;
+  void seen(int64_t, int64_t) override { ADD_FAILURE() << "unzip told of bytes"; }
+  void unpacked(int64_t done, int64_t total) override { files.push_back({done, total}); }
+  void writing() override { writes++; }
+};
+
+}  // namespace
+
+// The files are counted as they are written: 0 of n first, then each one; folders, links, the
+// top-level folder and loose files are not files to unpack. A large file tells of its blocks as
+// they are written. A refused entry ends the count where it stands.
+TEST(Unzip, TellsTheFilesAsTheyAreWritten) {
+  TempDir t;
+  Told told;
+  std::string big(600 * 1024, 'b');  // more than one block of extract's buffer
+  Error e = unzip(writeZip(t, {zdir("top/"), zfile("README", "loose"), zfile("top/a.txt", "a"), zdir("top/sub/"),
+                               zfile("top/sub/big.bin", big, 0644, false), zlink("top/link", "a.txt"),
+                               zfile("top/sub/c.txt", "c")}),
+                  t / "out", nullptr, &told);
+  ASSERT_FALSE(e) << e.message();
+  std::vector<std::pair<int64_t, int64_t>> want = {{0, 3}, {1, 3}, {2, 3}, {3, 3}};
+  EXPECT_EQ(told.files, want);
+  EXPECT_GE(told.writes, 3) << "a file of three blocks told of fewer";
+
+  Told cut;
+  TempDir u;
+  e = unzip(writeZip(u, {zfile("top/a.txt", "a"), zfile("top/../x", "evil"), zfile("top/b.txt", "b")}), u / "out",
+            nullptr, &cut);
+  ASSERT_TRUE(e);
+  want = {{0, 3}, {1, 3}};
+  EXPECT_EQ(cut.files, want);
+}

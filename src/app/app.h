@@ -140,6 +140,8 @@ class App : public Game {
   // Writes s to the log (carriage returns as line feeds), then takes it into lines and the
   // progress fields under mu, unless build g is no longer the current one (g = 0: always).
   void out(std::string_view s, File* log, uint64_t g = 0);
+  // Sets stepText (and nothing else: no line, no log) unless build g is no longer the current one.
+  void setStep(const std::string& text, uint64_t g);
   // The update-check task's body: asks the code host and stores newTag and newURL.
   void checkUpdate();
 

@@ -14,6 +14,8 @@
 
 #include "app/app.h"
 #include "app/buildlog.h"
+#include "app/feed.h"
+#include "app/rootcheck.h"
 #include "core/elapsed.h"
 #include "config.h"
 #include "core/fetch.h"
@@ -107,17 +109,22 @@ void App::build() {
   }
   wound.notify_all();  // an older task waiting for its turn learns that it is stale
 
-  std::string logs = join({job.root, "logs"});
-  (void)makeDirs(logs, 0755);
-  std::tm tm{};
-  long off = 0;
-  localTime(int64_t(std::chrono::system_clock::to_time_t(now)), &tm, &off);
   std::unique_ptr<File> log;
-  auto f = openLog(logs, logName(m.name(), tm), &logPath);
-  if (f.ok()) {
-    log = std::make_unique<File>(std::move(*f));
-    (void)log->write(strf("recomp installer: %s at %s, %s/%s\ngame: %s\nbuilding in: %s\n", m.Repo.c_str(), commit,
-                          osName, archName, job.game.c_str(), job.dir.c_str()));
+  logPath.clear();
+  // A build root in the game folder is refused by the build task; its logs folder would already
+  // change the game folder, so that build has no log.
+  if (!insideFolder(job.game, job.root)) {
+    std::string logs = join({job.root, "logs"});
+    (void)makeDirs(logs, 0755);
+    std::tm tm{};
+    long off = 0;
+    localTime(int64_t(std::chrono::system_clock::to_time_t(now)), &tm, &off);
+    auto f = openLog(logs, logName(m.name(), tm), &logPath);
+    if (f.ok()) {
+      log = std::make_unique<File>(std::move(*f));
+      (void)log->write(strf("recomp installer: %s at %s, %s/%s\ngame: %s\nbuilding in: %s\n", m.Repo.c_str(), commit,
+                            osName, archName, job.game.c_str(), job.dir.c_str()));
+    }
   }
 
   std::thread([this, job = std::move(job), log = std::move(log)] {
@@ -142,6 +149,11 @@ bool App::awaitTurn(std::unique_lock<std::mutex>& lock, uint64_t g) {
   if (over()) return false;
   stepText = startText;
   return true;
+}
+
+void App::setStep(const std::string& text, uint64_t g) {
+  std::lock_guard<std::mutex> lock(mu);
+  if (g == gen) stepText = text;
 }
 
 void App::setReason(const std::string& text, uint64_t g) {
@@ -170,11 +182,22 @@ int64_t App::runBuild(const BuildJob& job, File* log) {
               g);
     return buildFailed;
   }
+  // The build root, before the first request: a root that cannot hold the build would otherwise
+  // be found only after the whole download, under a reason that blames the network.
+  if (std::string why = rootRefusal(job.root, job.dir, job.game); !why.empty()) {
+    setReason(why, g);
+    return buildFailed;
+  }
 
   for (const source& s : job.sources) {
     if (stopped(g)) return buildStopped;
     out(strf("Downloading %s (%s)\n", s.Repo.c_str(), s.Ref.c_str()), log, g);
-    if (Error e = fetch(s.Repo, s.Ref, join({job.root, s.Dir}), job.stop.get())) {
+    Feed feed(*this, g, startText, s.Repo);
+    Error e = fetch(s.Repo, s.Ref, join({job.root, s.Dir}), job.stop.get(), &feed);
+    // The source's figures end with it: the next source, or the setup until its first progress
+    // line, starts from the plain text again.
+    setStep(startText, g);
+    if (e) {
       if (stopped(g)) return buildStopped;  // the stop's own error is no failure of the build
       out(e.message() + "\n", log, g);
       setReason("Could not download " + s.Repo + ". Check the internet connection and try again.", g);

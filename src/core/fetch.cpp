@@ -18,7 +18,8 @@ Error stoppedErr() { return Error("unpacking stopped"); }
 
 }  // namespace
 
-Error fetch(const std::string& repo, const std::string& ref, const std::string& dest, const std::atomic<bool>* stop) {
+Error fetch(const std::string& repo, const std::string& ref, const std::string& dest, const std::atomic<bool>* stop,
+            FetchProgress* progress) {
   // A version-control checkout is the user's own work: never downloaded into or overwritten.
   if (isDir(join({dest, ".git"}))) return {};
 
@@ -27,10 +28,12 @@ Error fetch(const std::string& repo, const std::string& ref, const std::string& 
   // for a minute fails instead of waiting until the connection dies.
   HttpOptions o;
   o.stop = stop;
+  o.progress = progress;  // the body's reads count its bytes
   auto got = httpGet(url, o);
   if (!got.ok()) return got.error();
   Response& r = *got;  // closed whenever fetch returns
   if (r.status != 200) return Error(strf("downloading %s: %s", repo.c_str(), r.statusText.c_str()));
+  if (progress) progress->seen(0, r.length);
 
   auto tmp = File::temp(tempDir(), "recomp-*.zip");
   if (!tmp.ok()) return tmp.error();
@@ -51,10 +54,26 @@ Error fetch(const std::string& repo, const std::string& ref, const std::string& 
     if (*n == 0) break;
     if (Error e = tmp->write(buf.data(), *n)) return Error::wrap("downloading " + repo + ": ", e);
   }
-  return unzip(tmp->path(), dest, stop);
+  return unzip(tmp->path(), dest, stop, progress);
 }
 
-Error unzip(const std::string& archive, const std::string& dest, const std::atomic<bool>* stop) {
+namespace {
+
+// Where an entry lands: the path under root, or "" for an entry with nothing to unpack (the
+// archive's single top-level folder, or a loose file beside it).
+std::string landing(const ZipEntry& e, const std::string& root) {
+  size_t slash = e.name.find('/');
+  if (slash == std::string::npos || slash + 1 == e.name.size()) return "";
+  std::string rest = e.name.substr(slash + 1);
+  for (char& c : rest)
+    if (c == '/') c = sep;
+  return join({root, rest});
+}
+
+}  // namespace
+
+Error unzip(const std::string& archive, const std::string& dest, const std::atomic<bool>* stop,
+            FetchProgress* progress) {
   auto z = ZipArchive::open(archive);
   if (!z.ok()) return z.error();
   struct Close {
@@ -63,16 +82,19 @@ Error unzip(const std::string& archive, const std::string& dest, const std::atom
   } close{*z};
 
   std::string root = clean(dest);
+  // The files to write, for the count shown while they are written.
+  int64_t total = 0, done = 0;
+  if (progress) {
+    for (const ZipEntry& e : z->entries())
+      if (!e.isDir() && !e.isLink() && !landing(e, root).empty()) total++;
+    progress->unpacked(0, total);
+  }
   for (const ZipEntry& e : z->entries()) {
     if (halted(stop)) return stoppedErr();
     // The archive's single top-level folder is dropped; an entry that is that folder, or a loose
     // file beside it, has nothing to unpack.
-    size_t slash = e.name.find('/');
-    if (slash == std::string::npos || slash + 1 == e.name.size()) continue;
-    std::string rest = e.name.substr(slash + 1);
-    for (char& c : rest)
-      if (c == '/') c = sep;
-    std::string p = join({root, rest});
+    std::string p = landing(e, root);
+    if (p.empty()) continue;
     // Lexical containment: the joined (and cleaned) path must lie strictly inside the folder.
     if (p.compare(0, root.size() + 1, root + sep) != 0)
       return Error(e.name + ": a path outside the folder");
@@ -82,12 +104,14 @@ Error unzip(const std::string& archive, const std::string& dest, const std::atom
     }
     if (e.isLink()) continue;
     if (Error err = makeDirs(dir(p), 0755)) return err;
-    if (Error err = extract(e, p, 0644 | (e.mode & 0111), stop)) return err;
+    if (Error err = extract(e, p, 0644 | (e.mode & 0111), stop, progress)) return err;
+    if (progress) progress->unpacked(++done, total);
   }
   return {};
 }
 
-Error extract(const ZipEntry& entry, const std::string& path, int mode, const std::atomic<bool>* stop) {
+Error extract(const ZipEntry& entry, const std::string& path, int mode, const std::atomic<bool>* stop,
+              FetchProgress* progress) {
   auto in = entry.open();
   if (!in.ok()) return in.error();
   auto out = File::open(path, File::Write | File::Create | File::Trunc, mode);
@@ -100,6 +124,7 @@ Error extract(const ZipEntry& entry, const std::string& path, int mode, const st
     if (!n.ok()) return n.error();
     if (*n == 0) break;
     if (Error e = out->write(buf.data(), *n)) return e;
+    if (progress) progress->writing();
   }
   if (Error e = out->close()) return e;
   return setMode(path, mode);

@@ -2,6 +2,7 @@
 #include "platform/fs.h"
 
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 
@@ -50,4 +51,69 @@ Error removeTree(const std::string& p) {
   std::filesystem::remove_all(std::filesystem::path(std::u8string(p.begin(), p.end())), ec);
   if (ec) return Error("remove " + p + ": " + ec.message());
   return {};
+}
+
+namespace {
+
+std::mutex fakeMu;
+std::function<Result<Volume>(const std::string&)> fakeVolume;
+
+// "\040" and the like in a mount table's field: octal escapes of space, tab, newline, backslash.
+std::string unescape(std::string_view f) {
+  auto octal = [](char c) { return c >= '0' && c <= '7'; };
+  std::string out;
+  for (size_t i = 0; i < f.size(); i++) {
+    if (f[i] == '\\' && i + 3 < f.size() && octal(f[i + 1]) && octal(f[i + 2]) && octal(f[i + 3]) && f[i + 1] <= '3') {
+      out.push_back(char((f[i + 1] - '0') * 64 + (f[i + 2] - '0') * 8 + (f[i + 3] - '0')));
+      i += 3;
+      continue;
+    }
+    out.push_back(f[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+void fakeVolumes(std::function<Result<Volume>(const std::string&)> fake) {
+  std::lock_guard<std::mutex> lock(fakeMu);
+  fakeVolume = std::move(fake);
+}
+
+Result<Volume> volumeOf(const std::string& p) {
+  std::function<Result<Volume>(const std::string&)> fake;
+  {
+    std::lock_guard<std::mutex> lock(fakeMu);
+    fake = fakeVolume;
+  }
+  if (fake) return fake(p);
+  return systemVolume(p);
+}
+
+std::string mountPointIn(std::string_view mountinfo, std::string_view path) {
+  std::string best;
+  bool found = false;
+  while (!mountinfo.empty()) {
+    size_t eol = mountinfo.find('\n');
+    std::string_view line = mountinfo.substr(0, eol);
+    mountinfo = eol == std::string_view::npos ? std::string_view() : mountinfo.substr(eol + 1);
+    // Fields: mount id, parent id, major:minor, root, mount point, ...
+    std::string_view field;
+    for (int i = 0; i < 5; i++) {
+      while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+      size_t sp = line.find(' ');
+      field = line.substr(0, sp);
+      line = sp == std::string_view::npos ? std::string_view() : line.substr(sp);
+      if (field.empty()) break;
+    }
+    if (field.empty() || field.front() != '/') continue;
+    std::string mp = unescape(field);
+    bool holds = mp == "/" || path == mp ||
+                 (path.size() > mp.size() && path.compare(0, mp.size(), mp) == 0 && path[mp.size()] == '/');
+    if (holds && (!found || mp.size() >= best.size())) {
+      best = mp;
+      found = true;
+    }
+  }
+  return best;
 }

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
@@ -84,3 +86,29 @@ Error removeFile(const std::string& p);
 Error setMode(const std::string& p, int mode);
 // The absolute form of a path (made from the current folder), cleaned.
 std::string absolute(const std::string& p);
+
+// Proves that files can be made in folder p: makes it with its parents (0755), then creates a file
+// of a unique name there (".recomp-probe-*.tmp") and removes it at once. The error's text is the
+// system's own words ("Permission denied"), without an operation or a path. The probe is never
+// left behind, unless the system refuses to remove it - and that refusal is then the error.
+Error probeWritable(const std::string& p);
+
+// A volume as the free-space check sees it.
+struct Volume {
+  std::string path;   // where it is mounted ("/home"), or its root ("D:\")
+  uint64_t free = 0;  // the bytes that this user may still write there
+};
+// The volume that holds the existing path p: the system's answer, or the fake's while one is set.
+Result<Volume> volumeOf(const std::string& p);
+// The system's answer alone.
+Result<Volume> systemVolume(const std::string& p);
+// For tests: while fake is set (not empty), volumeOf answers with it instead of the system; an
+// empty function ends that. Any thread.
+void fakeVolumes(std::function<Result<Volume>(const std::string&)> fake);
+// The bytes that the files under folder p hold, by the sizes their folders list; links are neither
+// followed nor counted; 0 when p does not exist. A folder that cannot be read counts as empty.
+uint64_t treeBytes(const std::string& p);
+// The mount point that holds the absolute, link-free path in a mount table in the form of Linux's
+// /proc/self/mountinfo (the fifth field of each line, with its octal escapes such as "\040"
+// undone): the longest that is path or one of its parents; "" when none is.
+std::string mountPointIn(std::string_view mountinfo, std::string_view path);

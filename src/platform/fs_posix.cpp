@@ -4,16 +4,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <random>
 
 #include "core/path.h"
+#include "platform/unix.h"
 
 static Error sysErr(const char* op, const std::string& p, int err = errno) {
   return Error(strf("%s %s: %s", op, p.c_str(), std::strerror(err)));
@@ -160,14 +163,28 @@ Result<std::vector<DirEntry>> listDir(const std::string& p) {
   return out;
 }
 
+// Makes p and its parents; 0 or the errno of the mkdir that failed, whose path goes to *failed.
+// The folder itself is tried first and its parents only when one is missing, so that a file in the
+// way of a parent is told as the system tells it ("Not a directory").
+static int mkdirs(const std::string& p, int mode, std::string* failed) {
+  if (isDir(p)) return 0;
+  int err = ::mkdir(p.c_str(), mode) == 0 ? 0 : errno;
+  if (err == ENOENT) {
+    std::string parent = dir(p);
+    if (parent != p && parent != "." && parent != "/") {
+      if (int e = mkdirs(parent, mode, failed)) return e;
+      err = ::mkdir(p.c_str(), mode) == 0 ? 0 : errno;
+    }
+  }
+  if (err == 0 || (err == EEXIST && isDir(p))) return 0;
+  *failed = p;
+  return err;
+}
+
 Error makeDirs(const std::string& p, int mode) {
   if (p.empty()) return Error("mkdir: empty path");
-  if (isDir(p)) return {};
-  std::string parent = dir(p);
-  if (parent != p && parent != "." && parent != "/") {
-    if (Error e = makeDirs(parent, mode)) return e;
-  }
-  if (::mkdir(p.c_str(), mode) != 0 && !(errno == EEXIST && isDir(p))) return sysErr("mkdir", p);
+  std::string failed;
+  if (int err = mkdirs(p, mode, &failed)) return sysErr("mkdir", failed, err);
   return {};
 }
 
@@ -221,4 +238,74 @@ std::string absolute(const std::string& p) {
   char buf[4096];
   if (!::getcwd(buf, sizeof buf)) return clean(p);
   return join({buf, p});
+}
+
+Error probeWritable(const std::string& p) {
+  if (p.empty()) return Error(std::strerror(ENOENT));
+  std::string failed;
+  if (int err = mkdirs(p, 0755, &failed)) return Error(std::strerror(err));
+  for (int attempt = 0; attempt < 100; attempt++) {
+    std::string probe = join({p, randomName(".recomp-probe-*.tmp")});
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return Error(std::strerror(errno));
+    }
+    ::close(fd);
+    if (::unlink(probe.c_str()) != 0) return Error(std::strerror(errno));
+    return {};
+  }
+  return Error(std::strerror(EEXIST));
+}
+
+Result<Volume> systemVolume(const std::string& p) {
+  struct statvfs sv;
+  if (::statvfs(p.c_str(), &sv) != 0) return sysErr("statvfs", p);
+  Volume v;
+  // f_bavail: what an unprivileged user may still write; the blocks kept for the superuser are
+  // not the player's.
+  v.free = uint64_t(sv.f_bavail) * uint64_t(sv.f_frsize);
+  std::string real = absolute(p);
+  if (char* r = ::realpath(p.c_str(), nullptr)) {
+    real = r;
+    std::free(r);
+  }
+  if (auto table = readFile("/proc/self/mountinfo"); table.ok()) v.path = mountPointIn(*table, real);
+  if (v.path.empty()) {
+    // Without the table: up the folders while they stay on the same device.
+    struct stat st;
+    if (::stat(real.c_str(), &st) != 0) return sysErr("stat", real);
+    v.path = real;
+    while (v.path != "/") {
+      std::string parent = dir(v.path);
+      struct stat up;
+      if (::stat(parent.c_str(), &up) != 0 || up.st_dev != st.st_dev) break;
+      v.path = parent;
+    }
+  }
+  return v;
+}
+
+uint64_t treeBytes(const std::string& p) {
+  uint64_t total = 0;
+  std::vector<std::string> todo{p};
+  while (!todo.empty()) {
+    std::string d = std::move(todo.back());
+    todo.pop_back();
+    Fd fd(::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd) continue;
+    DIR* list = ::fdopendir(fd.get());
+    if (!list) continue;
+    int dfd = fd.release();  // closedir closes it
+    while (dirent* e = ::readdir(list)) {
+      std::string_view name = e->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat st;
+      if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (S_ISDIR(st.st_mode)) todo.push_back(join({d, name}));
+      else if (S_ISREG(st.st_mode)) total += uint64_t(st.st_size);
+    }
+    ::closedir(list);
+  }
+  return total;
 }

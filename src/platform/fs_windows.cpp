@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <random>
 
 #include "core/path.h"
@@ -181,18 +182,27 @@ Result<std::vector<DirEntry>> listDir(const std::string& p) {
   return out;
 }
 
-Error makeDirs(const std::string& p, int mode) {
-  (void)mode;  // folders have no permission bits here
-  if (p.empty()) return Error("mkdir: empty path");
-  if (isDir(p)) return {};
+// Makes p and its parents; 0 or the error of the call that failed, whose path goes to *failed.
+static DWORD mkdirs(const std::string& p, std::string* failed) {
+  if (isDir(p)) return 0;
   std::string parent = dir(p);
   if (parent != p && parent != "." && !(parent.size() == 3 && parent[1] == ':')) {
-    if (Error e = makeDirs(parent, mode)) return e;
+    if (DWORD e = mkdirs(parent, failed)) return e;
   }
   if (!CreateDirectoryW(longPath(p).c_str(), nullptr)) {
     DWORD e = GetLastError();
-    if (!(e == ERROR_ALREADY_EXISTS && isDir(p))) return winErr("mkdir", p, e);
+    if (e == ERROR_ALREADY_EXISTS && isDir(p)) return 0;
+    *failed = p;
+    return e;
   }
+  return 0;
+}
+
+Error makeDirs(const std::string& p, int mode) {
+  (void)mode;  // folders have no permission bits here
+  if (p.empty()) return Error("mkdir: empty path");
+  std::string failed;
+  if (DWORD e = mkdirs(p, &failed)) return winErr("mkdir", failed, e);
   return {};
 }
 
@@ -233,4 +243,75 @@ std::string absolute(const std::string& p) {
   n = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
   full.resize(n);
   return clean(fromWide(full));
+}
+
+Error probeWritable(const std::string& p) {
+  if (p.empty()) return Error(sysText(ERROR_PATH_NOT_FOUND));
+  std::string failed;
+  if (DWORD e = mkdirs(p, &failed)) return Error(sysText(e));
+  for (int attempt = 0; attempt < 100; attempt++) {
+    std::string probe = join({p, randomName(".recomp-probe-*.tmp")});
+    std::wstring w = longPath(probe);
+    // Deleted by the system when its handle closes, even if this process ends first. Asking for
+    // that needs the right to delete it, which the build needs as well.
+    HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD e = GetLastError();
+      if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
+      return Error(sysText(e));
+    }
+    CloseHandle(h);
+    if (GetFileAttributesW(w.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(w.c_str()))
+      return Error(sysText(GetLastError()));
+    return {};
+  }
+  return Error(sysText(ERROR_FILE_EXISTS));
+}
+
+// "C:\" for "\\?\C:\", "\\host\share\" for "\\?\UNC\host\share\": the form a player knows.
+static std::string plainPath(std::wstring w) {
+  if (w.rfind(L"\\\\?\\UNC\\", 0) == 0) w = L"\\\\" + w.substr(8);
+  else if (w.rfind(L"\\\\?\\", 0) == 0) w = w.substr(4);
+  return fromWide(w);
+}
+
+Result<Volume> systemVolume(const std::string& p) {
+  std::wstring w = longPath(p);
+  // The volume's path is never longer than the path it holds (plus a closing backslash).
+  std::wstring vol(w.size() + 2, L'\0');
+  if (!GetVolumePathNameW(w.c_str(), vol.data(), DWORD(vol.size()))) return winErr("volume", p);
+  vol.resize(wcslen(vol.c_str()));
+  Volume v;
+  ULARGE_INTEGER avail;
+  // The space this user may use: disk quotas count.
+  if (!GetDiskFreeSpaceExW(vol.c_str(), &avail, nullptr, nullptr) &&
+      !GetDiskFreeSpaceExW(toWide(plainPath(vol)).c_str(), &avail, nullptr, nullptr))
+    return winErr("free space", p);
+  v.free = avail.QuadPart;
+  v.path = plainPath(vol);
+  return v;
+}
+
+uint64_t treeBytes(const std::string& p) {
+  uint64_t total = 0;
+  std::vector<std::string> todo{p};
+  while (!todo.empty()) {
+    std::string d = std::move(todo.back());
+    todo.pop_back();
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileExW((longPath(d) + L"\\*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+                                FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    do {
+      std::wstring name = fd.cFileName;
+      if (name == L"." || name == L"..") continue;
+      // Links and junctions are not followed; what they point at is not this folder's.
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) todo.push_back(join({d, fromWide(name)}));
+      else total += (uint64_t(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+  }
+  return total;
 }

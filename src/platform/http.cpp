@@ -102,6 +102,7 @@ Result<size_t> Response::read(void* buf, size_t n) {
   if (!r.ok()) return r.error();
   if (*r == 0 && length >= 0 && got_ < length) return cutShort(url, got_, length);
   got_ += int64_t(*r);
+  if (progress_ && *r > 0) progress_->seen(got_, length);
   return r;
 }
 
@@ -124,6 +125,7 @@ Result<Response> httpGet(const std::string& first, const HttpOptions& o) {
   t.timeout = o.timeout;
   t.stall = o.stall;
   t.stop = o.stop;
+  t.progress = o.progress;
   if (o.timeout.count() > 0) t.deadline = Clock::now() + o.timeout;
 
   auto u = parseUrl(first);
@@ -157,6 +159,7 @@ Result<Response> httpGet(const std::string& first, const HttpOptions& o) {
     r.deadline_ = t.deadline;
     r.timeout_ = t.timeout;
     r.stop_ = t.stop;
+    r.progress_ = o.progress;
     return r;
   }
 }

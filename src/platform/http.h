@@ -18,6 +18,19 @@
 
 #include "core/error.h"
 
+// Told how far a body has come, on the thread that reads it. The count is taken in the body's own
+// reads (Response::read), so watching costs no second pass over the bytes and no copy.
+class HttpProgress {
+ public:
+  virtual ~HttpProgress() = default;
+  // After every read that delivered bytes: got bytes of the body so far, of length (-1 when the
+  // answer announced none).
+  virtual void seen(int64_t got, int64_t length) = 0;
+  // While a request or a read waits for the server: every tenth of a second when a stop is
+  // watched as well, else at least once a second. Lets a stalled transfer show as one.
+  virtual void waiting() {}
+};
+
 struct HttpOptions {
   // The whole request: connection, redirects and the body together; zero for no limit.
   std::chrono::milliseconds timeout{0};
@@ -28,6 +41,9 @@ struct HttpOptions {
   // true, whatever the server does: sending nothing, or a byte at a time. It must outlive the
   // Response.
   const std::atomic<bool>* stop = nullptr;
+  // When set, told of the body's bytes as they are read (see HttpProgress). It must outlive the
+  // Response.
+  HttpProgress* progress = nullptr;
 };
 
 class HttpConn;  // one exchange with one server (per system)
@@ -59,6 +75,7 @@ class Response {
   std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
   std::chrono::milliseconds timeout_{0};
   const std::atomic<bool>* stop_ = nullptr;
+  HttpProgress* progress_ = nullptr;
 };
 
 // Issues a GET and returns once the final answer's status line and headers have arrived (the

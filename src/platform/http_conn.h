@@ -19,6 +19,7 @@ struct HttpTiming {
   std::chrono::milliseconds timeout{0};                   // the overall limit, for texts
   std::chrono::milliseconds stall{60000};
   const std::atomic<bool>* stop = nullptr;  // see HttpOptions
+  HttpProgress* progress = nullptr;         // see HttpOptions
 
   // How long a blocking wait may last when the last byte arrived at last: the sooner of the stall
   // limit and the deadline, at least 1 ms; at most a tenth of a second when a stop can come.
@@ -32,6 +33,10 @@ struct HttpTiming {
   bool over(Clock::time_point last) const;
   // The error for over(): "stopped", the time-out or the stall.
   Error ended(const std::string& url) const;
+  // Called by the per-system waits once per slice (see HttpProgress::waiting).
+  void idle() const {
+    if (progress) progress->waiting();
+  }
 };
 
 class HttpConn {

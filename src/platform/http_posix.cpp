@@ -159,7 +159,9 @@ Error CurlConn::pump(bool heads) {
     if (heads ? (headsDone_ || done_) : (pos_ < buf_.size() || done_)) break;
     if (t_.over(last_)) return t_.ended(url);
     int ms = int(std::min<long long>(t_.wait(last_).count(), 1000));
-    curl_multi_poll(multi_.h, nullptr, 0, ms, nullptr);
+    int fds = 0;
+    curl_multi_poll(multi_.h, nullptr, 0, ms, &fds);
+    if (fds == 0) t_.idle();  // the slice passed without a socket to serve
   }
   if (done_ && result_ != CURLE_OK && pos_ == buf_.size()) {
     if (result_ == CURLE_PARTIAL_FILE) return cutShort(url, got_, length);

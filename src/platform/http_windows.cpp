@@ -165,7 +165,12 @@ DWORD WinConn::call(F f) {
       broken_ = true;
       return gaveUp;
     }
-    p_->cv.wait_for(lock, t_.wait(last_));
+    if (p_->cv.wait_for(lock, t_.wait(last_)) == std::cv_status::timeout && !p_->done && t_.progress) {
+      // Not under the lock: the watcher takes locks of its own.
+      lock.unlock();
+      t_.idle();
+      lock.lock();
+    }
   }
   return p_->error;
 }

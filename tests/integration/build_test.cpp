@@ -3,6 +3,8 @@
 // follows one road of the build to its screen, reason, state, build log and program-log line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -11,11 +13,13 @@
 #include "config.h"
 #include "core/os.h"
 #include "core/path.h"
+#include "gfx/font.h"
 #include "platform/fs.h"
 #include "support/codehost.h"
 #include "support/fifo.h"
 #include "support/proc.h"
 #include "support/procs.h"
+#include "support/screen.h"
 #include "support/tmp.h"
 #include "support/zipwrite.h"
 #include "term/term.h"
@@ -635,4 +639,353 @@ TEST_F(Build, BuildFolderLengthLimit) {
       EXPECT_EQ(a.launchers[0], join({repo, "Quillon" + launcherExt}));
     }
   }
+}
+
+namespace {
+
+// The step line as the work screen draws it: the text at (36, 162) of a whole recorded frame.
+std::string drawnStep(App& a) {
+  Frame f;
+  drawWhole(a, f);
+  for (const Op& o : texts(f))
+    if (o.x == 36 && o.y == 162) return o.s;
+  return "";
+}
+
+// Tenths in "12.3" form (one decimal, a point); -1 when s is not that.
+int64_t tenths(std::string_view s) {
+  size_t dot = s.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 2 != s.size()) return -1;
+  int64_t v = 0;
+  for (size_t i = 0; i < s.size(); i++) {
+    if (i == dot) continue;
+    if (s[i] < '0' || s[i] > '9') return -1;
+    v = v * 10 + (s[i] - '0');
+  }
+  return v;
+}
+
+// A step line of a download split into its figures: "<head>, G of T MB (S MB/s)" or
+// "<head>, G MB so far (S MB/s)", the speed part optional. Figures in tenths of a MB; -1 for
+// what the line does not hold.
+struct Shown {
+  bool ok = false;
+  int64_t got = -1, total = -1, speed = -1;
+};
+Shown parseStep(const std::string& line, const std::string& head) {
+  Shown s;
+  if (line.rfind(head + ", ", 0) != 0) return s;
+  std::string rest = line.substr(head.size() + 2);
+  if (size_t p = rest.find(" ("); p != std::string::npos) {
+    std::string sp = rest.substr(p + 2);
+    if (sp.size() < 7 || sp.substr(sp.size() - 6) != " MB/s)") return s;
+    if ((s.speed = tenths(sp.substr(0, sp.size() - 6))) < 0) return s;
+    rest = rest.substr(0, p);
+  }
+  if (size_t p = rest.find(" of "); p != std::string::npos) {
+    if (rest.size() < p + 4 + 3 || rest.substr(rest.size() - 3) != " MB") return s;
+    s.got = tenths(rest.substr(0, p));
+    s.total = tenths(rest.substr(p + 4, rest.size() - 3 - p - 4));
+    s.ok = s.got >= 0 && s.total >= 0;
+  } else if (rest.size() > 10 && rest.substr(rest.size() - 10) == " MB so far") {
+    s.got = tenths(rest.substr(0, rest.size() - 10));
+    s.ok = s.got >= 0;
+  }
+  return s;
+}
+
+void loadFonts(App& a) {
+  for (int i = 0; i < 3; i++) {
+    auto src = builtinFont(i);
+    ASSERT_TRUE(src.ok()) << src.error().message();
+    a.srcs[size_t(i)] = *src;
+  }
+}
+
+// Bytes that deflate cannot shrink, so that the archive is as large as its data.
+std::string noise(size_t n, uint32_t seed = 1) {
+  std::string s;
+  s.reserve(n);
+  for (uint32_t x = seed; s.size() < n; x = x * 1103515245u + 12345u) s += char(x >> 24);
+  return s;
+}
+
+}  // namespace
+
+// A download that players can watch: while the game's archive trickles in, the work screen's
+// step line names the repository and the bytes - of the length the code host announced, or so
+// far when it announced none - and, once it is known, the speed. The figures only grow, the total
+// is the archive's size, and none of it reaches the output lines or the build log.
+TEST_F(Build, DownloadProgressReachesTheStepLine) {
+  loadFonts(a);
+  const std::string first = CodeHost::archivePath(gameRepo, commit);
+  const std::string zip = makeZip({zfile("quillon-recomp-x/README.md", "# quillon\n"),
+                                   zfile("quillon-recomp-x/data.bin", noise(1200000), 0644, false)});
+  const int64_t totalTenths = (int64_t(zip.size()) + 50000) / 100000;
+  host.archive(gameRepo, commit, zip);
+  setup({"file:Quillon" + launcherExt});
+  const std::string head = "Getting the recomp's source: " + gameRepo;
+  int n = 0;
+  for (bool length : {true, false}) {
+    SCOPED_TRACE(length ? "with a length" : "without a length");
+    Fault trickle = Fault::slow(500000);  // some 2.4 s for the archive
+    trickle.noLength = !length;
+    host.fault(first, trickle);
+    uint64_t sentBefore = host.sent(first);
+    a.build();
+    std::vector<std::string> seen;
+    auto t0 = std::chrono::steady_clock::now();
+    while (host.sent(first) - sentBefore < zip.size() && std::chrono::steady_clock::now() - t0 < 30s) {
+      std::string s = drawnStep(a);
+      if (seen.empty() || seen.back() != s) seen.push_back(s);
+      std::this_thread::sleep_for(20ms);
+    }
+    finished(++n);
+    ASSERT_EQ(scr(), doneScreen) << reason() << "\n" << allLines();
+
+    std::string all;
+    for (const std::string& s : seen) all += "  " + s + "\n";
+    int64_t last = -1, speeds = 0, shown = 0;
+    for (const std::string& s : seen) {
+      if (s == "Getting the recomp's source") continue;  // before the answer came
+      Shown p = parseStep(s, head);
+      ASSERT_TRUE(p.ok) << "not a download's step line: " << s << "\n" << all;
+      shown++;
+      EXPECT_GE(p.got, last) << all;
+      last = p.got;
+      if (length) {
+        EXPECT_EQ(p.total, totalTenths) << s;
+      } else {
+        EXPECT_EQ(p.total, -1) << s;
+      }
+      if (p.speed >= 0) {
+        speeds++;
+        EXPECT_LE(p.speed, 20) << "0.5 MB/s shown as " << s;  // a few seconds' average, not a burst
+        EXPECT_GE(p.speed, 1) << "a flowing download shown as stalled: " << s;
+      }
+    }
+    EXPECT_GE(shown, 4) << "the step line showed too few of the download's figures\n" << all;
+    EXPECT_GE(speeds, 1) << "no speed was shown in some 2.4 s\n" << all;
+    EXPECT_EQ(allLines().find(" MB"), std::string::npos) << allLines();
+    EXPECT_EQ(buildLog().find(" MB"), std::string::npos) << buildLog();
+    EXPECT_NE(buildLog().find("Downloading " + gameRepo + " (" + commit + ")\n"), std::string::npos) << buildLog();
+  }
+}
+
+// While a source unpacks, the step line counts its files (folders and links are not files). The
+// unpacking is held up at its first file and then at its second (named pipes take their bytes only
+// as fast as the test reads them), long enough for each count to be shown.
+TEST_F(Build, UnpackingProgressReachesTheStepLine) {
+  std::string dest = join({root, "quillon-recomp"});
+  ASSERT_FALSE(makeDirs(dest, 0755));
+  Fifo first(join({dest, "a.bin"})), second(join({dest, "big.bin"}));
+  if (!first.valid() || !second.valid())
+    GTEST_SKIP() << "needs named pipes in a folder to hold the unpacking up (POSIX only)";
+  loadFonts(a);
+  std::string top = "quillon-recomp-x/";
+  host.archive(gameRepo, commit,
+               makeZip({zdir(top), zfile(top + "a.bin", std::string(1 << 20, 'a')),
+                        zfile(top + "big.bin", std::string(4 << 20, 'b')), zdir(top + "sub/"),
+                        zfile(top + "sub/c.txt", "c"), zlink(top + "link", "a.bin")}));
+  setup({"file:Quillon" + launcherExt});
+  a.build();
+  const std::string head = "Getting the recomp's source: " + gameRepo + ", unpacking ";
+  ASSERT_TRUE(eventually([&] { return first.queued() >= 65536; })) << first.queued();
+  EXPECT_TRUE(eventually([&] { return drawnStep(a) == head + "0 of 3 files"; }, 5)) << drawnStep(a);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(first.drain(20), uint64_t(1) << 20);
+  ASSERT_TRUE(eventually([&] { return second.queued() >= 65536; })) << second.queued();
+  EXPECT_TRUE(eventually([&] { return drawnStep(a) == head + "1 of 3 files"; }, 5)) << drawnStep(a);
+  EXPECT_EQ(second.drain(20), uint64_t(4) << 20);
+  finished();
+  EXPECT_EQ(scr(), doneScreen) << reason() << "\n" << allLines();
+  EXPECT_EQ(allLines().find("unpacking"), std::string::npos) << allLines();
+  EXPECT_EQ(buildLog().find("unpacking"), std::string::npos) << buildLog();
+}
+
+namespace {
+
+// A folder that this process cannot write: one made without write permission; or, where that
+// does not hold this process back (a superuser; Windows, where a folder's read-only attribute
+// stops nothing), the system's read-only /sys (Z:\sys under Wine). "" when there is none.
+std::string unwritableFolder(const std::string& base) {
+  auto writable = [](const std::string& d) {
+    std::string p = join({d, "write-test"});
+    auto f = File::open(p, File::Write | File::Create | File::Excl);
+    if (!f.ok()) return false;
+    (void)f->close();
+    (void)removeFile(p);
+    return true;
+  };
+  std::string ro = join({base, "read-only"});
+  EXPECT_FALSE(makeDirs(ro, 0755));
+  std::error_code ec;
+  std::filesystem::permissions(std::filesystem::u8path(ro),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec, ec);
+  if (!writable(ro)) return ro;
+  std::string sys = windows ? "Z:\\sys" : "/sys";
+  if (isDir(sys) && !writable(sys)) return sys;
+  return "";
+}
+
+// The entries of a folder, names only.
+std::vector<std::string> names(const std::string& d) {
+  std::vector<std::string> out;
+  auto l = listDir(d);
+  if (l.ok())
+    for (const DirEntry& e : *l) out.push_back(e.name);
+  return out;
+}
+
+}  // namespace
+
+// A build root that cannot be written - a file in its place, a file where one of its folders
+// should be, a read-only folder - is refused before any request, with the folder and the system's
+// own words; a writable one is left without the probe that proved it.
+TEST_F(Build, UnwritableBuildRootIsRefusedFirst) {
+  const std::string head = "The build folder ", tail = ". Choose another one with \"Change\xe2\x80\xa6\".";
+  put(tmp / "root file", "in the way");
+  put(tmp / "a file", "in the way");
+  struct Case {
+    const char* name;
+    std::string root;
+    const char* why;  // the system's words on Linux
+  } cases[] = {
+      {"a file in its place", tmp / "root file", "File exists"},
+      {"a file in its path", join({tmp / "a file", "root"}), "Not a directory"},
+      {"a read-only folder", unwritableFolder(tmp.path()), "Permission denied"},
+  };
+  setup({"say:[1/1] Building\\n", "file:Quillon" + launcherExt});
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.root.empty()) {
+      ADD_FAILURE() << "no read-only folder to try (made without write permission, nor /sys)";
+      continue;
+    }
+    a.st.Root = c.root;
+    int before = host.hits();
+    a.build();
+    finished(++n);
+    EXPECT_EQ(scr(), failScreen);
+    EXPECT_EQ(host.hits(), before) << "asked the code host before refusing";
+    EXPECT_EQ(allLines().find("Downloading"), std::string::npos) << allLines();
+    std::string r = reason();
+    if (windows) {
+      // The system's words are the system's own: only their place is fixed.
+      ASSERT_EQ(r.rfind(head + c.root + " cannot be written: ", 0), 0u) << r;
+      ASSERT_GT(r.size(), tail.size());
+      EXPECT_EQ(r.substr(r.size() - tail.size()), tail) << r;
+      std::string words = r.substr(head.size() + c.root.size() + 20, r.size() - tail.size() - head.size() - c.root.size() - 20);
+      EXPECT_FALSE(words.empty()) << r;
+      EXPECT_EQ(words.find(c.root), std::string::npos) << "the system's words name the folder again: " << r;
+    } else {
+      EXPECT_EQ(r, head + c.root + " cannot be written: " + c.why + tail);
+    }
+    EXPECT_NE(noteLog().find("setup exit -1: " + r), std::string::npos) << noteLog();
+  }
+
+  a.st.Root = root;
+  a.build();
+  finished(++n);
+  EXPECT_EQ(scr(), doneScreen) << reason() << "\n" << allLines();
+  for (const std::string& e : names(root)) EXPECT_EQ(e.find("probe"), std::string::npos) << "left behind: " << e;
+}
+
+// A build root inside the game folder - or the game folder itself - is refused before any
+// request, and nothing is made there: not the root, not its logs. Paths are compared cleaned and
+// absolute, without regard to case on Windows; a sibling whose name only begins alike is not
+// inside.
+TEST_F(Build, BuildRootInsideTheGameFolderIsRefused) {
+  const std::string refusal = "The build folder is inside the game folder, which is never changed. "
+                              "Choose another one with \"Change\xe2\x80\xa6\".";
+  struct Case {
+    const char* name;
+    std::string root;
+    bool refused;
+  } cases[] = {
+      {"a folder in it", join({game, "build"}), true},
+      {"deeper, not yet made", join({game, "a", "b"}), true},
+      {"the game folder itself", game, true},
+      {"itself, written with .. and a trailing separator", join({game, "x"}) + sep + ".." + sep, true},
+      {"the game folder in other letters", tmp / "QUILLON cd/build", windows},
+      {"a sibling that begins alike", tmp / "Quillon CD2", false},
+  };
+  setup({"say:[1/1] Building\\n", "file:Quillon" + launcherExt});
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    a.st.Root = c.root;
+    int before = host.hits();
+    a.build();
+    finished(++n);
+    if (c.refused) {
+      EXPECT_EQ(scr(), failScreen);
+      EXPECT_EQ(reason(), refusal);
+      EXPECT_EQ(host.hits(), before) << "asked the code host before refusing";
+      EXPECT_EQ(names(game), std::vector<std::string>{"FILE0001.EXE"}) << "the game folder was changed";
+      EXPECT_NE(noteLog().find("setup exit -1: " + refusal), std::string::npos) << noteLog();
+    } else {
+      EXPECT_EQ(scr(), doneScreen) << reason() << "\n" << allLines();
+      EXPECT_EQ(host.hits(), before + 2);
+    }
+  }
+}
+
+// Too little room on the build root's volume - its free space and what the build folder already
+// holds (a rebuild writes over it) together under 1 GB - is refused before any request, naming
+// the volume and its free space. The volume is the platform layer's fake; the build folder's
+// bytes are real (a sparse file).
+TEST_F(Build, TooLittleRoomIsRefusedFirst) {
+  const char* refusal = "The build needs about 1 GB free on %s; %s are free. Free some space or choose another folder "
+                        "with \"Change\xe2\x80\xa6\".";
+  const std::string vol = windows ? "Q:\\" : "/mnt/quillon disk";
+  const std::string held = join({root, "quillon-recomp", "held.bin"});
+  struct Case {
+    const char* name;
+    uint64_t free, held;
+    const char* shown;  // the free space in the reason; nullptr when the build goes ahead
+  } cases[] = {
+      {"nothing free", 0, 0, "0.0 MB"},
+      {"a byte short", 999999999, 0, "999.9 MB"},
+      {"exactly 1 GB", 1000000000, 0, nullptr},
+      {"a rebuild: free and held together reach it", 400000000, 600000000, nullptr},
+      {"free and held together a byte short", 400000000, 599999999, "400.0 MB"},
+  };
+  std::vector<std::string> asked;
+  std::mutex askedMu;
+  uint64_t freeNow = 0;
+  fakeVolumes([&](const std::string& p) -> Result<Volume> {
+    std::lock_guard<std::mutex> lock(askedMu);
+    asked.push_back(p);
+    return Volume{vol, freeNow};
+  });
+  struct Unfake {
+    ~Unfake() { fakeVolumes(nullptr); }
+  } unfake;
+  setup({"say:[1/1] Building\\n", "file:Quillon" + launcherExt});
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    removeAll(join({root, "quillon-recomp"}));
+    if (c.held > 0) {
+      put(held);
+      std::filesystem::resize_file(std::filesystem::u8path(held), c.held);
+    }
+    freeNow = c.free;
+    int before = host.hits();
+    a.build();
+    finished(++n);
+    if (c.shown) {
+      EXPECT_EQ(scr(), failScreen);
+      EXPECT_EQ(reason(), strf(refusal, vol.c_str(), c.shown));
+      EXPECT_EQ(host.hits(), before) << "asked the code host before refusing";
+    } else {
+      EXPECT_EQ(scr(), doneScreen) << reason() << "\n" << allLines();
+      EXPECT_EQ(host.hits(), before + 2);
+    }
+  }
+  std::lock_guard<std::mutex> lock(askedMu);
+  ASSERT_FALSE(asked.empty());
+  for (const std::string& p : asked) EXPECT_EQ(p, root) << "the free space of another folder was asked for";
 }

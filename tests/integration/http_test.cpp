@@ -264,3 +264,50 @@ TEST(Http, LoopbackNeverGoesThroughAProxy) {
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(*r, "direct");
 }
+
+namespace {
+
+// What the HTTP layer tells a watcher: each count with its length, and the waits.
+struct Watch : HttpProgress {
+  std::vector<int64_t> got;
+  std::vector<int64_t> lengths;
+  std::atomic<int> waits{0};
+  void seen(int64_t g, int64_t length) override {
+    got.push_back(g);
+    lengths.push_back(length);
+  }
+  void waiting() override { waits++; }
+};
+
+}  // namespace
+
+// The body's reads count its bytes for a watcher: the counts grow with every read and end at the
+// body's size, with the announced length or -1 without one; a body that stalls halfway brings
+// waiting() calls meanwhile, so that a stall can show.
+TEST(Http, ProgressCountedInTheReads) {
+  CodeHost host;
+  const std::string body = bigBody(3 << 20);
+  host.serve("/big", body);
+  for (bool length : {true, false}) {
+    SCOPED_TRACE(length ? "with a length" : "without a length");
+    Fault f = Fault::stallMid(milliseconds(700));
+    f.noLength = !length;
+    host.fault("/big", f);
+    Watch w;
+    std::atomic<bool> stop{false};
+    HttpOptions o;
+    o.progress = &w;
+    o.stop = &stop;  // the waits come in slices of a tenth of a second
+    auto r = httpGet(host.url() + "big", o);
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_TRUE(w.got.empty()) << "told before any byte was read";
+    std::string got;
+    ASSERT_FALSE(r->readAll(got));
+    ASSERT_EQ(got, body);
+    ASSERT_FALSE(w.got.empty());
+    EXPECT_EQ(w.got.back(), int64_t(body.size()));
+    for (size_t i = 1; i < w.got.size(); i++) EXPECT_GT(w.got[i], w.got[i - 1]);
+    for (int64_t l : w.lengths) EXPECT_EQ(l, length ? int64_t(body.size()) : -1);
+    EXPECT_GE(w.waits.load(), 3) << "a stall of 0.7 s told of too few waits";
+  }
+}
