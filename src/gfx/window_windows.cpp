@@ -1,9 +1,12 @@
 // The window on Windows: a Win32 window of our own, per-monitor DPI aware (WM_DPICHANGED), the
 // close button reported instead of closing, 30 ticks a second, the canvas blitted with
-// SetDIBitsToDevice only when the recorded frame changed.
+// SetDIBitsToDevice only when the recorded frame changed; keys (WM_KEYDOWN) and dropped files
+// (DragAcceptFiles, WM_DROPFILES) go into the tick's input.
 #include <windows.h>
+#include <shellapi.h>
 #include <timeapi.h>
 
+#include <string>
 #include <vector>
 
 #include "gfx/canvas.h"
@@ -51,6 +54,41 @@ LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         w->cy = w->pending.y = short(HIWORD(lp));
       }
       return 0;
+    case WM_KEYDOWN:
+      if (w) {
+        bool repeat = (lp & (1L << 30)) != 0;  // the key was already down: a held key repeating
+        switch (wp) {
+          case VK_TAB: w->pending.keys.push_back(GetKeyState(VK_SHIFT) < 0 ? Key::BackTab : Key::Tab); break;
+          // A held key must not run a button again and again.
+          case VK_RETURN:
+            if (!repeat) w->pending.keys.push_back(Key::Enter);
+            break;
+          case VK_SPACE:
+            if (!repeat) w->pending.keys.push_back(Key::Space);
+            break;
+          case VK_ESCAPE:
+            if (!repeat) w->pending.keys.push_back(Key::Escape);
+            break;
+          default: break;
+        }
+      }
+      return 0;
+    case WM_DROPFILES: {
+      auto drop = reinterpret_cast<HDROP>(wp);
+      if (w) {
+        UINT n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < n; i++) {
+          UINT len = DragQueryFileW(drop, i, nullptr, 0);
+          std::wstring p(size_t(len) + 1, L'\0');
+          UINT got = DragQueryFileW(drop, i, p.data(), len + 1);
+          if (got == 0) continue;
+          p.resize(got);
+          w->pending.drops.push_back(fromWide(p));
+        }
+      }
+      DragFinish(drop);
+      return 0;
+    }
     case WM_SETCURSOR:
       if (w && LOWORD(lp) == HTCLIENT) {
         SetCursor(LoadCursorW(nullptr, w->hand ? IDC_HAND : IDC_ARROW));
@@ -134,6 +172,7 @@ Error runWindow(Game& game, const WindowSpec& ws) {
                               ws.h, nullptr, nullptr, inst, &w);
   if (!hwnd) return winErr("CreateWindowEx", "");
   w.hwnd = hwnd;
+  DragAcceptFiles(hwnd, TRUE);
   UINT dpi = dpiOf(hwnd);
   w.scale = dpi / 96.0;
   int sw = 0, sh = 0;
