@@ -149,7 +149,9 @@ std::pair<std::string, std::string> manifest::findGame() const {
     }
   }
   // Discs and removable media: each one's root first, then the folders directly in it (a copy of
-  // the game's files on a stick). A drive with no medium in it fails quietly.
+  // the game's files on a stick). A drive with no medium in it fails quietly. Without files to
+  // look for every folder would pass for the game, so then no medium is searched.
+  if (Game.Files.empty()) return {"", ""};
   QuietDrives quiet;
   for (const Medium& md : media()) {
     std::string how = "Found on the disc in " + md.where;
