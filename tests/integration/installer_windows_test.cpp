@@ -453,3 +453,36 @@ TEST_F(RealExe, CdromDriveFoundAtStartUp) {
   EXPECT_TRUE(showsScreen(win, want, "windows-cdrom-found"));
   closeAndWait();
 }
+
+// -build before the game is known: the search beside the window finds it on the CD-ROM drive and
+// the build starts then, with the drive's root as the game folder; the state keeps it.
+TEST_F(RealExe, CdromGameBuiltWithTheBuildFlag) {
+  if (!underWine()) GTEST_SKIP() << "the CD-ROM drive is made through Wine's mount manager; Windows has none";
+  put(tmp / "Quillon disc/QDISC.BIN", "disc");
+  WineDrive cd('o', DRIVE_CDROM, tmp / "Quillon disc");
+  ASSERT_EQ(cd.error(), "");
+  std::string top = "quillon-recomp-" + std::string(commit) + "/";
+  host.archive(gameRepo, commit,
+               makeZip({zfile(top + "Setup.cmd", "@echo off\r\n"
+                                                 "if not exist \"%~3\\QDISC.BIN\" exit /b 4\r\n"
+                                                 "echo [1/1] Building\r\n"
+                                                 "> \"Quillon (recomp).cmd\" echo @echo playing\r\n"
+                                                 "exit /b 0\r\n")}));
+  host.archive(toolRepo, "main", makeZip({zfile("tarnwick-main/tool.txt", "tarnwick\n")}));
+  std::string root = join({home, "recomp"});
+  prepareFrom(want, fixturePath("installers/disc.json"));
+  want.st.Root = root;
+  want.st.Game = "O:\\";
+  want.st.Built = commit;
+  want.found = "Found on the disc in O:";
+  want.scr = doneScreen;
+  want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).cmd"})};
+  launch(true, "installers/disc");
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(showsScreen(win, want, "windows-cdrom-built", 60));
+  closeAndWait();
+  state saved;
+  ASSERT_TRUE(parseState(slurp(statePath), saved));
+  EXPECT_EQ(saved.Game, "O:\\");
+  EXPECT_EQ(saved.Built, commit);
+}
