@@ -1,7 +1,7 @@
 // The window on Windows: a Win32 window of our own, per-monitor DPI aware (WM_DPICHANGED), the
-// close button reported instead of closing, 30 ticks a second, the canvas blitted with
-// SetDIBitsToDevice only when the recorded frame changed; keys (WM_KEYDOWN) and dropped files
-// (DragAcceptFiles, WM_DROPFILES) go into the tick's input.
+// close button reported instead of closing, 30 ticks a second (also while the title bar is held
+// or dragged), the canvas blitted with SetDIBitsToDevice only when the recorded frame changed.
+// Keys (WM_KEYDOWN) and dropped files (DragAcceptFiles, WM_DROPFILES) go into the tick's input.
 #include <windows.h>
 #include <shellapi.h>
 #include <timeapi.h>
