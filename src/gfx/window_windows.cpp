@@ -1,7 +1,6 @@
 // The window on Windows: a Win32 window of our own, per-monitor DPI aware (WM_DPICHANGED), the
-// close button reported instead of closing, 30 ticks a second (also while the title bar is held
-// or dragged), the canvas blitted with SetDIBitsToDevice only when the recorded frame changed.
-// Keys (WM_KEYDOWN) and dropped files (DragAcceptFiles, WM_DROPFILES) go into the tick's input.
+// close button reported instead of closing, 30 ticks a second, the canvas blitted with
+// SetDIBitsToDevice only when the recorded frame changed.
 #include <windows.h>
 #include <shellapi.h>
 #include <timeapi.h>
@@ -54,6 +53,7 @@ LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         w->cy = w->pending.y = short(HIWORD(lp));
       }
       return 0;
+    // Keys and dropped files (the window takes drops: DragAcceptFiles) go into the tick's input.
     case WM_KEYDOWN:
       if (w) {
         bool repeat = (lp & (1L << 30)) != 0;  // the key was already down: a held key repeating
