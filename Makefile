@@ -83,8 +83,10 @@ FUZZ_SECONDS ?= 300
 fuzz: fuzzers
 	@./scripts/fuzz.sh $(FUZZ_SECONDS)
 
-# Opens the installer; without a display it renders the screens into build/shots instead.
+# Opens the installer; without a display it renders the screens into build/shots instead. A
+# folder dialog program (zenity) is installed first when the desktop has none.
 run: linux
+	@./scripts/deps.sh run
 	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
 	  $(LINUX)/recomp-installer; \
 	else \

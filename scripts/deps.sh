@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing need, when any is missing (with sudo
-# when not root). Safe to run again: it does nothing when everything is there.
+# when not root). Safe to run again: it does nothing when everything is there. With the argument
+# "run" it installs what running the installer on this desktop needs as well: zenity, the folder
+# dialog behind "Choose folder…" (kdialog serves too where KDE has it).
 set -e
 packages="cmake make g++ pkg-config python3 git
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
@@ -9,6 +11,9 @@ packages="cmake make g++ pkg-config python3 git
   googletest libgtest-dev libgmock-dev libbenchmark-dev libre2-dev
   clang libclang-rt-14-dev ccache
   wine wine64 xvfb xauth xdotool x11-utils libx11-dev imagemagick desktop-file-utils unzip zip openssl"
+if [ "$1" = run ] && ! command -v zenity >/dev/null && ! command -v kdialog >/dev/null; then
+  packages="$packages zenity"
+fi
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"

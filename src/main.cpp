@@ -1,5 +1,5 @@
-// The main routine: flags, crash guard, start line, start-up, optional build and update check,
-// then the window and its frame loop.
+// The main routine: flags, crash guard, start line, start-up, the background search for the game,
+// optional build and update check, then the window and its frame loop.
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -32,7 +32,15 @@ static int run(int argc, char** argv) {
   App& a = *made->release();
   a.shots = fp.flags.shots;
 
-  if (fp.flags.build) a.build();
+  // The search for a game start-up did not find (registry, Steam, discs) runs beside the window;
+  // the scenes of the screenshot mode stand alone.
+  if (a.shots.empty()) a.scan();
+
+  if (fp.flags.build) {
+    a.build();
+    // A game that the search finds later is built then.
+    a.buildOnFind = a.scr != workScreen;
+  }
 
   std::string v = version;
   if (!v.empty() && v[0] == 'v' && a.shots.empty()) {

@@ -3,9 +3,11 @@
 #include "app/app.h"
 
 #include <cmath>
+#include <thread>
 
 #include "core/log.h"
 #include "core/path.h"
+#include "platform/crash.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "term/term.h"
@@ -50,9 +52,10 @@ Result<std::unique_ptr<App>> newApp() {
     a->st.Game = g;
     a->found = "Already in the build folder";
   } else {
-    auto [dir, how] = a->m.findGame();
-    a->st.Game = dir;
-    a->found = how;
+    // Not found yet: the search through the registry, Steam and the discs may block on a dead
+    // network or FUSE mount, so it runs on a background task once the window is up (scan).
+    a->st.Game.clear();
+    a->found.clear();
   }
 
   a->findLaunchers();
@@ -67,6 +70,30 @@ void App::save() {
   // Written beside the old file and renamed over it: a crash or a full disk never leaves a
   // truncated state behind. Failures stay silent.
   (void)replaceFile(stPath, encodeState(st), 0644);
+}
+
+void App::scan() {
+  if (m.isGame(st.Game)) return;
+  // The task works on its own copy of the manifest.
+  std::thread([this, mm = m] {
+    ThreadGuard tg;
+    auto [dir, how] = mm.findGame();
+    if (dir.empty()) return;
+    queue([this, dir = dir, how = how] {
+      if (m.isGame(st.Game)) return;  // chosen or dropped meanwhile: the user's choice stands
+      st.Game = dir;
+      found = how;
+      if (buildOnFind) {
+        buildOnFind = false;
+        int s;
+        {
+          std::lock_guard<std::mutex> lock(mu);
+          s = scr;
+        }
+        if (s != workScreen) build();
+      }
+    });
+  }).detach();
 }
 
 void App::queue(Action a) {
@@ -103,6 +130,7 @@ bool App::Update(const Input& input) {
   if (!shots.empty()) shotScene();
 
   hits = nextHits;
+  bool acted = false;
   if (input.click) {
     int64_t cx = int64_t(double(input.x) / k);
     int64_t cy = int64_t(double(input.y) / k);
@@ -111,9 +139,54 @@ bool App::Update(const Input& input) {
         // A copy: the action may draw nothing but may change hits through later ticks.
         Action fn = h.fn;
         fn();
+        acted = true;
         break;
       }
     }
   }
+  // Keys after an action of this tick are dropped: they would act on the buttons of a frame that
+  // may be gone (a second Return must not start a second build).
+  for (Key key : input.keys) {
+    if (acted) break;
+    acted = press(key);
+  }
+
+  if (!input.drops.empty()) {
+    int s;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      s = scr;
+    }
+    if (s == startScreen) dropGame(input.drops);
+  }
   return true;
+}
+
+bool App::press(Key key) {
+  int n = int(hits.size());
+  if (focus >= n) focus = -1;
+  auto run = [&](const hit& h) {
+    Action fn = h.fn;  // a copy, as for a click
+    fn();
+    return true;
+  };
+  switch (key) {
+    case Key::Tab: focus = n == 0 ? -1 : (focus + 1) % n; return false;
+    case Key::BackTab: focus = n == 0 ? -1 : focus <= 0 ? n - 1 : focus - 1; return false;
+    case Key::Space:
+      if (focus >= 0) return run(hits[size_t(focus)]);
+      return false;
+    case Key::Enter:
+      if (focus >= 0) return run(hits[size_t(focus)]);
+      // The screen's main button: "Build my recomp", the first play button, "Try again"; the
+      // work screen has none.
+      for (const hit& h : hits)
+        if (h.primary) return run(h);
+      return false;
+    case Key::Escape:
+      for (const hit& h : hits)
+        if (h.escape) return run(h);
+      return false;
+  }
+  return false;
 }

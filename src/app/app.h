@@ -32,13 +32,21 @@ enum screen : int { startScreen = 0, workScreen = 1, doneScreen = 2, failScreen 
 using Action = std::function<void()>;
 
 // A clickable rectangle in whole logical pixels (min inclusive, max exclusive) and its action.
+// The keyboard reads the two marks: Return with no button focused runs the frame's first
+// primary button; Escape runs the one marked escape.
 struct hit {
   struct Rect {
     int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
     bool has(int64_t x, int64_t y) const { return minX <= x && x < maxX && minY <= y && y < maxY; }
   } r;
   Action fn;
+  bool primary = false;
+  bool escape = false;
 };
+
+// The notice of "Choose folder…" on a desktop without a folder dialog program.
+inline constexpr const char* noDialogNotice =
+    "No folder dialog is installed (zenity or kdialog). Drop the folder on this window instead.";
 
 // Result codes of a build besides the setup's own exit code.
 inline constexpr int buildFailed = -1;
@@ -110,6 +118,13 @@ class App : public Game {
   std::string shotDir;                          // UI: scene 0's private sample folder, while it exists
   bool quitting = false;                        // UI
   Input in;                                     // UI: the input of the last tick
+  // UI: the keyboard focus, an index into the enabled buttons of the frame (hits, in drawing
+  // order); -1 for none. Dropped whenever the screen changes (focusScr: the screen it belongs to).
+  int focus = -1;
+  int focusScr = -1;
+  // UI: -build was given before the game was known; the background search builds once it finds
+  // the game.
+  bool buildOnFind = false;
 
   // ---- the spine ----
   void Layout(int w, int h, double scale, int* sw, int* sh) override;
@@ -118,6 +133,14 @@ class App : public Game {
   bool hand() const override { return hover; }
   // Appends an action for the UI thread; any thread.
   void queue(Action a);
+  // One key of a tick: Tab and Shift+Tab move the focus through hits, Return and Space run the
+  // focused button (Return with none focused runs the first primary one), Escape runs the button
+  // marked escape. False when nothing ran; true when an action ran (hits are then stale until the
+  // next frame).
+  bool press(Key key);
+  // Starts the background search for the game (findGame) when start-up found none; its result
+  // reaches st.Game and found through later, unless a folder was chosen or dropped meanwhile.
+  void scan();
 
   // ---- manifest and state ----
   std::string repoDir() const;
@@ -146,9 +169,16 @@ class App : public Game {
   void checkUpdate();
 
   // ---- folders, launchers, shortcuts ----
-  void pickFolder(const std::string& title, std::function<void(std::string)> then);
+  // The folder dialog; none (when set) runs on the UI thread when no dialog program is installed.
+  void pickFolder(const std::string& title, std::function<void(std::string)> then, Action none = nullptr);
   void chooseGame();
   void chooseRoot();
+  // What choosing folder p in "Choose folder…" does: the game when isGame holds ("Chosen by
+  // you"), else the notice that names the files.
+  void takeGame(const std::string& p);
+  // Files and folders dropped on the start screen: the first that is the game folder, or a file
+  // in it, is taken as by takeGame; when none is, the notice for the first.
+  void dropGame(const std::vector<std::string>& paths);
   // The launchers in the build folder (repoDir), or in dir.
   void findLaunchers() { findLaunchers(repoDir()); }
   void findLaunchers(const std::string& dir);

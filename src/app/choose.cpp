@@ -1,5 +1,6 @@
 // Folder choice: the system's folder dialog run by a background task so that the window keeps
-// drawing, and the two start-screen actions that use it.
+// drawing (PowerShell on Windows; zenity, else kdialog, elsewhere), the two start-screen actions
+// that use it, and folders dropped on the window.
 #include "app/choose.h"
 
 #include <thread>
@@ -8,6 +9,8 @@
 #include "core/os.h"
 #include "core/path.h"
 #include "platform/crash.h"
+#include "platform/fs.h"
+#include "term/cmdline.h"
 
 // Windows PowerShell writes its output in the console's code page, which garbles a folder name
 // outside that page (a user name with "é" under another code page); the first statement makes
@@ -27,6 +30,17 @@ term::Cmd pickCommandFor(bool win, const std::string& title) {
   term::Cmd c = term::Command("zenity", {"--file-selection", "--directory", "--title=" + title});
   c.hidden = false;
   return c;
+}
+
+std::vector<term::Cmd> pickCommandsFor(bool win, const std::string& title) {
+  std::vector<term::Cmd> out{pickCommandFor(win, title)};
+  if (!win) {
+    // KDE's dialog, where GNOME's is not installed; it prints the folder the same way.
+    term::Cmd k = term::Command("kdialog", {"--title", title, "--getexistingdirectory"});
+    k.hidden = false;
+    out.push_back(std::move(k));
+  }
+  return out;
 }
 
 static bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -52,24 +66,53 @@ void pickRun(App& a, const term::Cmd& c, const std::function<void(std::string)>&
   a.queue([then, p] { then(p); });
 }
 
-void App::pickFolder(const std::string& title, std::function<void(std::string)> then) {
-  term::Cmd c = pickCommandFor(windows, title);
-  std::thread([this, c = std::move(c), then = std::move(then)] {
+void pickRun(App& a, const std::vector<term::Cmd>& dialogs, const std::function<void(std::string)>& then,
+             const Action& none) {
+  for (const term::Cmd& c : dialogs) {
+    // The first dialog program on the search path is the one; its cancel is final.
+    if (!term::lookPath(c.name).ok()) continue;
+    pickRun(a, c, then);
+    return;
+  }
+  if (none) a.queue(none);
+}
+
+void App::pickFolder(const std::string& title, std::function<void(std::string)> then, Action none) {
+  std::vector<term::Cmd> dialogs = pickCommandsFor(windows, title);
+  std::thread([this, dialogs = std::move(dialogs), then = std::move(then), none = std::move(none)] {
     ThreadGuard tg;
-    pickRun(*this, c, then);
+    pickRun(*this, dialogs, then, none);
   }).detach();
 }
 
+void App::takeGame(const std::string& p) {
+  if (m.isGame(p)) {
+    st.Game = p;
+    found = "Chosen by you";
+    msg.clear();
+  } else {
+    msg = "That folder has no " + m.filesText() + ". Pick the one the game is installed in.";
+  }
+}
+
+void App::dropGame(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  // A dropped file stands for the folder it is in (FILE0001.EXE dropped from the game's folder).
+  auto folderOf = [](const std::string& p) { return isDir(p) ? p : dir(p); };
+  for (const std::string& p : paths) {
+    std::string d = folderOf(p);
+    if (m.isGame(d)) return takeGame(d);
+  }
+  takeGame(folderOf(paths.front()));
+}
+
 void App::chooseGame() {
-  pickFolder("The folder " + m.Game.Name + " is installed in", [this](std::string p) {
-    if (m.isGame(p)) {
-      st.Game = p;
-      found = "Chosen by you";
-      msg.clear();
-    } else {
-      msg = "That folder has no " + m.filesText() + ". Pick the one the game is installed in.";
-    }
-  });
+  // Elsewhere than Windows a desktop may have neither dialog program: then say what to do
+  // instead. (Windows always has PowerShell; where it is missing the button stays silent.)
+  Action none;
+  if (!windows) none = [this] { msg = noDialogNotice; };
+  pickFolder("The folder " + m.Game.Name + " is installed in", [this](std::string p) { takeGame(p); },
+             std::move(none));
 }
 
 void App::chooseRoot() {

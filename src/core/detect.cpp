@@ -1,6 +1,7 @@
 // Game detection: whether a folder holds the game (isGame, hasFile), how the required files are
 // named to the user (filesText), and where the game is installed (findGame: registry values,
-// then Steam libraries). Everything here only reads; whatever cannot be read counts as absent.
+// Steam libraries, then discs and removable media). Everything here only reads; whatever cannot
+// be read counts as absent.
 #include "core/detect.h"
 
 #include "core/lower.h"
@@ -9,6 +10,7 @@
 #include "core/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
+#include "platform/media.h"
 #include "platform/registry.h"
 
 static std::vector<std::string_view> splitBars(std::string_view f) {
@@ -145,6 +147,22 @@ std::pair<std::string, std::string> manifest::findGame() const {
     for (const std::string& lib : steamLibraries()) {
       std::string p = join({lib, "steamapps", "common", Game.Steam});
       if (isGame(p)) return {p, "Found in your Steam library"};
+    }
+  }
+  // Discs and removable media: each one's root first, then the folders directly in it (a copy of
+  // the game's files on a stick). A drive with no medium in it fails quietly. Without files to
+  // look for every folder would pass for the game, so then no medium is searched.
+  if (Game.Files.empty()) return {"", ""};
+  QuietDrives quiet;
+  for (const Medium& md : media()) {
+    std::string how = "Found on the disc in " + md.where;
+    if (isGame(md.root)) return {md.root, how};
+    auto entries = listDir(md.root);
+    if (!entries.ok()) continue;
+    for (const DirEntry& e : *entries) {
+      if (!e.dir) continue;
+      std::string p = join({md.root, e.name});
+      if (isGame(p)) return {p, how};
     }
   }
   return {"", ""};

@@ -40,7 +40,9 @@ struct manifest {
   // Game detection (detect.cpp).
   bool isGame(const std::string& dir) const;
   std::string filesText() const;
-  // The folder found and the words saying where; two empty texts when nothing is found.
+  // The folder found and the words saying where (registry values, Steam libraries, then discs and
+  // removable media); two empty texts when nothing is found. May block on a dead mount: start-up
+  // runs it on a background task.
   std::pair<std::string, std::string> findGame() const;
 };
 

@@ -3,17 +3,30 @@
 // recorded frame presented only when it changed.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 
 class Frame;
+
+// The keys the installer answers to. Held keys repeat only Tab and BackTab.
+enum class Key : uint8_t {
+  Tab,      // Tab
+  BackTab,  // Shift+Tab
+  Enter,    // Return or the keypad's Enter
+  Space,
+  Escape,
+};
 
 // What the user did since the last tick.
 struct Input {
   int x = 0, y = 0;      // the cursor in device pixels (where the click was, for a click)
   bool click = false;    // the left button went down since the last tick (a tap counts too)
   bool close = false;    // the close button was pressed
+  std::vector<Key> keys;              // keys pressed, in order
+  std::vector<std::string> drops;     // paths (UTF-8) of files and folders dropped on the window
 };
 
 // What the loop drives; every call comes on the loop's thread, one at a time.

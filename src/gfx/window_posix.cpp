@@ -1,5 +1,6 @@
 // The window on Linux with SDL2: a fixed-size window, 30 ticks a second, the frame rasterized and
-// presented only when it differs from the last one (so an idle window costs almost nothing).
+// presented only when it differs from the last one (so an idle window costs almost nothing);
+// keys and dropped files go into the tick's input.
 // Our canvas is copied to the window's own surface: no GPU renderer is needed for a CPU-drawn
 // image, and making one (a GL context, software GL under Xvfb) costs more than the whole start.
 #include <SDL.h>
@@ -39,6 +40,8 @@ Error runWindow(Game& game, const WindowSpec& ws) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SdlVideo video;
   if (!video.ok) return sdlErr("opening the display");
+  // Dropped files; set before the window is made, which then announces that it takes drops.
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   WindowPtr win(SDL_CreateWindow(ws.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ws.w, ws.h,
                                  SDL_WINDOW_ALLOW_HIGHDPI));
   if (!win) return sdlErr("making the window");
@@ -100,6 +103,32 @@ Error runWindow(Game& game, const WindowSpec& ws) {
         case SDL_MOUSEMOTION:
           cx = int(ev.motion.x * scale);
           cy = int(ev.motion.y * scale);
+          break;
+        case SDL_KEYDOWN: {
+          bool shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
+          bool repeat = ev.key.repeat != 0;
+          switch (ev.key.keysym.sym) {
+            case SDLK_TAB: in.keys.push_back(shift ? Key::BackTab : Key::Tab); break;
+            // A held key must not run a button again and again.
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
+              if (!repeat) in.keys.push_back(Key::Enter);
+              break;
+            case SDLK_SPACE:
+              if (!repeat) in.keys.push_back(Key::Space);
+              break;
+            case SDLK_ESCAPE:
+              if (!repeat) in.keys.push_back(Key::Escape);
+              break;
+            default: break;
+          }
+          break;
+        }
+        case SDL_DROPFILE:
+          if (ev.drop.file) {
+            in.drops.emplace_back(ev.drop.file);
+            SDL_free(ev.drop.file);
+          }
           break;
         case SDL_MOUSEBUTTONDOWN:
           // A press counts once, at its own position, even when it was released before the tick.

@@ -2,8 +2,10 @@
 // close button reported instead of closing, 30 ticks a second (also while the title bar is held
 // or dragged), the canvas blitted with SetDIBitsToDevice only when the recorded frame changed.
 #include <windows.h>
+#include <shellapi.h>
 #include <timeapi.h>
 
+#include <string>
 #include <vector>
 
 #include "gfx/canvas.h"
@@ -168,6 +170,42 @@ LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         w->cy = w->pending.y = short(HIWORD(lp));
       }
       return 0;
+    // Keys and dropped files (the window takes drops: DragAcceptFiles) go into the tick's input.
+    case WM_KEYDOWN:
+      if (w) {
+        bool repeat = (lp & (1L << 30)) != 0;  // the key was already down: a held key repeating
+        switch (wp) {
+          case VK_TAB: w->pending.keys.push_back(GetKeyState(VK_SHIFT) < 0 ? Key::BackTab : Key::Tab); break;
+          // A held key must not run a button again and again.
+          case VK_RETURN:
+            if (!repeat) w->pending.keys.push_back(Key::Enter);
+            break;
+          case VK_SPACE:
+            if (!repeat) w->pending.keys.push_back(Key::Space);
+            break;
+          case VK_ESCAPE:
+            if (!repeat) w->pending.keys.push_back(Key::Escape);
+            break;
+          default: break;
+        }
+      }
+      return 0;
+    case WM_DROPFILES: {
+      auto drop = reinterpret_cast<HDROP>(wp);
+      if (w) {
+        UINT n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < n; i++) {
+          UINT len = DragQueryFileW(drop, i, nullptr, 0);
+          std::wstring p(size_t(len) + 1, L'\0');
+          UINT got = DragQueryFileW(drop, i, p.data(), len + 1);
+          if (got == 0) continue;
+          p.resize(got);
+          w->pending.drops.push_back(fromWide(p));
+        }
+      }
+      DragFinish(drop);
+      return 0;
+    }
     case WM_SETCURSOR:
       if (w && LOWORD(lp) == HTCLIENT) {
         SetCursor(LoadCursorW(nullptr, w->hand ? IDC_HAND : IDC_ARROW));
@@ -273,6 +311,7 @@ Error runWindow(Game& game, const WindowSpec& ws) {
   if (!window) return winErr("CreateWindowEx", "");
   HWND hwnd = window.get();
   w.hwnd = hwnd;
+  DragAcceptFiles(hwnd, TRUE);
   UINT dpi = dpiOf(hwnd);
   w.scale = dpi / 96.0;
   game.Layout(ws.w, ws.h, w.scale, &w.sw, &w.sh);

@@ -231,12 +231,27 @@ void App::button(Frame& dst, double x, double y, double w, double h, const std::
   // The cursor the way the click dispatch sees it: whole device pixels over k, truncated.
   bool over = r.has(int64_t(double(in.x) / k), int64_t(double(in.y) / k));
 
+  // The keyboard focus (never in screenshot mode): the fill of a button under the cursor and a
+  // ring of 2 pixels in the accent just outside the rounded outline.
+  bool focused = on && shots.empty() && focus >= 0 && size_t(focus) == nextHits.size();
   if (!on) {
     fillC = panel;
     labelC = dim;
-  } else if (over) {
-    hover = true;
-    fillC = lighten(fillC, 24);
+  } else {
+    if (over) hover = true;
+    if (over || focused) fillC = lighten(fillC, 24);
+  }
+  if (focused) {
+    // The ring: the outline grown by 2 (four corner circles 2 wider than the button's and four
+    // bands), drawn first so that the button covers all of it but the ring itself.
+    double q = std::min({8.0, h / 2, w / 2});
+    rect(dst, x + q, y - 2, w - 2 * q, h + 4, accent);
+    rect(dst, x - 2, y + q, w + 4, h - 2 * q, accent);
+    float kr = dev((q + 2) * k);
+    dst.circle(dev((x + q) * k), dev((y + q) * k), kr, accent);
+    dst.circle(dev((x + w - q) * k), dev((y + q) * k), kr, accent);
+    dst.circle(dev((x + q) * k), dev((y + h - q) * k), kr, accent);
+    dst.circle(dev((x + w - q) * k), dev((y + h - q) * k), kr, accent);
   }
   round(dst, x, y, w, h, 8, fillC);
 
@@ -245,5 +260,5 @@ void App::button(Frame& dst, double x, double y, double w, double h, const std::
   double tw = width(label, size, kind);
   text(dst, label, x + (w - tw) / 2, y + (h - 1.25 * size) / 2, size, kind, labelC);
 
-  if (on) nextHits.push_back(hit{r, std::move(fn)});
+  if (on) nextHits.push_back(hit{r, std::move(fn), primary});
 }

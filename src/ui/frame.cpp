@@ -21,6 +21,11 @@ void App::Draw(Frame& dst) {
 
   {
     std::lock_guard<std::mutex> lock(mu);
+    // The keyboard focus belongs to one screen's buttons.
+    if (scr != focusScr) {
+      focus = -1;
+      focusScr = scr;
+    }
     if (!newTag.empty()) {
       std::string label = newTag + " is out: download";
       double lw = width(label, 15, 0);

@@ -1,9 +1,10 @@
 // The real installer in a real window on X11 (under Xvfb): installers/quillon, whose compiled-in
-// manifest runs setup.sh from the game repository's archive, started with -build against the
-// local code host. The tests compare the window's pixels with the frame that an App in the test
-// process draws for the expected screen, click the window's Cancel button through the display's
-// input, close the window as its close button does, and read the state file, the build log and
-// the program log that each run leaves. The pictures seen are kept in BUILD_DIR/window-shots.
+// manifest runs setup.sh from the game repository's archive, started (mostly with -build) against
+// the local code host. The tests compare the window's pixels with the frame that an App in the
+// test process draws for the expected screen, click the window's buttons and type keys through
+// the display's input, drop folders on it as an XDND drag source, close the window as its close
+// button does, and read the state file, the build log and the program log that each run leaves.
+// The pictures seen are kept in BUILD_DIR/window-shots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,15 +76,16 @@ class RealWindow : public testing::Test {
 
   void open(const std::string& name) { put(join({tmp.path(), "gates", name})); }
 
-  // Starts the installer with -build and waits for its window.
-  void launch() {
+  // Starts the installer (with -build unless told otherwise) and waits for its window.
+  void launch(bool build = true, const std::vector<std::string>& moreEnv = {}) {
     ASSERT_TRUE(parkPointer()) << "the pointer could not be moved out of the window's way";
-    prog = std::make_unique<Started>(
-        std::vector<std::string>{built("installers/quillon"), "-build"},
-        std::vector<std::string>{"XDG_CONFIG_HOME=" + tmp / "config", "HOME=" + tmp / "home",
+    std::vector<std::string> argv{built("installers/quillon")};
+    if (build) argv.push_back("-build");
+    std::vector<std::string> env{"XDG_CONFIG_HOME=" + tmp / "config", "HOME=" + tmp / "home",
                                  "RECOMP_WEB_URL=" + host.webURL(), "RECOMP_API_URL=" + host.apiURL(),
-                                 "GATES=" + tmp / "gates"},
-        60);
+                                 "GATES=" + tmp / "gates"};
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+    prog = std::make_unique<Started>(argv, env, 60);
     long long pid = prog->pid();
     ASSERT_NE(pid, 0) << "the installer did not start";
     eventually([&] { return (win = findWindow(windowTitle(), pid)) != 0 || prog->ended(); }, 20);
@@ -320,4 +322,93 @@ TEST_F(RealWindow, CloseDuringABusyBuildExitsCleanly) {
     // It ends by itself once its console is gone; a failed run may leave it.
     if (int64_t p = pidFromFile(away); p > 0 && processAlive(p)) terminate(p);
   }
+}
+
+// Tab, Tab, Return: the focus ring goes to "Show details", then to the second button, "Cancel",
+// which Return runs; the setup stops as after a click.
+TEST_F(RealWindow, TabTabReturnRunsTheSecondButton) {
+  serveSetup("echo '[1/2] Building for a long time'\n"
+             "sleep 600 &\n"
+             "echo $! > \"$GATES/child.pid\"\n"
+             "wait\n");
+  launch();
+  if (HasFatalFailure()) return;
+  std::string gates = tmp / "gates";
+  ASSERT_TRUE(eventually([&] { return pidFromFile(gates + "/setup.pid") && pidFromFile(gates + "/child.pid"); }));
+  int64_t child = pidFromFile(gates + "/child.pid");
+  want.scr = workScreen;
+  want.steps = 2;
+  want.step = 1;
+  want.stepText = "Building for a long time";
+  ASSERT_TRUE(shows("keys-work"));
+
+  ASSERT_TRUE(pressKeys(win, {"Tab", "Tab"}));
+  want.focus = 1;
+  want.focusScr = workScreen;
+  ASSERT_TRUE(shows("keys-work-cancel-focused"));
+  ASSERT_TRUE(pressKeys(win, {"Return"}));
+  EXPECT_TRUE(eventually([&] { return !processAlive(child); }, 10)) << "the setup's child still runs";
+  want.scr = startScreen;
+  want.focus = -1;
+  want.msg = stoppedNotice;
+  ASSERT_TRUE(shows("keys-start-after-cancel"));
+  closeAndWait();
+}
+
+// Return on the start screen, with nothing focused, is "Build my recomp".
+TEST_F(RealWindow, ReturnOnTheStartScreenBuilds) {
+  serveSetup("echo '[1/1] Writing the launcher'\n"
+             "printf '#!/bin/sh\\necho playing\\n' > 'Quillon (recomp).sh'\n");
+  launch(false);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(shows("keys-start"));
+  ASSERT_TRUE(pressKeys(win, {"Return"}));
+  want.scr = doneScreen;
+  want.st.Built = commit;
+  want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
+  ASSERT_TRUE(shows("keys-done"));
+  closeAndWait();
+  EXPECT_EQ(savedState().Built, commit);
+}
+
+// Folders dropped on the start screen: one without the game says which file is missing; the game
+// file itself, dropped from the game's folder, makes that folder the game, "Chosen by you"; the
+// choice is saved with the next build.
+TEST_F(RealWindow, DroppedFolderBecomesTheGame) {
+  state st;
+  st.Root = root;
+  put(tmp / "config/vostrel/quillon-recomp.json", encodeState(st));
+  want.st = st;
+  want.found = "";
+  std::string other = tmp / "Some other folder";
+  put(join({other, "readme.txt"}));
+  launch(false);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(shows("drop-not-found"));
+
+  ASSERT_TRUE(dropOn(win, 450, 300, {other})) << "the window did not take the drop";
+  want.msg = "That folder has no FILE0001.EXE. Pick the one the game is installed in.";
+  ASSERT_TRUE(shows("drop-other-folder"));
+
+  ASSERT_TRUE(dropOn(win, 450, 300, {join({game, "FILE0001.EXE"})})) << "the window did not take the drop";
+  want.msg = "";
+  want.st.Game = game;
+  want.found = "Chosen by you";
+  ASSERT_TRUE(shows("drop-game"));
+  closeAndWait();
+}
+
+// Without zenity and kdialog on the search path, "Choose folder…" says so and what to do instead.
+TEST_F(RealWindow, ChooseFolderWithoutADialogProgram) {
+  put(tmp / "bin/.keep");
+  launch(false, {"PATH=" + tmp / "bin"});
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(shows("no-dialog-start"));
+  // The middle of "Choose folder…" at (674, 162), 170 × 40.
+  ASSERT_TRUE(clickAt(win, 759, 182));
+  want.msg = "No folder dialog is installed (zenity or kdialog). Drop the folder on this window instead.";
+  want.in.x = 759;
+  want.in.y = 182;
+  ASSERT_TRUE(shows("no-dialog-notice"));
+  closeAndWait();
 }

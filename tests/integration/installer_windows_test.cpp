@@ -4,7 +4,11 @@
 // runs the archive's Setup.cmd through cmd under a pseudo console to the done screen, with the
 // commit saved in the state file under %APPDATA% and both logs written; a click on Cancel stops
 // a long setup. The window's pixels are compared with the frame that an App in the test process
-// draws for the expected screen; the pictures seen are kept in BUILD_DIR/window-shots.
+// draws for the expected screen; the pictures seen are kept in BUILD_DIR/window-shots. Keys and
+// dropped folders reach the window as its own messages; a CD-ROM drive made in the Wine prefix
+// holds the game of installers/disc, found at start-up.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -23,6 +27,7 @@
 #include "support/run.h"
 #include "support/tmp.h"
 #include "support/ui.h"
+#include "support/winedrive.h"
 #include "support/zipwrite.h"
 
 namespace {
@@ -104,10 +109,12 @@ class RealExe : public testing::Test {
     want.found = "The folder you chose before";
   }
 
-  // Starts the installer with -build and waits for its window.
-  void launch() {
+  // Starts the installer (with -build unless told otherwise) and waits for its window.
+  void launch(bool build = true, const std::string& exe = "recomp-installer") {
     ASSERT_TRUE(parkPointer()) << "the pointer could not be moved out of the window's way";
-    prog = std::make_unique<Started>(std::vector<std::string>{built("recomp-installer"), "-build"}, env(), 90);
+    std::vector<std::string> argv{built(exe)};
+    if (build) argv.push_back("-build");
+    prog = std::make_unique<Started>(argv, env(), 90);
     long long pid = prog->pid();
     ASSERT_NE(pid, 0) << "the installer did not start";
     eventually([&] { return (win = findWindow(windowTitle(), pid)) != 0 || prog->ended(); }, 30);
@@ -358,4 +365,128 @@ TEST_F(RealExe, BuildUnderANonAsciiProfile) {
       << log;
   EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code 0 after \\d+s\n$"))) << log;
   EXPECT_NE(programLog().find("setup exit 0:  (its output: " + logPath + ")"), std::string::npos) << programLog();
+}
+
+// Tab, Tab, Return during the long setup: the ring goes to "Show details", then to the second
+// button, "Cancel", which Return runs; the setup's tree ends.
+TEST_F(RealExe, TabTabReturnRunsTheSecondButton) {
+  std::string gates = tmp / "gates";
+  prepareBuild(longSetupCmd(gates));
+  launch();
+  if (HasFatalFailure()) return;
+  std::vector<int64_t> tree = longSetupTree(gates);
+  ASSERT_EQ(tree.size(), 3u) << "the setup's processes did not all start";
+  want.scr = workScreen;
+  want.steps = 2;
+  want.step = 1;
+  want.stepText = "Building for a long time";
+  ASSERT_TRUE(showsScreen(win, want, "windows-keys-work"));
+
+  ASSERT_TRUE(pressKeys(win, {"Tab", "Tab"}));
+  want.focus = 1;
+  want.focusScr = workScreen;
+  ASSERT_TRUE(showsScreen(win, want, "windows-keys-cancel-focused"));
+  ASSERT_TRUE(pressKeys(win, {"Return"}));
+  want.scr = startScreen;
+  want.focus = -1;
+  want.msg = "Stopped. Build again to carry on: finished steps are kept.";
+  EXPECT_TRUE(showsScreen(win, want, "windows-keys-start-after-cancel"));
+  for (int64_t p : tree) EXPECT_TRUE(eventually([&] { return !processAlive(p); }, 10)) << "process " << p << " outlived the stop";
+  closeAndWait();
+}
+
+// Return on the start screen, with nothing focused, is "Build my recomp".
+TEST_F(RealExe, ReturnOnTheStartScreenBuilds) {
+  prepareBuild("@echo off\r\n"
+               "echo [1/1] Building\r\n"
+               "> \"Quillon (recomp).cmd\" echo @echo playing\r\n"
+               "exit /b 0\r\n");
+  launch(false);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(showsScreen(win, want, "windows-keys-start"));
+  ASSERT_TRUE(pressKeys(win, {"Return"}));
+  want.st.Built = commit;
+  want.scr = doneScreen;
+  want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).cmd"})};
+  EXPECT_TRUE(showsScreen(win, want, "windows-keys-done", 60));
+  closeAndWait();
+}
+
+// Folders dropped on the start screen: one without the game says which file is missing; the game
+// file itself, dropped from the game's folder, makes that folder the game, "Chosen by you".
+TEST_F(RealExe, DroppedFolderBecomesTheGame) {
+  put(join({game, "FILE0001.EXE"}), "MZ");
+  std::string other = tmp / "Some other folder";
+  put(join({other, "readme.txt"}));
+  state st;
+  st.Root = root;
+  put(statePath, encodeState(st));
+  prepareFrom(want, productManifest());
+  want.st = st;
+  launch(false);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(showsScreen(win, want, "windows-drop-not-found"));
+
+  ASSERT_TRUE(dropOn(win, 450, 300, {other}));
+  want.msg = "That folder has no FILE0001.EXE. Pick the one the game is installed in.";
+  ASSERT_TRUE(showsScreen(win, want, "windows-drop-other-folder"));
+
+  ASSERT_TRUE(dropOn(win, 450, 300, {join({game, "FILE0001.EXE"})}));
+  want.msg = "";
+  want.st.Game = game;
+  want.found = "Chosen by you";
+  ASSERT_TRUE(showsScreen(win, want, "windows-drop-game"));
+  closeAndWait();
+}
+
+// A CD-ROM drive of the Wine prefix (its type in HKLM\Software\Wine\Drives, its link in
+// dosdevices) holding the game's files: the installer opens on the start screen and shows it
+// found there, without a saved state. installers/disc names a proof file of its own, so that no
+// other test running meanwhile takes this drive for its game.
+TEST_F(RealExe, CdromDriveFoundAtStartUp) {
+  if (!underWine()) GTEST_SKIP() << "the CD-ROM drive is made through Wine's mount manager; Windows has none";
+  put(tmp / "Quillon disc/QDISC.BIN", "disc");
+  WineDrive cd('o', DRIVE_CDROM, tmp / "Quillon disc");
+  ASSERT_EQ(cd.error(), "");
+  prepareFrom(want, fixturePath("installers/disc.json"));
+  want.st.Root = join({home, "recomp"});
+  want.st.Game = "O:\\";
+  want.found = "Found on the disc in O:";
+  launch(false, "installers/disc");
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(showsScreen(win, want, "windows-cdrom-found"));
+  closeAndWait();
+}
+
+// -build before the game is known: the search beside the window finds it on the CD-ROM drive and
+// the build starts then, with the drive's root as the game folder; the state keeps it.
+TEST_F(RealExe, CdromGameBuiltWithTheBuildFlag) {
+  if (!underWine()) GTEST_SKIP() << "the CD-ROM drive is made through Wine's mount manager; Windows has none";
+  put(tmp / "Quillon disc/QDISC.BIN", "disc");
+  WineDrive cd('o', DRIVE_CDROM, tmp / "Quillon disc");
+  ASSERT_EQ(cd.error(), "");
+  std::string top = "quillon-recomp-" + std::string(commit) + "/";
+  host.archive(gameRepo, commit,
+               makeZip({zfile(top + "Setup.cmd", "@echo off\r\n"
+                                                 "if not exist \"%~3\\QDISC.BIN\" exit /b 4\r\n"
+                                                 "echo [1/1] Building\r\n"
+                                                 "> \"Quillon (recomp).cmd\" echo @echo playing\r\n"
+                                                 "exit /b 0\r\n")}));
+  host.archive(toolRepo, "main", makeZip({zfile("tarnwick-main/tool.txt", "tarnwick\n")}));
+  std::string root = join({home, "recomp"});
+  prepareFrom(want, fixturePath("installers/disc.json"));
+  want.st.Root = root;
+  want.st.Game = "O:\\";
+  want.st.Built = commit;
+  want.found = "Found on the disc in O:";
+  want.scr = doneScreen;
+  want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).cmd"})};
+  launch(true, "installers/disc");
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(showsScreen(win, want, "windows-cdrom-built", 60));
+  closeAndWait();
+  state saved;
+  ASSERT_TRUE(parseState(slurp(statePath), saved));
+  EXPECT_EQ(saved.Game, "O:\\");
+  EXPECT_EQ(saved.Built, commit);
 }

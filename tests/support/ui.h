@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Canvas;
 
@@ -30,6 +31,15 @@ bool clickAt(WindowId w, int x, int y);
 // Moves the pointer out of the way (the display's top-left corner), so that no button of a
 // window under test shows its hover colour; false when it could not be moved.
 bool parkPointer();
+// Presses and releases keys in the window, in order, each named as xdotool names it ("Tab",
+// "Return", "space", "Escape"): on X11 through the display's input with the window focused; on
+// Windows as the window's own key messages. False when they could not be sent.
+bool pressKeys(WindowId w, const std::vector<std::string>& keys);
+// Drops files and folders (full paths) on the window at (x, y) of its own pixels: on X11 as a
+// drag source of the XDND protocol (the test process owns the selection and hands over the
+// text/uri-list), on Windows as a WM_DROPFILES whose drop record is written into the window's
+// process. False when the drop was not taken (on X11: not finished by the window).
+bool dropOn(WindowId w, int x, int y, const std::vector<std::string>& paths);
 // Asks the window to close as its close button does (WM_DELETE_WINDOW on X11, WM_CLOSE on
 // Windows); false when the request could not be sent.
 bool closeWindow(WindowId w);

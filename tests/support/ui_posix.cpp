@@ -1,9 +1,11 @@
 // Windows of programs under test on X11: found, read, closed and the pointer parked through one
 // Xlib connection of the test process; clicks and keys sent with xdotool (the XTEST input of the
-// display, as a real mouse would give). Message boxes are found with xwininfo.
+// display, as a real mouse would give); files dropped as an XDND drag source of that connection.
+// Message boxes are found with xwininfo.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -192,4 +194,131 @@ bool answerMessageBox(const std::string& caption, long long pid) {
   if (id.empty()) return false;
   // Return presses the box's default button.
   return std::system(("xdotool key --window " + id + " Return >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool pressKeys(WindowId id, const std::vector<std::string>& keys) {
+  Display* d = display();
+  if (!d || !id) return false;
+  XSetInputFocus(d, Window(id), RevertToParent, CurrentTime);
+  XSync(d, False);
+  std::string cmd = "xdotool key --delay 60";
+  for (const std::string& k : keys) cmd += " " + k;
+  return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+namespace {
+
+// A file path as a file: URI, every byte but the unreserved ones and "/" percent-encoded.
+std::string fileUri(const std::string& p) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (unsigned char c : p) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+        c == '_' || c == '.' || c == '~') {
+      out.push_back(char(c));
+    } else {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    }
+  }
+  return out;
+}
+
+// Waits up to 5 seconds for a client message of type want sent to src, answering the target's
+// requests for the selection's data meanwhile; the message's data, or nothing.
+bool awaitXdnd(Display* d, Window src, Atom want, const std::string& data, Atom uriList, XClientMessageEvent* got) {
+  for (int i = 0; i < 500; i++) {
+    while (XPending(d)) {
+      XEvent ev;
+      XNextEvent(d, &ev);
+      if (ev.type == SelectionRequest) {
+        XSelectionRequestEvent& rq = ev.xselectionrequest;
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = rq.requestor;
+        reply.xselection.selection = rq.selection;
+        reply.xselection.target = rq.target;
+        reply.xselection.time = rq.time;
+        reply.xselection.property = None;
+        if (rq.target == uriList) {
+          Atom prop = rq.property != None ? rq.property : rq.target;
+          XChangeProperty(d, rq.requestor, prop, uriList, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+          reply.xselection.property = prop;
+        }
+        XSendEvent(d, rq.requestor, False, NoEventMask, &reply);
+        XFlush(d);
+      } else if (ev.type == ClientMessage && ev.xclient.window == src && ev.xclient.message_type == want) {
+        *got = ev.xclient;
+        return true;
+      }
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool dropOn(WindowId id, int x, int y, const std::vector<std::string>& paths) {
+  Display* d = display();
+  if (!d || !id) return false;
+  Window target = Window(id);
+  Atom aware = XInternAtom(d, "XdndAware", False), selection = XInternAtom(d, "XdndSelection", False),
+       enter = XInternAtom(d, "XdndEnter", False), position = XInternAtom(d, "XdndPosition", False),
+       status = XInternAtom(d, "XdndStatus", False), drop = XInternAtom(d, "XdndDrop", False),
+       leave = XInternAtom(d, "XdndLeave", False), finished = XInternAtom(d, "XdndFinished", False),
+       copy = XInternAtom(d, "XdndActionCopy", False), uriList = XInternAtom(d, "text/uri-list", False);
+
+  // The window must say that it takes drops, and in which version of the protocol.
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char* prop = nullptr;
+  long version = 0;
+  if (XGetWindowProperty(d, target, aware, 0, 1, False, XA_ATOM, &type, &format, &n, &after, &prop) == Success && prop) {
+    if (n == 1) version = long(*reinterpret_cast<unsigned long*>(prop));
+    XFree(prop);
+  }
+  if (version < 2) return false;
+  version = version < 5 ? version : 5;
+
+  std::string data;
+  for (const std::string& p : paths) data += fileUri(p) + "\r\n";
+
+  Window src = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(d, selection, src, CurrentTime);
+  int rx = 0, ry = 0;
+  Window child;
+  XTranslateCoordinates(d, target, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+
+  auto send = [&](Atom what, long l1, long l2, long l3, long l4) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = target;
+    ev.xclient.message_type = what;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(src);
+    ev.xclient.data.l[1] = l1;
+    ev.xclient.data.l[2] = l2;
+    ev.xclient.data.l[3] = l3;
+    ev.xclient.data.l[4] = l4;
+    XSendEvent(d, target, False, NoEventMask, &ev);
+    XFlush(d);
+  };
+  send(enter, version << 24, long(uriList), 0, 0);
+  send(position, 0, (long(rx) << 16) | long(ry & 0xffff), CurrentTime, long(copy));
+  XClientMessageEvent got{};
+  bool ok = awaitXdnd(d, src, status, data, uriList, &got) && (got.data.l[1] & 1);
+  if (ok) {
+    send(drop, 0, CurrentTime, 0, 0);
+    ok = awaitXdnd(d, src, finished, data, uriList, &got);
+  } else {
+    send(leave, 0, 0, 0, 0);
+  }
+  XSetSelectionOwner(d, selection, None, CurrentTime);
+  XDestroyWindow(d, src);
+  XSync(d, False);
+  return ok;
 }

@@ -1,9 +1,13 @@
 // Windows of programs under test on Windows (and Wine): found with EnumWindows, read with BitBlt
-// from the window's own device context, clicked with SendInput, closed with WM_CLOSE; the
-// pointer parked with SetCursorPos (and under Wine with the host's xdotool).
+// from the window's own device context, clicked with SendInput, keys and drops posted as the
+// window's own messages, closed with WM_CLOSE; the pointer parked with SetCursorPos (and under
+// Wine with the host's xdotool).
 #include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstring>
+#include <vector>
 
 #include "gfx/canvas.h"
 #include "platform/dirs.h"
@@ -125,4 +129,45 @@ bool parkPointer() {
 bool closeWindow(WindowId id) {
   HWND h = reinterpret_cast<HWND>(uintptr_t(id));
   return h && PostMessageW(h, WM_CLOSE, 0, 0) != 0;
+}
+
+bool pressKeys(WindowId id, const std::vector<std::string>& keys) {
+  HWND h = reinterpret_cast<HWND>(uintptr_t(id));
+  if (!h) return false;
+  for (const std::string& k : keys) {
+    WPARAM vk = k == "Tab" ? VK_TAB : k == "Return" ? VK_RETURN : k == "space" ? VK_SPACE : k == "Escape" ? VK_ESCAPE : 0;
+    if (!vk) return false;
+    UINT scan = MapVirtualKeyW(UINT(vk), MAPVK_VK_TO_VSC);
+    LPARAM down = LPARAM(1 | (scan << 16));
+    LPARAM up = LPARAM(down | (1u << 30) | (1u << 31));
+    if (!PostMessageW(h, WM_KEYDOWN, vk, down) || !PostMessageW(h, WM_KEYUP, vk, up)) return false;
+    Sleep(60);
+  }
+  return true;
+}
+
+bool dropOn(WindowId id, int x, int y, const std::vector<std::string>& paths) {
+  HWND h = reinterpret_cast<HWND>(uintptr_t(id));
+  DWORD pid = 0;
+  if (!h || !GetWindowThreadProcessId(h, &pid)) return false;
+  // The drop record as the shell hands it over: DROPFILES, then the wide paths, each ended by a
+  // NUL, and one more NUL.
+  std::wstring list;
+  for (const std::string& p : paths) list += toWide(p) + L'\0';
+  list += L'\0';
+  std::vector<char> rec(sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+  auto* df = reinterpret_cast<DROPFILES*>(rec.data());
+  df->pFiles = sizeof(DROPFILES);
+  df->pt = POINT{x, y};
+  df->fNC = FALSE;
+  df->fWide = TRUE;
+  std::memcpy(rec.data() + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
+
+  // A handle made here means nothing in the window's process: the record is written into it.
+  HANDLE proc = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+  if (!proc) return false;
+  void* there = VirtualAllocEx(proc, nullptr, rec.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  bool ok = there && WriteProcessMemory(proc, there, rec.data(), rec.size(), nullptr);
+  CloseHandle(proc);
+  return ok && PostMessageW(h, WM_DROPFILES, reinterpret_cast<WPARAM>(there), 0);
 }

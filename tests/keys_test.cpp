@@ -1,0 +1,248 @@
+// The keyboard and dropped folders, through the tick's input: Tab and Shift+Tab move a focus
+// ring through the enabled buttons of the last frame, Return and Space run the focused one,
+// Return with none focused runs the screen's main button and Escape is "Back" on the failure
+// screen; a folder (or a file in it) dropped on the start screen is taken as "Choose folder…"
+// takes it, and nowhere else.
+#include <gtest/gtest.h>
+
+#include "core/path.h"
+#include "gfx/canvas.h"
+#include "support/screen.h"
+
+namespace {
+
+Input keys(std::vector<Key> ks) {
+  Input in;
+  in.keys = std::move(ks);
+  return in;
+}
+
+Input drops(std::vector<std::string> ps) {
+  Input in;
+  in.drops = std::move(ps);
+  return in;
+}
+
+hit button(std::string* log, const std::string& name, bool primary = false, bool escape = false) {
+  hit h{{0, 0, 10, 10}, [log, name] { *log += name; }};
+  h.primary = primary;
+  h.escape = escape;
+  return h;
+}
+
+// Key sequences over a frame of three buttons: "a", "b" (primary) and "c" (escape), each
+// sequence given in one tick or one key a tick.
+TEST(Keys, FocusAndActivation) {
+  const struct {
+    std::vector<Key> keys;
+    int focus;        // after the keys
+    const char* ran;  // the actions run
+  } cases[] = {
+      {{}, -1, ""},
+      {{Key::Tab}, 0, ""},
+      {{Key::Tab, Key::Tab}, 1, ""},
+      {{Key::Tab, Key::Tab, Key::Tab, Key::Tab}, 0, ""},  // round past the last
+      {{Key::BackTab}, 2, ""},                            // from none: the last
+      {{Key::Tab, Key::BackTab}, 2, ""},                  // back past the first
+      {{Key::BackTab, Key::BackTab}, 1, ""},
+      {{Key::Tab, Key::Tab, Key::Enter}, 1, "b"},
+      {{Key::Tab, Key::Space}, 0, "a"},
+      {{Key::BackTab, Key::Enter}, 2, "c"},
+      {{Key::Space}, -1, ""},         // nothing focused: Space does nothing
+      {{Key::Enter}, -1, "b"},        // nothing focused: the primary button
+      {{Key::Escape}, -1, "c"},       // the escape button, whatever the focus
+      {{Key::Tab, Key::Escape}, 0, "c"},
+  };
+  for (bool oneTick : {true, false}) {
+    for (const auto& c : cases) {
+      App a;
+      std::string log;
+      std::vector<hit> frame = {button(&log, "a"), button(&log, "b", true), button(&log, "c", false, true)};
+      if (oneTick) {
+        a.nextHits = frame;
+        ASSERT_TRUE(a.Update(keys(c.keys)));
+      } else {
+        for (Key k : c.keys) {
+          a.nextHits = frame;
+          ASSERT_TRUE(a.Update(keys({k})));
+        }
+      }
+      std::string seq;
+      for (Key k : c.keys) seq += std::to_string(int(k)) + " ";
+      EXPECT_EQ(a.focus, c.focus) << seq << (oneTick ? "in one tick" : "a tick each");
+      EXPECT_EQ(log, c.ran) << seq << (oneTick ? "in one tick" : "a tick each");
+    }
+  }
+}
+
+// Nothing to focus or run: no buttons, or none primary; after an action the rest of the tick's
+// keys wait for no one (a second Return must not start a second build from a stale frame), and
+// a click's action counts as one too.
+TEST(Keys, NothingToRunAndOneActionATick) {
+  App a;
+  std::string log;
+  a.Update(keys({Key::Tab, Key::Enter, Key::Space, Key::Escape}));
+  EXPECT_EQ(a.focus, -1);
+
+  a.nextHits = {button(&log, "a")};
+  a.Update(keys({Key::Enter, Key::Escape}));
+  EXPECT_EQ(log, "");
+
+  a.nextHits = {button(&log, "a", true)};
+  a.Update(keys({Key::Enter, Key::Enter, Key::Tab}));
+  EXPECT_EQ(log, "a");
+  EXPECT_EQ(a.focus, -1);  // the Tab after the action was dropped too
+
+  log.clear();
+  Input in = keys({Key::Enter});
+  in.click = true;
+  in.x = 5;
+  in.y = 5;
+  a.nextHits = {button(&log, "a", true)};
+  a.Update(in);
+  EXPECT_EQ(log, "a");
+}
+
+class KeyScreens : public ScreenTest {
+ protected:
+  // Draws the whole frame and takes its hits over as the next tick would.
+  void frame() {
+    whole();
+    a.Update(Input{});
+  }
+  // The rectangle of the button that Return runs with nothing focused, or none.
+  const hit* primary() {
+    for (const hit& h : a.hits)
+      if (h.primary) return &h;
+    return nullptr;
+  }
+  const hit* escape() {
+    for (const hit& h : a.hits)
+      if (h.escape) return &h;
+    return nullptr;
+  }
+};
+
+// Return's button on each screen: "Build my recomp" when enabled, the first play button, "Try
+// again"; none on the work screen. Escape's: "Back" on the failure screen only.
+TEST_F(KeyScreens, MainButtons) {
+  a.st.Game = "";
+  frame();
+  EXPECT_EQ(primary(), nullptr);  // "Build my recomp" is disabled without the game
+  EXPECT_EQ(escape(), nullptr);
+
+  put(tmp / "Quillon/FILE0001.EXE");
+  a.st.Game = tmp / "Quillon";
+  frame();
+  ASSERT_NE(primary(), nullptr);
+  EXPECT_EQ(primary()->r.minX, 634);
+  EXPECT_EQ(primary()->r.minY, 478);
+  EXPECT_EQ(escape(), nullptr);
+
+  a.scr = doneScreen;
+  a.launchers = {"/b/Quillon (recomp).sh", "/b/Other.sh"};
+  frame();
+  ASSERT_NE(primary(), nullptr);
+  EXPECT_EQ(primary()->r.minX, 36);
+  EXPECT_EQ(primary()->r.minY, 196);
+  EXPECT_EQ(escape(), nullptr);
+
+  a.scr = workScreen;
+  frame();
+  EXPECT_EQ(primary(), nullptr);
+  EXPECT_EQ(escape(), nullptr);
+  // Neither Return nor Escape stops a build; Tab, Tab, Return is "Cancel".
+  a.Update(keys({Key::Enter}));
+  a.Update(keys({Key::Escape}));
+  EXPECT_EQ(a.scr, workScreen);
+  EXPECT_EQ(a.msg, "");
+
+  a.scr = failScreen;
+  frame();
+  ASSERT_NE(primary(), nullptr);
+  EXPECT_EQ(primary()->r.minX, 664);
+  ASSERT_NE(escape(), nullptr);
+  EXPECT_EQ(escape()->r.minX, 36);
+  EXPECT_EQ(escape()->r.minY, 518);
+  a.Update(keys({Key::Escape}));
+  EXPECT_EQ(a.scr, startScreen);
+}
+
+// The ring: 2 pixels of the accent just outside the focused button's rounded outline, whose fill
+// is the hovered one; gone when the screen changes; never in screenshot mode.
+TEST_F(KeyScreens, FocusRing) {
+  a.accent = rgb(47, 168, 79);
+  a.st.Game = "";
+  frame();
+  a.Update(keys({Key::Tab}));  // "Choose folder…" at (674, 162), 170 × 40, on the card
+  for (double k : {1.0, 2.0}) {
+    a.k = k;
+    whole();
+    Canvas c;
+    rasterize(f, c);
+    auto at = [&](double x, double y) { return c.at(int(x * k), int(y * k)); };
+    EXPECT_EQ(at(673, 180), a.accent) << k;  // left side of the ring
+    EXPECT_EQ(at(672, 180), a.accent) << k;
+    EXPECT_EQ(at(671, 180), panel) << k;  // the card beyond it
+    EXPECT_EQ(at(700, 160.5), a.accent) << k;  // top
+    EXPECT_EQ(at(700, 203.5), a.accent) << k;  // bottom
+    EXPECT_EQ(at(845.5, 180), a.accent) << k;  // right
+    EXPECT_EQ(at(675, 180), lighten(edge, 24)) << k;
+    EXPECT_EQ(at(672, 160), panel) << k;  // the rounded corner leaves the card's colour
+    // "Change…" below has no ring.
+    EXPECT_EQ(at(673, 300), panel) << k;
+  }
+  a.k = 1;
+
+  a.shots = tmp / "shots";
+  a.frame = 0;  // keeps saveShot off (frame % 8 != 7)
+  whole();
+  Canvas c;
+  rasterize(f, c);
+  EXPECT_EQ(c.at(673, 180), panel);
+  EXPECT_EQ(c.at(675, 180), edge);
+  a.shots.clear();
+
+  a.scr = doneScreen;
+  whole();
+  EXPECT_EQ(a.focus, -1);
+}
+
+// A folder dropped on the start screen, or a file in it, becomes the game as a chosen one does;
+// one without the game leaves the game and says which files are missing; on other screens drops
+// are ignored.
+TEST_F(KeyScreens, DroppedFolders) {
+  std::string game = tmp / "Quillon CD", other = tmp / "Other";
+  put(join({game, "FILE0001.EXE"}));
+  put(join({game, "readme.txt"}));
+  put(join({other, "readme.txt"}));
+  const std::string missing = "That folder has no FILE0001.EXE. Pick the one the game is installed in.";
+  const struct {
+    int scr;
+    std::vector<std::string> drops;
+    std::string game, found, msg;
+  } cases[] = {
+      {startScreen, {game}, game, "Chosen by you", ""},
+      {startScreen, {join({game, "readme.txt"})}, game, "Chosen by you", ""},
+      {startScreen, {join({game, "FILE0001.EXE"})}, game, "Chosen by you", ""},
+      {startScreen, {other}, "/before", "The folder you chose before", missing},
+      {startScreen, {join({other, "readme.txt"})}, "/before", "The folder you chose before", missing},
+      {startScreen, {other, game}, game, "Chosen by you", ""},
+      {startScreen, {tmp / "gone"}, "/before", "The folder you chose before", missing},
+      {workScreen, {game}, "/before", "The folder you chose before", "a notice"},
+      {doneScreen, {game}, "/before", "The folder you chose before", "a notice"},
+      {failScreen, {game}, "/before", "The folder you chose before", "a notice"},
+  };
+  for (const auto& c : cases) {
+    a.scr = c.scr;
+    a.st.Game = "/before";
+    a.found = "The folder you chose before";
+    a.msg = "a notice";
+    ASSERT_TRUE(a.Update(drops(c.drops)));
+    EXPECT_EQ(a.st.Game, c.game) << c.scr << " " << c.drops.front();
+    EXPECT_EQ(a.found, c.found) << c.scr << " " << c.drops.front();
+    EXPECT_EQ(a.msg, c.msg) << c.scr << " " << c.drops.front();
+  }
+}
+
+}  // namespace
