@@ -9,6 +9,7 @@
 #include "platform/fs.h"
 #include "support/later.h"
 #include "support/proc.h"
+#include "support/dialog.h"
 #include "support/tmp.h"
 
 namespace {
@@ -72,30 +73,6 @@ std::vector<std::string> titles(const Report& r) {
   return out;
 }
 
-// A stand-in dialog: the probe under the dialog's name, first on the search path, answering
-// with PROBE_OUT and PROBE_EXIT and writing how it was started to a log.
-class Dialog : public ::testing::Test {
- protected:
-  Dialog() : first_(t / "bin"), log_("PROBE_LOG", t / "dialog.log") {
-    installTool("probe", t / "bin", windows ? "powershell" : "zenity");
-  }
-  // Runs the dialog task to its end; the folders its queued actions deliver.
-  std::vector<std::string> pick(App& a, const std::string& title = "Title") {
-    std::vector<std::string> got;
-    pickRun(a, pickCommandFor(windows, title), [&](std::string p) { got.push_back(p); });
-    std::vector<Action> todo;
-    {
-      std::lock_guard<std::mutex> lock(a.mu);
-      todo.swap(a.later);
-    }
-    for (Action& f : todo) f();
-    return got;
-  }
-  TempDir t;
-  PathFirst first_;
-  ScopedEnv log_;
-};
-
 TEST_F(Dialog, AnswersBecomeOnePendingActionOrNone) {
   const struct {
     const char* out;
@@ -139,68 +116,6 @@ TEST_F(Dialog, TitleReachesTheDialog) {
   }
 }
 
-// Elsewhere than Windows: zenity first, kdialog where zenity is not installed, and a notice from
-// "Choose folder…" where neither is; "Change…" stays silent then (a drop only ever sets the game).
-class Dialogs : public Dialog {
- protected:
-  void SetUp() override {
-    if (windows) GTEST_SKIP() << "Windows has one dialog, PowerShell's (see AnswersBecomeOnePendingActionOrNone)";
-  }
-  // Runs the dialog task over both dialogs to its end; the folders delivered, and "none" when it
-  // reported that no dialog program is there.
-  std::vector<std::string> pickAll(App& a, const std::string& title = "Title") {
-    std::vector<std::string> got;
-    pickRun(a, pickCommandsFor(false, title), [&](std::string p) { got.push_back(p); },
-            [&] { got.push_back("none"); });
-    std::vector<Action> todo;
-    {
-      std::lock_guard<std::mutex> lock(a.mu);
-      todo.swap(a.later);
-    }
-    for (Action& f : todo) f();
-    return got;
-  }
-};
-
-TEST_F(Dialogs, KdialogWhereZenityIsMissing) {
-  ScopedEnv only("PATH", t / "kde");
-  installTool("probe", t / "kde", "kdialog");
-  const struct {
-    const char* out;
-    const char* exit;
-    std::vector<std::string> want;
-  } cases[] = {
-      {"/home/u/Quillon\n", "0", {"/home/u/Quillon"}},
-      {"", "1", {}},  // cancelled: nothing, and no notice either
-      {"/home/u/Q\n", "1", {}},
-  };
-  for (auto& c : cases) {
-    ScopedEnv out("PROBE_OUT", c.out);
-    ScopedEnv exit("PROBE_EXIT", c.exit);
-    App a;
-    EXPECT_EQ(pickAll(a, "The folder Quillon (CD) is installed in"), c.want) << c.out;
-  }
-  Report r = parseReport(slurp(t / "dialog.log"));
-  EXPECT_EQ(values(r, "arg"),
-            (std::vector<std::string>{"--title", "The folder Quillon (CD) is installed in", "--getexistingdirectory"}));
-}
-
-TEST_F(Dialogs, ZenityFirst) {
-  installTool("probe", t / "bin", "kdialog");
-  ScopedEnv only("PATH", t / "bin");
-  ScopedEnv out("PROBE_OUT", "/home/u/Quillon\n");
-  App a;
-  EXPECT_EQ(pickAll(a), std::vector<std::string>{"/home/u/Quillon"});
-  Report r = parseReport(slurp(t / "dialog.log"));
-  EXPECT_EQ(values(r, "arg"), (std::vector<std::string>{"--file-selection", "--directory", "--title=Title"}));
-}
-
-TEST_F(Dialogs, NeitherInstalled) {
-  ScopedEnv only("PATH", t / "empty");
-  App a;
-  EXPECT_EQ(pickAll(a), std::vector<std::string>{"none"});
-}
-
 // One App for the tasks that run on their own thread: it outlives them whatever the timing.
 App& shared() {
   static App* a = new App;
@@ -241,28 +156,6 @@ TEST_F(Dialog, ChooseGameChecksTheFolder) {
   else EXPECT_EQ(values(r, "arg").at(2), "--title=The folder Quillon (CD) is installed in");
 }
 
-TEST_F(Dialogs, ChooseFolderWithoutADialogShowsTheNotice) {
-  ScopedEnv only("PATH", t / "empty");
-  App& a = shared();
-  a.m = manifest{};
-  a.m.Game.Name = "Quillon (CD)";
-  a.m.Game.Files = {"FILE0001.EXE"};
-  a.st.Game = "/before";
-  a.found = "The folder you chose before";
-  a.msg = "";
-  a.chooseGame();
-  ASSERT_TRUE(runQueued(a));
-  EXPECT_EQ(a.msg, "No folder dialog is installed (zenity or kdialog). Drop the folder on this window instead.");
-  EXPECT_EQ(a.st.Game, "/before");
-  EXPECT_EQ(a.found, "The folder you chose before");
-
-  // "Change…": nothing at all.
-  a.msg = "";
-  a.chooseRoot();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  std::lock_guard<std::mutex> lock(a.mu);
-  EXPECT_TRUE(a.later.empty());
-}
 
 TEST_F(Dialog, ChooseRootListsTheLaunchersThere) {
   App& a = shared();
