@@ -10,7 +10,8 @@ packages="cmake make g++ pkg-config python3 git
   fonts-inter fonts-jetbrains-mono
   googletest libgtest-dev libgmock-dev libbenchmark-dev libre2-dev
   clang libclang-rt-14-dev ccache
-  wine wine64 xvfb xauth xdotool x11-utils libx11-dev imagemagick desktop-file-utils unzip zip openssl"
+  wine wine64 xvfb xauth xdotool x11-utils libx11-dev imagemagick desktop-file-utils unzip zip openssl
+  locales"
 if [ "$1" = run ] && ! command -v zenity >/dev/null && ! command -v kdialog >/dev/null; then
   packages="$packages zenity"
 fi

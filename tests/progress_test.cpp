@@ -5,8 +5,12 @@
 #include <clocale>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "core/progress.h"
+#include "support/proc.h"
+#include "support/tmp.h"
+#include "term/term.h"
 
 namespace {
 
@@ -85,14 +89,23 @@ TEST(Progress, TextsIgnoreTheLocale) {
   const char* was = std::setlocale(LC_ALL, nullptr);
   std::string old = was ? was : "C";
   bool set = false;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "German_Germany.1252", "de-DE"})
-    if (std::setlocale(LC_ALL, name)) {
-      set = true;
-      break;
-    }
+  auto tryAll = [&] {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "German_Germany.1252", "de-DE"})
+      if (std::setlocale(LC_ALL, name)) return true;
+    return false;
+  };
+  set = tryAll();
+  // A system without such a locale installed (a fresh Debian has only C.UTF-8): glibc's localedef
+  // compiles one from its sources into a private folder that LOCPATH names.
+  TempDir own;
+  std::optional<ScopedEnv> locPath;
+  if (!set && !term::Command("localedef", {"-i", "de_DE", "-f", "UTF-8", own / "de_DE.UTF-8"}).run()) {
+    locPath.emplace("LOCPATH", own.path());
+    set = tryAll();
+  }
   if (!set) {
     std::setlocale(LC_ALL, old.c_str());
-    GTEST_SKIP() << "no locale with a decimal comma is installed";
+    GTEST_SKIP() << "no locale with a decimal comma is installed, and localedef could not make one";
   }
   std::string got = downloadText(head, "o/r", 12345678, 48000000, 3100000);
   std::string space = spaceText(1234567890);
