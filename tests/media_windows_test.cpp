@@ -36,17 +36,19 @@ class Drives : public ::testing::Test {
   manifest m;
 };
 
+// The letters here stay clear of Q:, the spare drive that scripts/wine-run keeps for the drive-root
+// tests, which may run at the same time in the same prefix.
 TEST_F(Drives, CdromFoundAtItsRoot) {
   put(t / "cd/QDISC.TST");
-  WineDrive q('q', DRIVE_CDROM, t / "cd");
-  ASSERT_EQ(q.error(), "");
-  EXPECT_EQ(regValue("HKLM\\Software\\Wine\\Drives\\q:"), "cdrom");
-  EXPECT_EQ(GetDriveTypeW(L"Q:\\"), UINT(DRIVE_CDROM));
+  WineDrive k('k', DRIVE_CDROM, t / "cd");
+  ASSERT_EQ(k.error(), "");
+  EXPECT_EQ(regValue("HKLM\\Software\\Wine\\Drives\\k:"), "cdrom");
+  EXPECT_EQ(GetDriveTypeW(L"K:\\"), UINT(DRIVE_CDROM));
   auto all = media();
-  auto it = std::find_if(all.begin(), all.end(), [](const Medium& md) { return md.where == "Q:"; });
+  auto it = std::find_if(all.begin(), all.end(), [](const Medium& md) { return md.where == "K:"; });
   ASSERT_NE(it, all.end());
-  EXPECT_EQ(it->root, "Q:\\");
-  EXPECT_EQ(m.findGame(), (std::pair<std::string, std::string>{"Q:\\", "Found on the disc in Q:"}));
+  EXPECT_EQ(it->root, "K:\\");
+  EXPECT_EQ(m.findGame(), (std::pair<std::string, std::string>{"K:\\", "Found on the disc in K:"}));
 }
 
 TEST_F(Drives, RemovableFoundOneLevelIn) {
@@ -77,12 +79,12 @@ TEST_F(Drives, FixedDrivesAndAAreNotSearched) {
 // A CD-ROM drive with nothing in it is listed, searched and passed over; the next one is found.
 TEST_F(Drives, EmptyDriveIsPassedOver) {
   put(t / "cd/QDISC.TST");
-  WineDrive empty('p', DRIVE_CDROM, t / "no disc");
-  WineDrive full('q', DRIVE_CDROM, t / "cd");
+  WineDrive empty('j', DRIVE_CDROM, t / "no disc");
+  WineDrive full('k', DRIVE_CDROM, t / "cd");
   ASSERT_EQ(empty.error(), "");
   ASSERT_EQ(full.error(), "");
-  EXPECT_TRUE(listed("P:"));
-  EXPECT_EQ(m.findGame(), (std::pair<std::string, std::string>{"Q:\\", "Found on the disc in Q:"}));
+  EXPECT_TRUE(listed("J:"));
+  EXPECT_EQ(m.findGame(), (std::pair<std::string, std::string>{"K:\\", "Found on the disc in K:"}));
 }
 
 // The probing thread's error mode is the quiet one only while the search runs.
