@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <thread>
 
 #include "app/app.h"
 #include "config.h"
@@ -37,10 +36,7 @@ int main() {
     return 1;
   }
   App& a = *made->release();
-  std::thread([&a] {
-    ThreadGuard tg;
-    a.checkUpdate();
-  }).detach();
+  a.startUpdateCheck();
   FirstFrame g(a);
   WindowSpec ws;
   ws.title = a.m.Title + " \u2014 recomp installer " + version;
