@@ -239,7 +239,28 @@ size_t openChar(std::string_view s) {
 
 }  // namespace
 
-std::string Cleaner::feed(std::string_view s) { return run(s, false); }
+std::string Cleaner::feed(std::string_view s) {
+  // The usual piece (a console read, far shorter than maxHeld) with nothing held back: up to its
+  // last line feed it is cleaned in one scan, as Clean does, and only the rest goes through the
+  // stages. That is exact when no match can cross the line feed and every sequence before it is
+  // decided there: a line feed ends every sequence but a window title (ESC ] ... BEL), so a
+  // piece whose part holds one takes the stages whole; so does one where the single scan differs
+  // from the passes (fused says so). A sequence there spans less than maxHeld bytes, whose bound
+  // thus decides nothing.
+  bool idle = true;
+  for (const std::string& h : held_) idle = idle && h.empty();
+  size_t nl = s.size() < maxHeld ? s.rfind('\n') : std::string_view::npos;
+  if (idle && nl != std::string_view::npos) {
+    std::string_view head = s.substr(0, nl + 1);
+    std::string out;
+    if (head.find("\x1b]") == std::string_view::npos && fused(head, out)) {
+      crlf(out);
+      out += run(s.substr(nl + 1), false);
+      return out;
+    }
+  }
+  return run(s, false);
+}
 
 std::string Cleaner::flush() { return run({}, true); }
 
@@ -248,10 +269,17 @@ std::string Cleaner::flush() { return run({}, true); }
 // Then the last stage holds back a character cut short.
 std::string Cleaner::run(std::string_view s, bool final) {
   std::string t(s);
+  // The stage's input: what it held back, then t. Its output goes to t again; the two buffers
+  // swap roles from stage to stage instead of being copied.
+  std::string in;
   auto pass = [&](std::string& held, auto&& match) {
     if (held.empty() && !std::memchr(t.data(), esc, t.size())) return;  // nothing to match, nothing held
-    std::string in = std::move(held);
-    in += t;
+    if (held.empty()) {
+      in.swap(t);
+    } else {
+      in.swap(held);
+      in += t;
+    }
     t.clear();
     size_t h = scanStream(in, final, match, t);
     held.assign(in, h, std::string::npos);
