@@ -68,4 +68,12 @@ struct Patterns {
   }
 };
 
+// One character per byte, as the cleaners see bytes that are not UTF-8.
+inline RE2::Options latin1() {
+  RE2::Options o;
+  o.set_encoding(RE2::Options::EncodingLatin1);
+  o.set_log_errors(true);
+  return o;
+}
+
 }  // namespace re2ref
