@@ -108,7 +108,8 @@ TEST(StrippedCrash, StackNamesModuleAndOffset) {
   }
   EXPECT_TRUE(exported) << "the exported crashNull is not named:\n" << *log;
   ASSERT_FALSE(resolved.empty()) << "no frame gives a module offset:\n" << *log;
-  // crashNull was called from main (crashMain is inlined into it).
-  EXPECT_TRUE(std::find(resolved.begin(), resolved.end(), "main") != resolved.end())
+  // crashNull was called from crashMain (its symbol is the mangled C++ name).
+  EXPECT_TRUE(std::any_of(resolved.begin(), resolved.end(),
+                          [](const std::string& n) { return n.find("crashMain") != std::string::npos; }))
       << "the offsets resolve to: " << testing::PrintToString(resolved) << "\n" << *log;
 }
