@@ -160,8 +160,9 @@ void crlf(std::string& s) {
 // Passes 1 to 3 in one scan: at each ESC the first pass whose pattern matches there wins, as it
 // would have run first. This equals the three separate passes except where a removed zero-count
 // move joins the text around it into a match of a later pass (ESC[12 ESC[0C ;1H): false is
-// returned then, and the caller runs the passes one by one.
-bool fused(std::string_view s, std::string& out) {
+// returned then, and the caller runs the passes one by one. With noTitle, a window title
+// (ESC ]) anywhere also returns false.
+bool fused(std::string_view s, std::string& out, bool noTitle = false) {
   out.clear();
   out.reserve(s.size());
   Escapes escapes;
@@ -171,6 +172,7 @@ bool fused(std::string_view s, std::string& out) {
     const void* p = std::memchr(s.data() + i, esc, s.size() - i);
     if (!p) break;
     i = size_t(static_cast<const char*>(p) - s.data());
+    if (noTitle && i + 1 < s.size() && s[i + 1] == ']') return false;
     size_t end = cursorRight(s, i, s.size(), true, rep);
     if (end) {
       if (rep.empty()) return false;
@@ -253,7 +255,7 @@ std::string Cleaner::feed(std::string_view s) {
   if (idle && nl != std::string_view::npos) {
     std::string_view head = s.substr(0, nl + 1);
     std::string out;
-    if (head.find("\x1b]") == std::string_view::npos && fused(head, out)) {
+    if (fused(head, out, true)) {
       crlf(out);
       out += run(s.substr(nl + 1), false);
       return out;
