@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,7 +16,6 @@
 #include "gfx/png.h"
 #include "core/utf8.h"
 #include "platform/fs.h"
-#include "support/tmp.h"
 
 namespace {
 
@@ -553,43 +551,4 @@ TEST_F(DrawTest, FramePixels) {
     std::string name = strf("frame-k%d-%s.png", k, osName);
     EXPECT_TRUE(savePng(c, join({dir, name})).ok());
   }
-}
-
-// prepare renders the glyphs of the frame that Draw would show, and leaves everything a frame or
-// a tick reads as it was: the next Draw records the same frame as without it, and no hit, hover,
-// screenshot or first-frame signal comes from it.
-TEST_F(DrawTest, PrepareRendersTheGlyphsAndChangesNothingElse) {
-  TempDir shots;
-  App b;
-  for (int i = 0; i < 3; i++) b.srcs[size_t(i)] = a.srcs[size_t(i)];
-  b.m.Title = a.m.Title;
-  b.accent = a.accent;
-  for (App* x : {&a, &b}) {
-    x->scr = startScreen;
-    x->found = "Found in your Steam library";
-    x->st.Game = "C:\\Games\\Quillon";
-    x->shots = shots / "out";
-    x->frame = 7;  // a tick whose frame the screenshot mode saves
-  }
-  a.in.x = 700, a.in.y = 180;  // over "Choose folder…"
-  b.in = a.in;
-  a.prepare();
-  size_t glyphs = 0;
-  for (auto& [key, face] : a.faces) glyphs += face->cachedGlyphs();
-  EXPECT_GT(glyphs, 50u);
-  EXPECT_TRUE(a.nextHits.empty());
-  EXPECT_FALSE(a.hover);
-  EXPECT_EQ(a.firstFrame, 0);
-  EXPECT_EQ(a.shotN, 0);
-  EXPECT_FALSE(isDir(shots / "out"));
-  Frame fa(900, 580), fb(900, 580);
-  a.Draw(fa);
-  b.Draw(fb);
-  ASSERT_EQ(fa.ops.size(), fb.ops.size());
-  Canvas ca, cb;
-  rasterize(fa, ca);
-  rasterize(fb, cb);
-  EXPECT_EQ(0, std::memcmp(ca.pixels(), cb.pixels(), size_t(900 * 580 * 4)));
-  EXPECT_EQ(a.nextHits.size(), b.nextHits.size());
-  EXPECT_EQ(a.hover, b.hover);
 }

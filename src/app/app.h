@@ -121,10 +121,6 @@ class App : public Game {
   bool Update(const Input& in) override;
   void Draw(Frame& dst) override;
   bool hand() const override { return hover; }
-  // Draws the screen once into a frame of its own and rasterizes it, so that the glyphs of the
-  // first frame are rendered (at the present scale) before the window shows it; leaves the
-  // fields of the drawing as they were.
-  void prepare() override;
   // Appends an action for the UI thread; any thread.
   void queue(Action a);
 

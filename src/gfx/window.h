@@ -28,10 +28,6 @@ class Game {
   virtual void Draw(Frame& dst) = 0;
   // Whether the cursor should be the pointing hand.
   virtual bool hand() const = 0;
-  // Work that the first frame would otherwise do on its way to the screen (rendering glyphs):
-  // called at most once, on a thread of its own, while the window is being made; the loop calls
-  // nothing else meanwhile and waits for it before the first Layout. Nothing by default.
-  virtual void prepare() {}
 };
 
 struct WindowSpec {

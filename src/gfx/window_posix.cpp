@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "gfx/canvas.h"
 #include "gfx/frame.h"
@@ -56,21 +55,11 @@ Error runWindow(Game& game, const WindowSpec& ws) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // The system's own framebuffer (shared memory on X11), not a GL texture behind it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // Opening the display and the window is mostly waiting for the display server: the game
-  // prepares its first frame meanwhile.
-  std::thread preparing([&game] { game.prepare(); });
-  struct Join {
-    std::thread& t;
-    ~Join() {
-      if (t.joinable()) t.join();
-    }
-  } join{preparing};
   SdlVideo video;
   if (!video.ok) return sdlErr("opening the display");
   WindowPtr win(SDL_CreateWindow(ws.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ws.w, ws.h,
                                  SDL_WINDOW_ALLOW_HIGHDPI));
   if (!win) return sdlErr("making the window");
-  preparing.join();
 
   // The scale: device pixels of the drawable per window unit (above 1 on high-density outputs).
   auto scaleNow = [&] {

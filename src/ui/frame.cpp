@@ -6,26 +6,6 @@
 #include "app/app.h"
 #include "app/open.h"
 #include "config.h"
-#include "gfx/canvas.h"
-
-void App::prepare() {
-  std::vector<hit> keepHits = std::move(nextHits);
-  bool keepHover = hover;
-  int keepFirst = firstFrame;
-  int64_t keepShotAt = shotAt;
-  shotAt = frame;  // never a screenshot from here
-  Frame f;
-  int w = 0, h = 0;
-  Layout(900, 580, k, &w, &h);
-  f.reset(w, h);
-  Draw(f);
-  Canvas c;
-  rasterize(f, c);
-  nextHits = std::move(keepHits);
-  hover = keepHover;
-  firstFrame = keepFirst;
-  shotAt = keepShotAt;
-}
 
 void App::Draw(Frame& dst) {
   // A fresh list, not a cleared one: hits holds the list of the frame before.
