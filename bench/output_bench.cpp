@@ -1,22 +1,28 @@
 // Build-output throughput: the stream cleaner plus App::out over 100 MB of compiler-like console
 // output (colours, cursor moves, window titles, carriage-return redraws) read in the build task's
-// 4096-byte blocks, against Clean per block (blocks taken on their own, the reference) and `sed -E`
-// removing the same escape sequences from the same file; the longest time one out call holds the
-// App's lock; and 256 MB printed without a line feed: time and what stays in memory.
-// Whole-process and per-call timings; prints figures and ratios.
+// 4096-byte blocks, with the build log written as the installer always writes it (the headline),
+// and without it. Against it, in the same run: the same pipeline with RE2 doing the cleaning
+// (tests/support/re2_clean.h, the reference of the differential tests), Clean and RE2 cleaning
+// alone, and `sed -E` removing the same escape sequences from the same file into a file. Also the
+// longest time one out call holds the App's lock, and 256 MB printed without a line feed. Every
+// file lives in a private temporary folder, removed at the end. Figures and ratios only; each
+// timed pipeline is the median of three runs.
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "core/path.h"
+#include "platform/dirs.h"
 #include "platform/fs.h"
+#include "support/re2_clean.h"
 #include "term/term.h"
 
 namespace {
@@ -64,11 +70,34 @@ std::string makeOutput() {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-}  // namespace
+double median3(const std::function<double()>& run) {
+  double t[3];
+  for (double& x : t) x = run();
+  std::sort(t, t + 3);
+  return t[1];
+}
 
-int main() {
-  std::string dir = join({BUILD_DIR, "bench"});
-  (void)makeDirs(dir, 0755);
+// A fresh build log in dir, as the build opens it.
+File openLog(const std::string& dir) {
+  auto f = File::open(join({dir, "build.log"}), File::Read | File::Write | File::Create | File::Trunc, 0666);
+  if (!f.ok()) {
+    std::fprintf(stderr, "%s\n", f.error().message().c_str());
+    std::exit(1);
+  }
+  return std::move(*f);
+}
+
+// The build task's loop over data: each 4096-byte block cleaned by clean, then App::out with the
+// log (when log is set); the seconds it took.
+template <class Clean>
+double pipeline(const std::string& data, File* log, Clean&& clean) {
+  App a;
+  auto t0 = Clock::now();
+  for (size_t off = 0; off < data.size(); off += 4096) a.out(clean(std::string_view(data).substr(off, 4096)), log);
+  return seconds(Clock::now() - t0);
+}
+
+int run(const std::string& dir) {
   std::string path = join({dir, "compiler-output.txt"});
   std::string data = makeOutput();
   if (Error e = writeFile(path, data)) {
@@ -76,17 +105,46 @@ int main() {
     return 1;
   }
   double mb = double(data.size()) / (1 << 20);
-  std::printf("input: %.1f MB of console output (%s)\n", mb, path.c_str());
+  std::printf("input: %.1f MB of console output, in 4096-byte blocks\n", mb);
 
-  // Clean + out per 4096-byte block, as the build task does; once with the build log written
-  // (to a real file) and once without, and each out call timed on its own.
-  for (bool withLog : {false, true}) {
+  // The headline: what the build task does, the build log written to a real file.
+  double withLog = median3([&] {
+    File log = openLog(dir);
+    term::Cleaner c;
+    return pipeline(data, &log, [&](std::string_view b) { return c.feed(b); });
+  });
+  std::printf("Cleaner+out with the build log written: %.3f s, %.0f MB/s\n", withLog, mb / withLog);
+
+  // The same pipeline with RE2 doing the cleaning (per block: RE2 has no stream form).
+  re2ref::Patterns re(re2ref::latin1());
+  double re2WithLog = median3([&] {
+    File log = openLog(dir);
+    return pipeline(data, &log, [&](std::string_view b) { return re.clean(std::string(b)); });
+  });
+  std::printf("RE2 cleaning+out with the build log written: %.3f s, %.0f MB/s; Cleaner+out is %.1f times as fast\n",
+              re2WithLog, mb / re2WithLog, re2WithLog / withLog);
+
+  // sed -E removing the same escape sequences and the CR of CR LF from the same file, its output
+  // written to a file as the log is: in the byte locale (its fastest) and in a UTF-8 locale.
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    std::string cmd = std::string("LC_ALL=") + locale +
+                      " sed -E 's/\\x1b\\[[0-9;?]*[A-Za-z]//g; s/\\x1b\\][^\\x07]*\\x07//g; s/\\x1b[=>]//g; s/\\r$//' '" + path +
+                      "' > '" + join({dir, "sed.out"}) + "'";
+    int status = 0;
+    double sedTook = median3([&] {
+      auto t0 = Clock::now();
+      status = std::system(cmd.c_str());
+      return seconds(Clock::now() - t0);
+    });
+    std::printf("sed -E (LC_ALL=%s) into a file: %.3f s, %.0f MB/s (status %d); Cleaner+out with the log is %.1f times as "
+                "fast\n",
+                locale, sedTook, mb / sedTook, status, sedTook / withLog);
+  }
+
+  // Without the log, and each out call timed on its own: the lock is held for all of an out call
+  // but the log write, which comes before it.
+  {
     App a;
-    File log;
-    if (withLog) {
-      auto f = File::open(join({dir, "bench-build.log"}), File::Read | File::Write | File::Create | File::Trunc, 0666);
-      if (f.ok()) log = std::move(*f);
-    }
     std::vector<double> outTimes;
     outTimes.reserve(data.size() / 4096 + 1);
     term::Cleaner clean;
@@ -94,36 +152,47 @@ int main() {
     for (size_t off = 0; off < data.size(); off += 4096) {
       std::string c = clean.feed(std::string_view(data).substr(off, 4096));
       auto s0 = Clock::now();
-      a.out(c, withLog ? &log : nullptr);
+      a.out(c, nullptr);
       outTimes.push_back(seconds(Clock::now() - s0));
     }
     double took = seconds(Clock::now() - t0);
     std::sort(outTimes.begin(), outTimes.end());
-    std::printf("Cleaner+out%s: %.3f s, %.0f MB/s; one out call: median %.1f us, p99.9 %.1f us, max %.1f us%s\n",
-                withLog ? " with log" : "", took, mb / took, outTimes[outTimes.size() / 2] * 1e6,
-                outTimes[outTimes.size() * 999 / 1000] * 1e6, outTimes.back() * 1e6,
-                withLog ? " (includes the log write, done before the lock)" : " (the lock is held for all of it)");
-    if (!withLog) {
-      std::lock_guard<std::mutex> lock(a.mu);
-      std::printf("  lines kept: %zu, last progress: [%lld/%lld] %s\n", a.lines.size(), (long long)a.step,
-                  (long long)a.steps, a.stepText.c_str());
-    }
+    std::printf("Cleaner+out without the log: %.3f s, %.0f MB/s; one out call: median %.1f us, p99.9 %.1f us, max %.1f "
+                "us (the lock is held for all of it)\n",
+                took, mb / took, outTimes[outTimes.size() / 2] * 1e6, outTimes[outTimes.size() * 999 / 1000] * 1e6,
+                outTimes.back() * 1e6);
+    std::lock_guard<std::mutex> lock(a.mu);
+    std::printf("  lines kept: %zu, last progress: [%lld/%lld] %s\n", a.lines.size(), (long long)a.step,
+                (long long)a.steps, a.stepText.c_str());
   }
 
-  // Clean alone per block, and the stream cleaner alone over the same blocks.
+  // The cleaners alone over the same blocks: Clean per block, the stream Cleaner, RE2 per block.
   {
-    auto t0 = Clock::now();
     size_t keep = 0;
-    for (size_t off = 0; off < data.size(); off += 4096) keep += term::Clean(std::string_view(data).substr(off, 4096)).size();
-    double took = seconds(Clock::now() - t0);
-    std::printf("Clean alone, per block: %.3f s, %.0f MB/s (%.1f MB kept)\n", took, mb / took, double(keep) / (1 << 20));
-    term::Cleaner clean;
-    keep = 0;
-    t0 = Clock::now();
-    for (size_t off = 0; off < data.size(); off += 4096) keep += clean.feed(std::string_view(data).substr(off, 4096)).size();
-    keep += clean.flush().size();
-    took = seconds(Clock::now() - t0);
-    std::printf("Cleaner alone, as a stream: %.3f s, %.0f MB/s (%.1f MB kept)\n", took, mb / took, double(keep) / (1 << 20));
+    double clean = median3([&] {
+      keep = 0;
+      auto t0 = Clock::now();
+      for (size_t off = 0; off < data.size(); off += 4096) keep += term::Clean(std::string_view(data).substr(off, 4096)).size();
+      return seconds(Clock::now() - t0);
+    });
+    std::printf("Clean alone, per block: %.3f s, %.0f MB/s (%.1f MB kept)\n", clean, mb / clean, double(keep) / (1 << 20));
+    double stream = median3([&] {
+      term::Cleaner c;
+      keep = 0;
+      auto t0 = Clock::now();
+      for (size_t off = 0; off < data.size(); off += 4096) keep += c.feed(std::string_view(data).substr(off, 4096)).size();
+      keep += c.flush().size();
+      return seconds(Clock::now() - t0);
+    });
+    std::printf("Cleaner alone, as a stream: %.3f s, %.0f MB/s (%.1f MB kept)\n", stream, mb / stream, double(keep) / (1 << 20));
+    double re2 = median3([&] {
+      keep = 0;
+      auto t0 = Clock::now();
+      for (size_t off = 0; off < data.size(); off += 4096) keep += re.clean(data.substr(off, 4096)).size();
+      return seconds(Clock::now() - t0);
+    });
+    std::printf("RE2 cleaning alone, per block: %.3f s, %.0f MB/s (%.1f MB kept); Clean is %.1f times as fast\n", re2,
+                mb / re2, double(keep) / (1 << 20), re2 / clean);
   }
 
   // A setup that prints without a line feed: the open line keeps its two ends only.
@@ -147,46 +216,19 @@ int main() {
                 "before, %.0f MB after\n",
                 double(total) / (1 << 20), took, double(total) / (1 << 20) / took, a.lines.back().size(), before, peak());
   }
-
-  // sed -E removing the same escape sequences (control sequences, titles, keypad modes) and the
-  // CR of CR LF, from the same file: in the byte locale (its fastest) and in a UTF-8 locale.
-  // Each side is timed three times and its median taken, so one slow run on a shared machine
-  // decides neither figure.
-  auto median3 = [](auto run) {
-    double t[3];
-    for (double& x : t) x = run();
-    std::sort(t, t + 3);
-    return t[1];
-  };
-  double ours = median3([&] {
-    App a;
-    term::Cleaner clean;
-    auto t0 = Clock::now();
-    for (size_t off = 0; off < data.size(); off += 4096) a.out(clean.feed(std::string_view(data).substr(off, 4096)), nullptr);
-    a.out(clean.flush(), nullptr);
-    return seconds(Clock::now() - t0);
-  });
-  double perBlock = median3([&] {
-    App a;
-    auto t0 = Clock::now();
-    for (size_t off = 0; off < data.size(); off += 4096)
-      a.out(term::Clean(std::string_view(data).substr(off, 4096)), nullptr);
-    return seconds(Clock::now() - t0);
-  });
-  std::printf("Cleaner+out: %.3f s; Clean+out per block (the reference): %.3f s; the stream costs %.2f times as much\n",
-              ours, perBlock, ours / perBlock);
-  for (const char* locale : {"C", "C.UTF-8"}) {
-    std::string cmd = std::string("LC_ALL=") + locale +
-                      " sed -E 's/\\x1b\\[[0-9;?]*[A-Za-z]//g; s/\\x1b\\][^\\x07]*\\x07//g; s/\\x1b[=>]//g; s/\\r$//' '" + path +
-                      "' > /dev/null";
-    int rc = 0;
-    double sedTook = median3([&] {
-      auto t0 = Clock::now();
-      rc = std::system(cmd.c_str());
-      return seconds(Clock::now() - t0);
-    });
-    std::printf("sed -E (LC_ALL=%s): %.3f s, %.0f MB/s (status %d); Cleaner+out (%.3f s) is %.1f times as fast\n", locale,
-                sedTook, mb / sedTook, rc, ours, sedTook / ours);
-  }
   return 0;
+}
+
+}  // namespace
+
+int main() {
+  // Input, logs and sed's output in a folder of this run's own, removed at the end.
+  auto own = makeTempDir(tempDir(), "output-bench-*");
+  if (!own.ok()) {
+    std::fprintf(stderr, "%s\n", own.error().message().c_str());
+    return 1;
+  }
+  int rc = run(*own);
+  (void)removeTree(*own);
+  return rc;
 }

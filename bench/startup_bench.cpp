@@ -1,7 +1,10 @@
-// Start-up to the first presented frame of the Linux build, as whole processes: this program runs
-// itself in --child mode, which does what the installer's main routine does (start line, newApp,
-// the window) and ends right after the first frame has been rasterized and presented. Reports the
-// median of 20 runs, and a bare process start (/bin/true) in the same run for reference.
+// Start-up to the first presented frame of the Linux build, as whole processes, against its floor
+// measured in the same run: startup_installer (what the installer's main routine does, ending once
+// the first frame is on the screen) and startup_bare (a bare SDL2 window showing one frame, the
+// least any window of ours could cost). Runs them in turn, 20 times each after a warm-up, and
+// reports both medians and their ratio. Both run with a configuration and home folder of their
+// own, removed at the end, so that nothing is written to the user's (the installer's start line
+// goes to launcher.log there); the update check asks a loopback port where nothing listens.
 // Needs a display (run it under xvfb-run).
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,51 +13,40 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "config.h"
-#include "core/log.h"
+#include "core/path.h"
 #include "platform/dirs.h"
+#include "platform/fs.h"
 
 extern char** environ;
 
 namespace {
 
-// Ends the loop at the second tick: the first tick's frame has been presented by then.
-struct FirstFrame : Game {
-  App& a;
-  int ticks = 0;
-  explicit FirstFrame(App& app) : a(app) {}
-  void Layout(int w, int h, double s, int* sw, int* sh) override { a.Layout(w, h, s, sw, sh); }
-  bool Update(const Input& in) override { return ++ticks < 2 && a.Update(in); }
-  void Draw(Frame& f) override { a.Draw(f); }
-  bool hand() const override { return a.hand(); }
-};
-
-int child() {
-  note("start %s %s (%s)", "startup_bench", version, commit);
-  auto made = newApp();
-  if (!made.ok()) {
-    std::fprintf(stderr, "%s\n", made.error().message().c_str());
-    return 1;
+// The environment of this process with the given entries replaced or added.
+std::vector<std::string> environment(const std::vector<std::string>& set) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; e++) {
+    std::string s = *e;
+    bool replaced = false;
+    for (const std::string& n : set) replaced = replaced || s.compare(0, n.find('=') + 1, n, 0, n.find('=') + 1) == 0;
+    if (!replaced) env.push_back(s);
   }
-  FirstFrame g(**made);
-  WindowSpec ws;
-  ws.title = (*made)->m.Title + " \u2014 recomp installer " + version;
-  if (Error e = runWindow(g, ws)) {
-    std::fprintf(stderr, "%s\n", e.message().c_str());
-    return 1;
-  }
-  std::fflush(stdout);
-  _exit(0);
+  env.insert(env.end(), set.begin(), set.end());
+  return env;
 }
 
-double runOnce(const char* path, char* const* argv) {
+// The milliseconds from starting path to its end; -1 when it failed.
+double runOnce(const std::string& path, std::vector<std::string>& env) {
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string arg0 = path;
+  char* argv[] = {arg0.data(), nullptr};
   auto t0 = std::chrono::steady_clock::now();
   pid_t pid;
-  if (posix_spawn(&pid, path, nullptr, nullptr, argv, environ) != 0) return -1;
+  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
   int st = 0;
   waitpid(pid, &st, 0);
   if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) return -1;
@@ -68,30 +60,40 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--child") == 0) return child();
+int main() {
   if (getEnv("DISPLAY").empty()) {
     std::fprintf(stderr, "startup_bench needs a display: run it under xvfb-run\n");
     return 1;
   }
-  std::string self = selfPath();
-  char* childArgs[] = {self.data(), const_cast<char*>("--child"), nullptr};
-  char* trueArgs[] = {const_cast<char*>("/bin/true"), nullptr};
-  std::vector<double> starts, bare;
-  runOnce(self.c_str(), childArgs);  // warm the page cache
-  for (int i = 0; i < 20; i++) {
-    double ms = runOnce(self.c_str(), childArgs);
-    if (ms < 0) {
-      std::fprintf(stderr, "a start-up run failed\n");
-      return 1;
-    }
-    starts.push_back(ms);
-    bare.push_back(runOnce("/bin/true", trueArgs));
+  auto own = makeTempDir(tempDir(), "startup-bench-*");
+  if (!own.ok()) {
+    std::fprintf(stderr, "%s\n", own.error().message().c_str());
+    return 1;
   }
-  double m = median(starts), b = median(bare);
-  std::printf("start-up to first presented frame: median %.1f ms over %zu runs (min %.1f, max %.1f)\n", m,
+  std::vector<std::string> env = environment({"XDG_CONFIG_HOME=" + join({*own, "config"}),
+                                              "HOME=" + join({*own, "home"}),
+                                              "RECOMP_API_URL=http://127.0.0.1:1/repos/"});
+  const std::string installer = join({BUILD_DIR, "bench-bin", "startup_installer"});
+  const std::string bare = join({BUILD_DIR, "bench-bin", "startup_bare"});
+  std::vector<double> starts, floors;
+  bool failed = runOnce(installer, env) < 0 || runOnce(bare, env) < 0;  // warm the page cache
+  for (int i = 0; i < 20 && !failed; i++) {
+    double a = runOnce(installer, env), b = runOnce(bare, env);
+    failed = a < 0 || b < 0;
+    starts.push_back(a);
+    floors.push_back(b);
+  }
+  (void)removeTree(*own);
+  if (failed) {
+    std::fprintf(stderr, "a start-up run failed\n");
+    return 1;
+  }
+  double m = median(starts), f = median(floors);
+  std::printf("installer, start-up to first presented frame: median %.1f ms over %zu runs (min %.1f, max %.1f)\n", m,
               starts.size(), *std::min_element(starts.begin(), starts.end()),
               *std::max_element(starts.begin(), starts.end()));
-  std::printf("bare process start (/bin/true): median %.2f ms; ratio %.0fx\n", b, m / b);
+  std::printf("bare SDL2 window showing one frame (the floor): median %.1f ms (min %.1f, max %.1f)\n", f,
+              *std::min_element(floors.begin(), floors.end()), *std::max_element(floors.begin(), floors.end()));
+  std::printf("ratio: %.2fx the bare window\n", m / f);
   return 0;
 }

@@ -7,7 +7,7 @@ set -e
 packages="cmake make g++ pkg-config python3 git
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   libsdl2-dev libcurl4-openssl-dev zlib1g-dev nlohmann-json3-dev libstb-dev
-  fonts-inter fonts-jetbrains-mono
+  fonts-inter fonts-jetbrains-mono fonttools python3-fonttools
   googletest libgtest-dev libgmock-dev libbenchmark-dev libre2-dev
   clang libclang-rt-14-dev ccache
   wine wine64 xvfb xauth xdotool x11-utils libx11-dev imagemagick desktop-file-utils unzip zip openssl

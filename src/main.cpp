@@ -2,7 +2,6 @@
 // optional build and update check, then the window and its frame loop.
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -43,12 +42,7 @@ static int run(int argc, char** argv) {
   }
 
   std::string v = version;
-  if (!v.empty() && v[0] == 'v' && a.shots.empty()) {
-    std::thread([&a] {
-      ThreadGuard tg;
-      a.checkUpdate();
-    }).detach();
-  }
+  if (!v.empty() && v[0] == 'v' && a.shots.empty()) a.startUpdateCheck();
 
   WindowSpec ws;
   ws.title = a.m.Title + " \u2014 recomp installer " + version;

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numbers>
 #include <string>
+#include <vector>
 
+#include "gfx/font.h"
 #include "gfx/frame.h"
 #include "gfx/png.h"
 #include "platform/fs.h"
@@ -207,6 +210,48 @@ TEST(Raster, PaintsTheOpsInOrder) {
   EXPECT_EQ(c.height(), 4);
   EXPECT_EQ(c.at(0, 0), rgb(0, 200, 0));
   EXPECT_EQ(c.at(5, 3), rgb(0, 0, 200));
+}
+
+// Drawing into lent memory (a window's surface): RGBA or BGRA bytes, rows further apart than the
+// width. The same frame gives the same pixels as on a canvas of its own, in the lent order, and
+// the bytes between rows are left alone.
+TEST(Raster, IntoLentPixelsOfEitherOrder) {
+  Frame f(9, 7);
+  f.fill(rgb(16, 19, 26));
+  f.rect(1.25f, 0.5f, 5, 4, Color{200, 60, 10, 255});
+  f.rect(2, 2, 6, 3, Color{10, 90, 250, 128});
+  f.circle(5, 4, 2.7f, rgb(40, 220, 120));
+  Canvas own;
+  rasterize(f, own);
+  for (Canvas::Order order : {Canvas::Order::RGBA, Canvas::Order::BGRA}) {
+    const int stride = 9 * 4 + 12;
+    std::vector<uint8_t> mem(size_t(stride) * 7, 0xAB);
+    Canvas c;
+    c.lend(mem.data(), 9, 7, stride, order);
+    rasterize(f, c);
+    EXPECT_EQ(c.pixels(), mem.data());
+    for (int y = 0; y < 7; y++) {
+      for (int x = 0; x < 9; x++) {
+        EXPECT_EQ(c.at(x, y), own.at(x, y)) << x << "," << y;
+        const uint8_t* p = &mem[size_t(y) * stride + size_t(x) * 4];
+        Color want = own.at(x, y);
+        if (order == Canvas::Order::BGRA) std::swap(want.r, want.b);
+        EXPECT_EQ((Color{p[0], p[1], p[2], p[3]}), want) << x << "," << y;
+      }
+      for (int i = 9 * 4; i < stride; i++) EXPECT_EQ(mem[size_t(y) * stride + size_t(i)], 0xAB);
+    }
+    // Text too.
+    auto src = builtinFont(0);
+    ASSERT_TRUE(src.ok());
+    Face face(*src, 6);
+    Canvas plain(9, 7);
+    face.draw(plain, "Wg", 0.25, 0, rgb(250, 200, 20));
+    std::fill(mem.begin(), mem.end(), 0);
+    c.lend(mem.data(), 9, 7, stride, order);
+    face.draw(c, "Wg", 0.25, 0, rgb(250, 200, 20));
+    for (int y = 0; y < 7; y++)
+      for (int x = 0; x < 9; x++) EXPECT_EQ(c.at(x, y), plain.at(x, y)) << x << "," << y;
+  }
 }
 
 // The PNG decodes back to the same pixels and lands on disk with the asked permissions.

@@ -11,65 +11,12 @@
 #include <vector>
 
 #include "app/output.h"
+#include "support/re2_clean.h"
 #include "term/term.h"
 
 namespace {
 
-// Replaces every non-overlapping match from left to right, as a regex engine's replace-all.
-template <class Fn>
-std::string replaceAll(const RE2& re, const std::string& s, Fn fn) {
-  std::string out;
-  size_t pos = 0;
-  re2::StringPiece m[2];
-  int groups = 1 + re.NumberOfCapturingGroups();
-  while (pos <= s.size() && re.Match(s, pos, s.size(), RE2::UNANCHORED, m, groups)) {
-    size_t at = size_t(m[0].data() - s.data());
-    out.append(s, pos, at - pos);
-    out += fn(m);
-    pos = at + m[0].size();
-    if (m[0].empty()) {  // cannot happen with these patterns; keeps the loop finite regardless
-      if (pos < s.size()) out += s[pos];
-      pos++;
-    }
-  }
-  if (pos < s.size()) out.append(s, pos, std::string::npos);
-  return out;
-}
-
-// The count of a cursor-forward sequence: no digits or out of range gives 1, then capped at 250.
-std::string forward(re2::StringPiece digits) {
-  int64_t n = 1;
-  if (!digits.empty()) {
-    int64_t v = 0;
-    bool ok = true;
-    for (char c : digits) {
-      if (v > (std::numeric_limits<int64_t>::max() - (c - '0')) / 10) {
-        ok = false;
-        break;
-      }
-      v = v * 10 + (c - '0');
-    }
-    if (ok) n = v;
-  }
-  return std::string(size_t(std::min<int64_t>(n, 250)), ' ');
-}
-
-struct Patterns {
-  explicit Patterns(const RE2::Options& o)
-      : cursorRight(R"(\x1b\[(\d*)C)", o),
-        toLineStart(R"(\x1b\[\d+;1H)", o),
-        escapes(R"(\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07|\x1b[=>])", o),
-        crlf("\r\n", o),
-        stepRe(R"(^\[(\d+)/(\d+)\]\s*(.+)$)", o) {}
-  RE2 cursorRight, toLineStart, escapes, crlf, stepRe;
-
-  std::string clean(const std::string& s) const {
-    std::string t = replaceAll(cursorRight, s, [](re2::StringPiece* m) { return forward(m[1]); });
-    t = replaceAll(toLineStart, t, [](re2::StringPiece*) { return std::string("\n"); });
-    t = replaceAll(escapes, t, [](re2::StringPiece*) { return std::string(); });
-    return replaceAll(crlf, t, [](re2::StringPiece*) { return std::string("\n"); });
-  }
-};
+using re2ref::Patterns;
 
 RE2::Options latin1() {
   RE2::Options o;
@@ -120,6 +67,29 @@ TEST(CleanVsRe2, Utf8Text) {
   for (int i = 0; i < 100000; i++) {
     std::string s = generate(rng, tokens, 30);
     ASSERT_EQ(term::Clean(s), re.clean(s)) << "input: " << testing::PrintToString(s);
+  }
+}
+
+// The stream cleaner fed the same texts in pieces, line feeds among them (where it cleans up to
+// the last line feed of a piece in one scan): the pieces together are what RE2 makes of the whole.
+TEST(CleanerVsRe2, StreamInPieces) {
+  Patterns re(latin1());
+  std::mt19937 rng(4);
+  std::vector<std::string> tokens = cleanTokens;
+  for (const char* t : {"\n", "\n", "\x1b[0C", "\x1b[7C", "\x1b[12;1H", "\x1b[1;35m", "\x1b]title\x07",
+                        "\xe2\x82\xac", "\xe2\x82", "\xc3"})
+    tokens.push_back(t);
+  for (int i = 0; i < 20000; i++) {
+    std::string s = generate(rng, tokens, 60);
+    term::Cleaner c;
+    std::string got;
+    for (size_t at = 0; at < s.size();) {
+      size_t n = 1 + rng() % (i % 3 == 0 ? 4 : 40);
+      got += c.feed(std::string_view(s).substr(at, n));
+      at += n;
+    }
+    got += c.flush();
+    ASSERT_EQ(got, re.clean(s)) << "input: " << testing::PrintToString(s);
   }
 }
 

@@ -85,6 +85,67 @@ TEST(Font, CoversTheWindowsCharacters) {
   }
 }
 
+// The fonts are cut to the scripts that paths, names and console output bring; every kept script
+// draws real glyphs, never the missing-glyph box, in each face that has it (the sans faces have
+// no box drawing and no U+FFFD, which paths and output lines show in the monospace face).
+// Characters left out still draw the box, not nothing.
+TEST(Font, KeptScriptsDrawAndTheRestDrawsTheMissingGlyphBox) {
+  struct Line {
+    const char* script;
+    const char* text;
+    bool sans;  // also in the regular and bold faces (the monospace face has every line)
+  };
+  const Line kept[] = {
+      {"Latin", "Ångström façade Łódź Ærøskøbing Straße Čeština ș ț ẞ ẁ ẽ ỳ Nguyễn Việt ©®×÷", true},
+      {"Greek", "Ελληνικά ΑΒΓΔ αβγδ ώ ϊ ΐ", true},
+      {"Cyrillic", "Кириллица Съешь же ещё этих ґ є і ї ў Ђ Љ Ћ Џ", true},
+      {"punctuation", "– — ‘ ’ “ ” „ † ‡ • … ‰ ‹ › ⁄ ‐ ′ ″", true},
+      {"currency", "€ ₽ ™", true},
+      {"arrows", "← ↑ → ↓ ↔ ↕ ↖ ↗ ↘ ↙", true},
+      {"box drawing", "┌─┬─┐│├┼┤└┴┘═║╔╗╚╝ █▓▒░▀▄▌▐", false},
+      {"replacement", "\uFFFD", false},
+  };
+  // Each full font has these; the cut ones do not.
+  const char* const leftOut = "∞ ≠ ≤ ■ ▶ ⌘";
+  const Color white = rgb(255, 255, 255);
+  // One character alone, drawn at a fixed place.
+  auto draw = [&](Face& f, std::string_view ch) {
+    Canvas c(60, 60);
+    c.fill(rgb(0, 0, 0));
+    f.draw(c, ch, 10, 10, white);
+    return std::vector<uint8_t>(c.pixels(), c.pixels() + 60 * 60 * 4);
+  };
+  // The characters of a line, spaces left out.
+  auto chars = [](std::string_view s) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < s.size();) {
+      size_t at = i;
+      if (nextRune(s, i) != U' ') out.emplace_back(s.substr(at, i - at));
+    }
+    return out;
+  };
+  for (int kind = 0; kind < 3; kind++) {
+    Face f(font(kind), 20);
+    // U+0378 is unassigned: no font has it.
+    const std::vector<uint8_t> box = draw(f, "\u0378");
+    ASSERT_NE(box, draw(f, " ")) << "kind " << kind << ": the missing-glyph box draws nothing";
+    for (const Line& l : kept) {
+      if (kind < 2 && !l.sans) continue;
+      Canvas whole(1400, 40);
+      f.draw(whole, l.text, 2, 4, white);
+      EXPECT_GE(inked(whole).x1, 0) << "kind " << kind << ": " << l.script << " draws nothing";
+      std::string boxed;
+      for (const std::string& ch : chars(l.text))
+        if (draw(f, ch) == box) boxed += ch;
+      EXPECT_EQ(boxed, "") << "kind " << kind << ": " << l.script << " characters drawn as the missing-glyph box";
+    }
+    std::string drawn;
+    for (const std::string& ch : chars(leftOut))
+      if (draw(f, ch) != box) drawn += ch;
+    EXPECT_EQ(drawn, "") << "kind " << kind << ": characters outside the kept set that do not draw the box";
+  }
+}
+
 TEST(Font, KerningIsApplied) {
   for (int kind = 0; kind < 2; kind++) {
     Face f(font(kind), 20);

@@ -1,8 +1,10 @@
 // Permissions on POSIX systems: what the installer makes gets the mode it asks for less the
 // process's umask, also where a mode is set after the file was made (a file written over, an
-// unpacked file, the state file and desktop entries written beside and renamed).
+// unpacked file, the state file and desktop entries written beside and renamed); and links met
+// when a tree is removed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -76,6 +78,24 @@ TEST(Modes, HonourTheUmask) {
       EXPECT_EQ(mode(t / "out/data"), want(0644)) << "pass " << pass;
     }
   }
+}
+
+// Links inside the tree are removed, never followed: what they point at stays whole, and so does
+// a folder reached through a link given as the tree itself.
+TEST(RemoveTree, LinksAreRemovedNotFollowed) {
+  TempDir t;
+  put(t / "outside/keep.txt", "keep");
+  put(t / "tree/file", "x");
+  ASSERT_EQ(::symlink((t / "outside").c_str(), (t / "tree/dirlink").c_str()), 0);
+  ASSERT_EQ(::symlink((t / "outside/keep.txt").c_str(), (t / "tree/filelink").c_str()), 0);
+  ASSERT_EQ(::symlink((t / "nowhere").c_str(), (t / "tree/dangling").c_str()), 0);
+  ASSERT_EQ(::symlink((t / "outside").c_str(), (t / "toplink").c_str()), 0);
+  EXPECT_EQ(removeTree(t / "tree").message(), "");
+  EXPECT_EQ(removeTree(t / "toplink").message(), "");
+  struct stat st;
+  EXPECT_NE(::lstat((t / "tree").c_str(), &st), 0);
+  EXPECT_NE(::lstat((t / "toplink").c_str(), &st), 0);
+  EXPECT_EQ(slurp(t / "outside/keep.txt"), "keep");
 }
 
 }  // namespace

@@ -110,6 +110,15 @@ void App::Layout(int w, int h, double scale, int* sw, int* sh) {
 bool App::Update(const Input& input) {
   in = input;
   frame++;
+  // The loop presents each frame right after Draw: by this tick the first one is on the screen.
+  if (firstFrame == 1) {
+    firstFrame = 2;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      shown = true;
+    }
+    shownCv.notify_all();
+  }
   if (input.close || quitting) {
     int64_t p;
     {

@@ -111,6 +111,11 @@ class App : public Game {
   std::shared_ptr<std::atomic<bool>> halt;
   // Signalled when a build task ends or a build is stopped; waited on with mu.
   std::condition_variable wound;
+  // mu: the first drawn frame is on the screen (set at the tick after the first Draw), and the
+  // signal of that, which the update check waits for.
+  bool shown = false;
+  std::condition_variable shownCv;
+  int firstFrame = 0;  // UI: 0 before the first Draw, 1 once drawn, 2 once announced as shown
   std::vector<std::string> launchers;           // UI
   std::string shots;                            // UI
   int shotN = 0;                                // UI
@@ -167,6 +172,10 @@ class App : public Game {
   void setStep(const std::string& text, uint64_t g);
   // The update-check task's body: asks the code host and stores newTag and newURL.
   void checkUpdate();
+  // Starts the update-check task on a thread of its own; the App must outlive it. The task waits
+  // until the first frame is on the screen (at most 10 seconds), so that loading the HTTP
+  // library and connecting do not compete with the window's start for the processor.
+  void startUpdateCheck();
 
   // ---- folders, launchers, shortcuts ----
   // The folder dialog; none (when set) runs on the UI thread when no dialog program is installed.

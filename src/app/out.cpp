@@ -139,10 +139,17 @@ std::optional<Progress> matchStep(std::string_view s) {
 void App::out(std::string_view s, File* log, uint64_t g) {
   if (log) {
     // The log gets every redraw as a line of its own; written before the lock so that a slow
-    // disk never stalls drawing.
-    std::string t(s);
-    for (size_t at = t.find('\r'); at != std::string::npos; at = t.find('\r', at + 1)) t[at] = '\n';
-    (void)log->write(t);
+    // disk never stalls drawing. One write per call, from the piece itself when it has no CR.
+    size_t cr = s.find('\r');
+    if (cr == std::string_view::npos) {
+      (void)log->write(s.data(), s.size());
+    } else {
+      thread_local std::string t;
+      t.assign(s);
+      for (size_t at = cr; at != std::string::npos; at = t.find('\r', at + 1)) t[at] = '\n';
+      (void)log->write(t);
+      if (t.capacity() > (1u << 20)) t = std::string();  // a huge piece: not kept for the thread's life
+    }
   }
 
   std::lock_guard<std::mutex> lock(mu);

@@ -59,35 +59,52 @@ void Canvas::resize(int w, int h) {
   if (w == w_ && h == h_) return;
   w_ = w;
   h_ = h;
-  px_.assign(size_t(w) * size_t(h) * 4, 0);
+  stride_ = w * 4;
+  bgr_ = false;
+  own_.assign(size_t(w) * size_t(h) * 4, 0);
+  p_ = own_.data();
+}
+
+void Canvas::lend(uint8_t* px, int w, int h, int stride, Order order) {
+  own_ = {};
+  w_ = std::max(w, 0);
+  h_ = std::max(h, 0);
+  stride_ = stride;
+  bgr_ = order == Order::BGRA;
+  p_ = px;
 }
 
 Color Canvas::at(int x, int y) const {
   if (x < 0 || y < 0 || x >= w_ || y >= h_) return Color{};
-  const uint8_t* p = &px_[(size_t(y) * size_t(w_) + size_t(x)) * 4];
-  return Color{p[0], p[1], p[2], p[3]};
+  const uint8_t* p = p_ + size_t(y) * size_t(stride_) + size_t(x) * 4;
+  return stored(Color{p[0], p[1], p[2], p[3]});
 }
 
 void Canvas::fill(Color c) {
-  if (px_.empty()) return;
+  if (w_ == 0 || h_ == 0) return;
+  c = stored(c);
   uint8_t px[4] = {c.r, c.g, c.b, c.a};
   uint32_t v;
   std::memcpy(&v, px, 4);
-  uint32_t* d = reinterpret_cast<uint32_t*>(px_.data());
-  std::fill(d, d + size_t(w_) * size_t(h_), v);
+  for (int y = 0; y < h_; y++) {
+    uint32_t* d = reinterpret_cast<uint32_t*>(row(y));
+    std::fill(d, d + w_, v);
+  }
 }
 
 void Canvas::blend(int x, int y, Color c, uint8_t coverage) {
   if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
-  over(&px_[(size_t(y) * size_t(w_) + size_t(x)) * 4], c, div255(uint32_t(c.a) * coverage));
+  c = stored(c);
+  over(row(y) + size_t(x) * 4, c, div255(uint32_t(c.a) * coverage));
 }
 
 void Canvas::mask(int x, int y, const uint8_t* m, int w, int h, int stride, Color c) {
+  c = stored(c);
   int x0 = std::max(x, 0), y0 = std::max(y, 0);
   int x1 = std::min(x + w, w_), y1 = std::min(y + h, h_);
   for (int py = y0; py < y1; py++) {
     const uint8_t* row = m + size_t(py - y) * size_t(stride) + (x0 - x);
-    uint8_t* d = &px_[(size_t(py) * size_t(w_) + size_t(x0)) * 4];
+    uint8_t* d = this->row(py) + size_t(x0) * 4;
     for (int px = x0; px < x1; px++, d += 4) {
       uint32_t v = *row++;
       if (v == 0) continue;
@@ -119,6 +136,7 @@ void Canvas::rect(float xf, float yf, float wf, float hf, Color c) {
   x1 = std::min(x1, double(w_));
   y1 = std::min(y1, double(h_));
   if (x0 >= x1 || y0 >= y1 || c.a == 0) return;
+  c = stored(c);
   int ix0 = int(std::floor(x0)), ix1 = int(std::ceil(x1));
   int iy0 = int(std::floor(y0)), iy1 = int(std::ceil(y1));
 
@@ -134,7 +152,7 @@ void Canvas::rect(float xf, float yf, float wf, float hf, Color c) {
   std::memcpy(&solid, pat, 4);
   for (int y = iy0; y < iy1; y++) {
     double cy = overlap(y0, y1, y);
-    uint8_t* row = &px_[size_t(y) * size_t(w_) * 4];
+    uint8_t* row = this->row(y);
     if (cy >= 1.0 && c.a == 255 && fx0 < fx1) {
       for (int x = ix0; x < fx0; x++) over(row + size_t(x) * 4, c, alphaOf(c, cols[size_t(x - ix0)]));
       std::fill(reinterpret_cast<uint32_t*>(row) + fx0, reinterpret_cast<uint32_t*>(row) + fx1, solid);
@@ -148,6 +166,7 @@ void Canvas::rect(float xf, float yf, float wf, float hf, Color c) {
 void Canvas::circle(float cxf, float cyf, float rf, Color c) {
   double cx = cxf, cy = cyf, r = rf;
   if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r) || r <= 0 || c.a == 0) return;
+  c = stored(c);
   // Every coordinate is clamped to the canvas (give or take a pixel) while it is still a double:
   // a float's range is far beyond an int's, and a disc far off or far larger than the canvas
   // must neither overflow an int nor be drawn differently from one that just reaches past it.
@@ -187,7 +206,7 @@ void Canvas::circle(float cxf, float cyf, float rf, Color c) {
       in1 = int(std::clamp(std::floor(cx + s), -1.0, W + 1));  // columns in0 … in1 - 1 are inside
     }
     int x0 = int(std::clamp(std::floor(lo), 0.0, W)), x1 = int(std::clamp(std::ceil(hi), 0.0, W));
-    uint8_t* row = &px_[size_t(y) * size_t(w_) * 4];
+    uint8_t* row = this->row(y);
     for (int x = x0; x < x1; x++) {
       if (x >= in0 && x < in1) {
         over(row + size_t(x) * 4, c, c.a);

@@ -1,24 +1,50 @@
 // Our CPU canvas: an RGBA image in device pixels with anti-aliased filled rectangles and circles,
-// source-over blending, a whole-image fill and read-back. Both builds present it as it is.
+// source-over blending, a whole-image fill and read-back. It owns its pixels, or draws straight
+// into memory that a window lends it (its surface, in the surface's byte order), so that a frame
+// needs no copy on its way to the screen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/color.h"
 
 class Canvas {
  public:
+  // The order of a pixel's 4 bytes in memory; alpha is always the last (not premultiplied).
+  enum class Order { RGBA, BGRA };
+
   Canvas() = default;
   Canvas(int w, int h) { resize(w, h); }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  Canvas(Canvas&& o) noexcept { *this = std::move(o); }
+  Canvas& operator=(Canvas&& o) noexcept {
+    w_ = std::exchange(o.w_, 0);
+    h_ = std::exchange(o.h_, 0);
+    stride_ = std::exchange(o.stride_, 0);
+    bgr_ = std::exchange(o.bgr_, false);
+    p_ = std::exchange(o.p_, nullptr);
+    own_ = std::move(o.own_);  // the buffer moves with its address
+    o.own_.clear();
+    return *this;
+  }
 
-  // A new size clears the image to transparent black; the same size keeps the pixels.
+  // A new size clears the image to transparent black in pixels of its own (RGBA, rows 4 × w bytes
+  // apart); the same size keeps the pixels, lent ones included.
   void resize(int w, int h);
+  // Draws from now on into w × h pixels that the caller owns and keeps alive while they are in
+  // use: rows stride bytes apart, in the given byte order. The pixels are left as they are.
+  void lend(uint8_t* px, int w, int h, int stride, Order order);
   int width() const { return w_; }
   int height() const { return h_; }
-  // Rows top to bottom, 4 bytes a pixel in the order R, G, B, A (not premultiplied).
-  const uint8_t* pixels() const { return px_.data(); }
-  uint8_t* pixels() { return px_.data(); }
+  int stride() const { return stride_; }
+  Order order() const { return bgr_ ? Order::BGRA : Order::RGBA; }
+  // Rows top to bottom, stride() bytes apart, 4 bytes a pixel in order().
+  const uint8_t* pixels() const { return p_; }
+  uint8_t* pixels() { return p_; }
   // The pixel at (x, y); transparent black outside the image.
   Color at(int x, int y) const;
 
@@ -35,6 +61,12 @@ class Canvas {
   void mask(int x, int y, const uint8_t* m, int w, int h, int stride, Color c);
 
  private:
-  int w_ = 0, h_ = 0;
-  std::vector<uint8_t> px_;
+  uint8_t* row(int y) { return p_ + size_t(y) * size_t(stride_); }
+  // c in the byte order of the pixels.
+  Color stored(Color c) const { return bgr_ ? Color{c.b, c.g, c.r, c.a} : c; }
+
+  int w_ = 0, h_ = 0, stride_ = 0;
+  bool bgr_ = false;
+  uint8_t* p_ = nullptr;
+  std::vector<uint8_t> own_;
 };

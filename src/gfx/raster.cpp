@@ -39,7 +39,8 @@ std::string encodePng(const Canvas& c) {
   auto append = [](void* ctx, void* data, int n) {
     static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), size_t(n));
   };
-  if (!stbi_write_png_to_func(append, &out, c.width(), c.height(), 4, c.pixels(), c.width() * 4)) out.clear();
+  if (c.order() != Canvas::Order::RGBA) return out;  // only the window's own surface is in another order
+  if (!stbi_write_png_to_func(append, &out, c.width(), c.height(), 4, c.pixels(), c.stride())) out.clear();
   return out;
 }
 

@@ -1,10 +1,13 @@
 // The window on Linux with SDL2: a fixed-size window, 30 ticks a second, the frame rasterized and
 // presented only when it differs from the last one (so an idle window costs almost nothing);
-// keys and dropped files go into the tick's input.
-// Our canvas is copied to the window's own surface: no GPU renderer is needed for a CPU-drawn
-// image, and making one (a GL context, software GL under Xvfb) costs more than the whole start.
+// keys and dropped files go into the tick's input. The frame is drawn straight into the window's
+// own surface (shared memory on X11) when its pixels are 32-bit RGBA or BGRA, as they are on every
+// usual display; other formats get a canvas of ours converted into the surface. No GPU renderer
+// is needed for a CPU-drawn image, and making one (a GL context, software GL under Xvfb) costs
+// more than the whole start.
 #include <SDL.h>
 
+#include <cstring>
 #include <memory>
 
 #include "gfx/canvas.h"
@@ -31,6 +34,21 @@ struct SdlVideo {
 };
 
 Error sdlErr(const char* what) { return Error(strf("%s: %s", what, SDL_GetError())); }
+
+// The byte order of the surface's pixels when the canvas can draw into them as they are.
+bool orderOf(const SDL_Surface* s, Canvas::Order* order) {
+  if (!s->format || s->format->BytesPerPixel != 4) return false;
+  uint32_t v = SDL_MapRGBA(s->format, 1, 2, 3, 255);
+  uint8_t b[4];
+  std::memcpy(b, &v, 4);
+  if (b[0] == 1 && b[1] == 2 && b[2] == 3) *order = Canvas::Order::RGBA;
+  else if (b[0] == 3 && b[1] == 2 && b[2] == 1) *order = Canvas::Order::BGRA;
+  else return false;
+  return true;
+}
+
+// Whether the frame starts by covering every pixel (the window's background fill does).
+bool coversAll(const Frame& f) { return !f.ops.empty() && f.ops[0].kind == Op::Fill && f.ops[0].c.a == 255; }
 
 }  // namespace
 
@@ -64,10 +82,36 @@ Error runWindow(Game& game, const WindowSpec& ws) {
   CursorPtr handCursor(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND));
   bool handShown = false;
 
-  // Copies the canvas (RGBA bytes) into the window surface in its own pixel format and shows it.
-  auto present = [&]() -> Error {
+  // The surface drawn last, while its pixels still hold that frame.
+  SDL_Surface* drawn = nullptr;
+  void* drawnPixels = nullptr;
+  bool lent = false;  // the canvas draws into the surface's pixels
+
+  // Draws frame f into the window's surface and shows it: straight into the surface's pixels
+  // when it can, else onto the canvas and converted.
+  auto paint = [&](const Frame& f) -> Error {
     SDL_Surface* dst = SDL_GetWindowSurface(win.get());
     if (!dst) return sdlErr("reaching the window's image");
+    Canvas::Order order;
+    if (dst->w >= f.width() && dst->h >= f.height() && orderOf(dst, &order)) {
+      if (SDL_MUSTLOCK(dst) && SDL_LockSurface(dst) != 0) return sdlErr("reaching the window's image");
+      bool fresh = dst != drawn || dst->pixels != drawnPixels;
+      canvas.lend(static_cast<uint8_t*>(dst->pixels), f.width(), f.height(), dst->pitch, order);
+      lent = true;
+      // A new surface holds nothing of ours yet: a frame that does not cover it starts from the
+      // transparent black of a new canvas, as it would on a canvas of our own.
+      if (fresh && !coversAll(f)) canvas.fill(Color{});
+      rasterize(f, canvas);
+      if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
+      drawn = dst;
+      drawnPixels = dst->pixels;
+      SDL_UpdateWindowSurface(win.get());
+      return {};
+    }
+    drawn = nullptr;
+    if (lent) canvas = Canvas();  // pixels of our own again
+    lent = false;
+    rasterize(f, canvas);
     if (canvas.width() == 0) return {};
     SDL_Rect r{0, 0, canvas.width(), canvas.height()};
     if (SDL_ConvertPixels(canvas.width(), canvas.height(), SDL_PIXELFORMAT_ABGR8888, canvas.pixels(),
@@ -163,12 +207,14 @@ Error runWindow(Game& game, const WindowSpec& ws) {
     cur.reset(sw, sh);
     game.Draw(cur);
     if (!haveFrame || !(cur == last)) {
-      rasterize(cur, canvas);
-      if (Error e = present()) return e;
+      if (Error e = paint(cur)) return e;
       std::swap(last, cur);
       haveFrame = true;
     } else if (exposed) {
-      if (Error e = present()) return e;
+      // The surface still holds the frame unless the system made a new one meanwhile.
+      SDL_Surface* dst = SDL_GetWindowSurface(win.get());
+      if (dst && dst == drawn && dst->pixels == drawnPixels) SDL_UpdateWindowSurface(win.get());
+      else if (Error e = paint(last)) return e;
     }
 
     next += period;

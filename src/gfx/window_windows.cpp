@@ -1,10 +1,12 @@
 // The window on Windows: a Win32 window of our own, per-monitor DPI aware (WM_DPICHANGED), the
 // close button reported instead of closing, 30 ticks a second (also while the title bar is held
-// or dragged), the canvas blitted with SetDIBitsToDevice only when the recorded frame changed.
+// or dragged), the frame drawn straight into the DIB's own BGRA pixels and blitted with
+// SetDIBitsToDevice only when the recorded frame changed.
 #include <windows.h>
 #include <shellapi.h>
 #include <timeapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,7 @@ struct Win {
   Canvas canvas;
   Frame last, cur;
   bool haveFrame = false;
-  std::vector<uint8_t> bgra;  // the canvas in the byte order that DIBs use
+  std::vector<uint8_t> bgra;  // the pixels the canvas draws into, in the byte order of DIBs
   int bw = 0, bh = 0;
   // The schedule, in performance-counter units: a tick is due once the counter reaches next.
   int64_t period = 0, next = 0;
@@ -97,19 +99,17 @@ void Win::tick() {
   if (!haveFrame || !(cur == last)) present();
 }
 
-// Rasterizes the recorded frame and paints it at once.
+// Rasterizes the recorded frame straight into the DIB's pixels and paints it at once.
 void Win::present() {
-  rasterize(cur, canvas);
-  bw = canvas.width();
-  bh = canvas.height();
-  bgra.resize(size_t(bw) * size_t(bh) * 4);
-  const uint8_t* s = canvas.pixels();
-  for (size_t i = 0; i < bgra.size(); i += 4) {
-    bgra[i] = s[i + 2];
-    bgra[i + 1] = s[i + 1];
-    bgra[i + 2] = s[i];
-    bgra[i + 3] = 255;
+  int w = std::max(cur.width(), 0), h = std::max(cur.height(), 0);
+  if (w != bw || h != bh || canvas.pixels() != bgra.data()) {
+    // New pixels start from the transparent black of a new canvas.
+    bgra.assign(size_t(w) * size_t(h) * 4, 0);
+    bw = w;
+    bh = h;
+    canvas.lend(bgra.data(), w, h, w * 4, Canvas::Order::BGRA);
   }
+  rasterize(cur, canvas);
   InvalidateRect(hwnd, nullptr, FALSE);
   UpdateWindow(hwnd);
   std::swap(last, cur);

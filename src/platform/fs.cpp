@@ -1,10 +1,9 @@
 // The file operations that are the same on every system, written over File.
 #include "platform/fs.h"
 
-#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string_view>
-#include <system_error>
 
 #include "core/path.h"
 
@@ -44,13 +43,6 @@ void removeReplaceLeftovers(const std::string& p) {
     std::string_view number = std::string_view(n).substr(head.size(), n.size() - head.size() - end.size());
     if (number.find_first_not_of("0123456789") == std::string_view::npos) (void)removeFile(join({folder, n}));
   }
-}
-
-Error removeTree(const std::string& p) {
-  std::error_code ec;
-  std::filesystem::remove_all(std::filesystem::path(std::u8string(p.begin(), p.end())), ec);
-  if (ec) return Error("remove " + p + ": " + ec.message());
-  return {};
 }
 
 namespace {

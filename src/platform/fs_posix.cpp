@@ -201,6 +201,41 @@ Error replaceFile(const std::string& p, const std::string& data, int mode) {
   return e;
 }
 
+// Removes the entry name of the folder open as at, and everything below it when it is a folder.
+// Folders are opened without following links (O_NOFOLLOW), so a link met on the way is removed
+// itself, and one swapped in for a folder meanwhile is not followed either. shown is the path used
+// in messages. Goes on past failures and returns the first.
+static Error removeAt(int at, const char* name, const std::string& shown) {
+  if (::unlinkat(at, name, 0) == 0 || errno == ENOENT) return {};
+  if (errno != EISDIR && errno != EPERM) return sysErr("remove", shown);
+  int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return sysErr("open", shown);
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    Error e = sysErr("open", shown);
+    ::close(fd);
+    return e;
+  }
+  Error first;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(std::move(n));
+  }
+  for (const std::string& n : names) {
+    Error e = removeAt(::dirfd(d), n.c_str(), shown + "/" + n);
+    if (e && !first) first = std::move(e);
+  }
+  ::closedir(d);
+  if (::unlinkat(at, name, AT_REMOVEDIR) != 0 && errno != ENOENT && !first) first = sysErr("remove", shown);
+  return first;
+}
+
+Error removeTree(const std::string& p) {
+  if (p.empty()) return Error("remove: empty path");
+  return removeAt(AT_FDCWD, p.c_str(), p);
+}
+
 Error removeFile(const std::string& p) {
   if (::unlink(p.c_str()) != 0) return sysErr("remove", p);
   return {};

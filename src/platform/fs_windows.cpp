@@ -220,6 +220,45 @@ Error replaceFile(const std::string& p, const std::string& data, int mode) {
   return e;
 }
 
+// Removes w (shown as p in messages) with what it holds. A link or junction (a reparse point) is
+// removed itself, never entered. A read-only file or folder loses that mark first: the tree is
+// ours to remove. Goes on past failures and returns the first.
+static Error removeW(const std::wstring& w, const std::string& p, DWORD attrs) {
+  if (attrs & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(w.c_str(), attrs & ~DWORD(FILE_ATTRIBUTE_READONLY));
+  Error first;
+  if ((attrs & FILE_ATTRIBUTE_DIRECTORY) && !(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((w + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+      do {
+        std::wstring n = fd.cFileName;
+        if (n == L"." || n == L"..") continue;
+        Error e = removeW(w + L"\\" + n, p + "\\" + fromWide(n), fd.dwFileAttributes);
+        if (e && !first) first = std::move(e);
+      } while (FindNextFileW(h, &fd));
+      FindClose(h);
+    }
+  }
+  BOOL ok = (attrs & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(w.c_str()) : DeleteFileW(w.c_str());
+  if (!ok) {
+    DWORD e = GetLastError();
+    if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND && !first) first = winErr("remove", p, e);
+  }
+  return first;
+}
+
+Error removeTree(const std::string& p) {
+  if (p.empty()) return Error("remove: empty path");
+  std::wstring w = longPath(p);
+  DWORD a = GetFileAttributesW(w.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) {
+    DWORD e = GetLastError();
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return {};
+    return winErr("remove", p, e);
+  }
+  return removeW(w, p, a);
+}
+
 Error removeFile(const std::string& p) {
   if (!DeleteFileW(longPath(p).c_str())) return winErr("remove", p);
   return {};

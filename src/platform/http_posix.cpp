@@ -1,30 +1,121 @@
 // One HTTP exchange through libcurl's multi interface, so that the body can be pulled piece by
 // piece: the write callback fills a small buffer and pauses the transfer when it is full.
+// libcurl is loaded on the first request (dlopen), not linked: with the TLS, HTTP/2 and other
+// libraries it brings, loading it at start-up cost the window a good part of its first frame,
+// and the first request comes from the update check's own thread.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <type_traits>
 
 #include "platform/http.h"
 #include "platform/http_conn.h"
 
 namespace {
 
+// The libcurl functions in use, from the library loaded at the first request.
+struct CurlApi {
+  CURLcode (*global_init)(long);
+  CURL* (*easy_init)();
+  void (*easy_cleanup)(CURL*);
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+  CURLcode (*easy_pause)(CURL*, int);
+  const char* (*easy_strerror)(CURLcode);
+  CURLM* (*multi_init)();
+  CURLMcode (*multi_cleanup)(CURLM*);
+  CURLMcode (*multi_add_handle)(CURLM*, CURL*);
+  CURLMcode (*multi_remove_handle)(CURLM*, CURL*);
+  CURLMcode (*multi_perform)(CURLM*, int*);
+  CURLMsg* (*multi_info_read)(CURLM*, int*);
+  CURLMcode (*multi_poll)(CURLM*, curl_waitfd[], unsigned, int, int*);
+  const char* (*multi_strerror)(CURLMcode);
+};
+
+// The sonames that Debian and most systems ship libcurl under: the OpenSSL build, then the GnuTLS
+// one. Both carry the same interface (version 4).
+const char* const curlNames[] = {"libcurl.so.4", "libcurl-gnutls.so.4"};
+
+// Loads libcurl once for the process (never unloaded) and initialises it. api is null when it
+// could not be loaded; why then says so.
+struct CurlLib {
+  CurlApi api{};
+  bool ok = false;
+  std::string why;
+
+  CurlLib() {
+    void* lib = nullptr;
+    std::string tried;
+    for (const char* name : curlNames) {
+      lib = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+      if (lib) break;
+      const char* e = ::dlerror();
+      tried += std::string(tried.empty() ? "" : "; ") + (e ? e : name);
+    }
+    if (!lib) {
+      why = "the HTTP client library libcurl is not installed (" + tried + ")";
+      return;
+    }
+    bool all = true;
+    auto get = [&](auto& fn, const char* sym) {
+      void* p = ::dlsym(lib, sym);
+      if (!p) {
+        why = std::string("the HTTP client library libcurl is too old: it has no ") + sym;
+        all = false;
+      }
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(p);
+    };
+    get(api.global_init, "curl_global_init");
+    get(api.easy_init, "curl_easy_init");
+    get(api.easy_cleanup, "curl_easy_cleanup");
+    get(api.easy_setopt, "curl_easy_setopt");
+    get(api.easy_getinfo, "curl_easy_getinfo");
+    get(api.easy_pause, "curl_easy_pause");
+    get(api.easy_strerror, "curl_easy_strerror");
+    get(api.multi_init, "curl_multi_init");
+    get(api.multi_cleanup, "curl_multi_cleanup");
+    get(api.multi_add_handle, "curl_multi_add_handle");
+    get(api.multi_remove_handle, "curl_multi_remove_handle");
+    get(api.multi_perform, "curl_multi_perform");
+    get(api.multi_info_read, "curl_multi_info_read");
+    get(api.multi_poll, "curl_multi_poll");
+    get(api.multi_strerror, "curl_multi_strerror");
+    if (!all) return;
+    if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      why = "the HTTP client library libcurl could not start";
+      return;
+    }
+    ok = true;
+  }
+};
+
+// Loaded at the first call, by whichever thread makes it; the others wait for it.
+const CurlLib& curlLib() {
+  static const CurlLib lib;
+  return lib;
+}
+
+// The loaded interface; only for code that runs after curlLib() reported ok.
+const CurlApi& curl() { return curlLib().api; }
+
 // Pausing keeps memory flat whatever the speed of the server: at most this much plus one
 // callback's worth (CURL_MAX_WRITE_SIZE) waits in the buffer.
 constexpr size_t bufLimit = 256 * 1024;
 
 struct Easy {
-  CURL* h = curl_easy_init();
+  CURL* h = curl().easy_init();
   ~Easy() {
-    if (h) curl_easy_cleanup(h);
+    if (h) curl().easy_cleanup(h);
   }
 };
 struct Multi {
-  CURLM* h = curl_multi_init();
+  CURLM* h = curl().multi_init();
   ~Multi() {
-    if (h) curl_multi_cleanup(h);
+    if (h) curl().multi_cleanup(h);
   }
 };
 
@@ -32,7 +123,7 @@ class CurlConn : public HttpConn {
  public:
   CurlConn(const HttpTiming& t) : t_(t) {}
   ~CurlConn() override {
-    if (added_) curl_multi_remove_handle(multi_.h, easy_.h);
+    if (added_) curl().multi_remove_handle(multi_.h, easy_.h);
   }
 
   Error start(const Url& u, const std::string& url);
@@ -110,32 +201,30 @@ size_t CurlConn::onData(char* p, size_t size, size_t n, void* self) {
 
 Error CurlConn::start(const Url& u, const std::string& url) {
   this->url = url;
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   if (!easy_.h || !multi_.h) return httpErr(url, "could not start the HTTP client");
   CURL* h = easy_.h;
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // redirects are followed by http.cpp's policy
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent().c_str());
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, err_);
-  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl().easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // redirects are followed by http.cpp's policy
+  curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(h, CURLOPT_USERAGENT, userAgent().c_str());
+  curl().easy_setopt(h, CURLOPT_ERRORBUFFER, err_);
+  curl().easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   // Proxies come from the environment (http_proxy, https_proxy, no_proxy), curl's default; a
   // proxy cannot reach this machine's loopback, so loopback never goes through one.
-  if (isLoopbackHost(u.host)) curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onData);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
-  if (curl_multi_add_handle(multi_.h, h) != CURLM_OK) return httpErr(url, "could not start the HTTP client");
+  if (isLoopbackHost(u.host)) curl().easy_setopt(h, CURLOPT_NOPROXY, "*");
+  curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+  curl().easy_setopt(h, CURLOPT_HEADERDATA, this);
+  curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, onData);
+  curl().easy_setopt(h, CURLOPT_WRITEDATA, this);
+  if (curl().multi_add_handle(multi_.h, h) != CURLM_OK) return httpErr(url, "could not start the HTTP client");
   added_ = true;
   last_ = Clock::now();
   if (Error e = pump(true)) return e;
   curl_off_t cl = -1;
-  if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &cl) == CURLE_OK && cl >= 0) length = int64_t(cl);
+  if (curl().easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &cl) == CURLE_OK && cl >= 0) length = int64_t(cl);
   return {};
 }
 
@@ -144,13 +233,13 @@ Error CurlConn::pump(bool heads) {
     if (heads ? (headsDone_ || done_) : (pos_ < buf_.size() || done_)) break;
     if (paused_ && !heads) {
       paused_ = false;
-      curl_easy_pause(easy_.h, CURLPAUSE_CONT);
+      curl().easy_pause(easy_.h, CURLPAUSE_CONT);
     }
     int running = 0;
-    CURLMcode mc = curl_multi_perform(multi_.h, &running);
-    if (mc != CURLM_OK) return httpErr(url, curl_multi_strerror(mc));
+    CURLMcode mc = curl().multi_perform(multi_.h, &running);
+    if (mc != CURLM_OK) return httpErr(url, curl().multi_strerror(mc));
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi_.h, &left)) {
+    while (CURLMsg* m = curl().multi_info_read(multi_.h, &left)) {
       if (m->msg == CURLMSG_DONE) {
         done_ = true;
         result_ = m->data.result;
@@ -160,12 +249,12 @@ Error CurlConn::pump(bool heads) {
     if (t_.over(last_)) return t_.ended(url);
     int ms = int(std::min<long long>(t_.wait(last_).count(), 1000));
     int fds = 0;
-    curl_multi_poll(multi_.h, nullptr, 0, ms, &fds);
+    curl().multi_poll(multi_.h, nullptr, 0, ms, &fds);
     if (fds == 0) t_.idle();  // the slice passed without a socket to serve
   }
   if (done_ && result_ != CURLE_OK && pos_ == buf_.size()) {
     if (result_ == CURLE_PARTIAL_FILE) return cutShort(url, got_, length);
-    return httpErr(url, err_[0] ? err_ : curl_easy_strerror(result_));
+    return httpErr(url, err_[0] ? err_ : curl().easy_strerror(result_));
   }
   if (done_ && heads && !headsDone_ && status == 0) return httpErr(url, "the server sent no answer");
   return {};
@@ -186,6 +275,7 @@ Result<size_t> CurlConn::read(void* buf, size_t n) {
 }  // namespace
 
 Result<std::unique_ptr<HttpConn>> openConn(const Url& u, const std::string& url, const HttpTiming& t) {
+  if (const CurlLib& lib = curlLib(); !lib.ok) return httpErr(url, lib.why);
   auto c = std::make_unique<CurlConn>(t);
   if (Error e = c->start(u, url)) return e;
   return std::unique_ptr<HttpConn>(std::move(c));

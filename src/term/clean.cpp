@@ -160,8 +160,9 @@ void crlf(std::string& s) {
 // Passes 1 to 3 in one scan: at each ESC the first pass whose pattern matches there wins, as it
 // would have run first. This equals the three separate passes except where a removed zero-count
 // move joins the text around it into a match of a later pass (ESC[12 ESC[0C ;1H): false is
-// returned then, and the caller runs the passes one by one.
-bool fused(std::string_view s, std::string& out) {
+// returned then, and the caller runs the passes one by one. With noTitle, a window title
+// (ESC ]) anywhere also returns false.
+bool fused(std::string_view s, std::string& out, bool noTitle = false) {
   out.clear();
   out.reserve(s.size());
   Escapes escapes;
@@ -171,6 +172,7 @@ bool fused(std::string_view s, std::string& out) {
     const void* p = std::memchr(s.data() + i, esc, s.size() - i);
     if (!p) break;
     i = size_t(static_cast<const char*>(p) - s.data());
+    if (noTitle && i + 1 < s.size() && s[i + 1] == ']') return false;
     size_t end = cursorRight(s, i, s.size(), true, rep);
     if (end) {
       if (rep.empty()) return false;
@@ -239,7 +241,28 @@ size_t openChar(std::string_view s) {
 
 }  // namespace
 
-std::string Cleaner::feed(std::string_view s) { return run(s, false); }
+std::string Cleaner::feed(std::string_view s) {
+  // The usual piece (a console read, far shorter than maxHeld) with nothing held back: up to its
+  // last line feed it is cleaned in one scan, as Clean does, and only the rest goes through the
+  // stages. That is exact when no match can cross the line feed and every sequence before it is
+  // decided there: a line feed ends every sequence but a window title (ESC ] ... BEL), so a
+  // piece whose part holds one takes the stages whole; so does one where the single scan differs
+  // from the passes (fused says so). A sequence there spans less than maxHeld bytes, whose bound
+  // thus decides nothing.
+  bool idle = true;
+  for (const std::string& h : held_) idle = idle && h.empty();
+  size_t nl = s.size() < maxHeld ? s.rfind('\n') : std::string_view::npos;
+  if (idle && nl != std::string_view::npos) {
+    std::string_view head = s.substr(0, nl + 1);
+    std::string out;
+    if (fused(head, out, true)) {
+      crlf(out);
+      out += run(s.substr(nl + 1), false);
+      return out;
+    }
+  }
+  return run(s, false);
+}
 
 std::string Cleaner::flush() { return run({}, true); }
 
@@ -248,10 +271,17 @@ std::string Cleaner::flush() { return run({}, true); }
 // Then the last stage holds back a character cut short.
 std::string Cleaner::run(std::string_view s, bool final) {
   std::string t(s);
+  // The stage's input: what it held back, then t. Its output goes to t again; the two buffers
+  // swap roles from stage to stage instead of being copied.
+  std::string in;
   auto pass = [&](std::string& held, auto&& match) {
     if (held.empty() && !std::memchr(t.data(), esc, t.size())) return;  // nothing to match, nothing held
-    std::string in = std::move(held);
-    in += t;
+    if (held.empty()) {
+      in.swap(t);
+    } else {
+      in.swap(held);
+      in += t;
+    }
     t.clear();
     size_t h = scanStream(in, final, match, t);
     held.assign(in, h, std::string::npos);

@@ -11,6 +11,7 @@ void App::Draw(Frame& dst) {
   // A fresh list, not a cleared one: hits holds the list of the frame before.
   nextHits = std::vector<hit>();
   hover = false;
+  if (firstFrame == 0) firstFrame = 1;
 
   dst.fill(bg);
   rect(dst, 0, 0, 900, 96, hex(0x0b0e14));

@@ -7,6 +7,8 @@
 #include "core/update.h"
 #include "platform/http.h"
 #include "support/codehost.h"
+#include "support/screen.h"
+#include "support/tmp.h"
 
 using namespace std::chrono;
 
@@ -131,4 +133,35 @@ TEST(CheckUpdate, StoresBothResultsUnderTheLock) {
   a.checkUpdate();
   EXPECT_EQ(a.newTag, "");
   EXPECT_EQ(a.newURL, "");
+}
+
+// The task asks nothing until the window's first frame is on the screen (the tick after the first
+// Draw): loading the HTTP library and connecting would otherwise compete with the window's start.
+TEST(CheckUpdate, WaitsForTheFirstFrame) {
+  CodeHost host;
+  HostEnv env(host);
+  host.releases(repo, "[" + release("v9.9.9") + "]");
+  TempDir root;
+  // Left to the task if it never ends, rather than freed under it.
+  auto a = std::make_unique<App>();
+  prepare(*a, root.path());
+  a->m.Repo = repo;
+  a->startUpdateCheck();
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_EQ(host.hits(), 0) << "a request before any frame was drawn";
+  ASSERT_TRUE(a->Update(Input{}));
+  Frame f;
+  drawWhole(*a, f);
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_EQ(host.hits(), 0) << "a request before the drawn frame could be shown";
+  ASSERT_TRUE(a->Update(Input{}));  // the frame drawn before this tick is on the screen
+  bool stored = false;
+  for (int i = 0; i < 100 && !stored; i++) {
+    std::this_thread::sleep_for(milliseconds(50));
+    std::lock_guard<std::mutex> lock(a->mu);
+    stored = a->newTag == "v9.9.9";
+  }
+  EXPECT_TRUE(stored);
+  EXPECT_EQ(host.hits(), 1);
+  if (!stored) (void)a.release();
 }

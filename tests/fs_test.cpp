@@ -1,0 +1,45 @@
+// Removing a folder tree (removeTree): nested folders and files, names outside ASCII, files
+// marked read-only, a path that is not there, and a plain file given instead of a folder.
+#include <gtest/gtest.h>
+
+#include "core/path.h"
+#include "platform/fs.h"
+#include "support/tmp.h"
+
+TEST(RemoveTree, RemovesEverythingBelow) {
+  TempDir tmp;
+  const std::string root = tmp / "tree";
+  for (const char* f : {"a.txt", "sub/b.bin", "sub/deeper/c", "sub/deeper/still/d", "\xc3\xa9t\xc3\xa9/\xce\xb1.txt"})
+    put(join({root, f}), "data");
+  ASSERT_EQ(makeDirs(join({root, "empty", "folders"})).message(), "");
+  ASSERT_EQ(removeTree(root).message(), "");
+  EXPECT_FALSE(isDir(root));
+  EXPECT_FALSE(fileExists(root));
+  // The folder above is untouched.
+  EXPECT_TRUE(isDir(tmp.path()));
+}
+
+// A file that may not be written (read-only on Windows) goes all the same: the tree is ours.
+TEST(RemoveTree, ReadOnlyFilesAndFolders) {
+  TempDir tmp;
+  const std::string root = tmp / "tree";
+  put(join({root, "ro.txt"}), "x");
+  put(join({root, "sub", "ro2.txt"}), "y");
+  ASSERT_EQ(setMode(join({root, "ro.txt"}), 0444).message(), "");
+  ASSERT_EQ(setMode(join({root, "sub", "ro2.txt"}), 0444).message(), "");
+  EXPECT_EQ(removeTree(root).message(), "");
+  EXPECT_FALSE(isDir(root));
+}
+
+TEST(RemoveTree, MissingPathIsNoError) {
+  TempDir tmp;
+  EXPECT_EQ(removeTree(tmp / "not-there").message(), "");
+  EXPECT_EQ(removeTree(tmp / "not-there/below").message(), "");
+}
+
+TEST(RemoveTree, PlainFile) {
+  TempDir tmp;
+  put(tmp / "file.txt", "x");
+  EXPECT_EQ(removeTree(tmp / "file.txt").message(), "");
+  EXPECT_FALSE(fileExists(tmp / "file.txt"));
+}
