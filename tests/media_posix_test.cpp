@@ -10,6 +10,7 @@
 #include "core/path.h"
 #include "platform/fs.h"
 #include "platform/media.h"
+#include "support/later.h"
 #include "support/proc.h"
 #include "support/tmp.h"
 
@@ -117,21 +118,6 @@ TEST_F(Media, SteamComesFirst) {
 App& shared() {
   static App* a = new App;
   return *a;
-}
-
-// Runs what the background task queued, once it has queued anything.
-bool runQueued(App& a) {
-  bool any = eventually([&] {
-    std::lock_guard<std::mutex> lock(a.mu);
-    return !a.later.empty();
-  });
-  std::vector<Action> todo;
-  {
-    std::lock_guard<std::mutex> lock(a.mu);
-    todo.swap(a.later);
-  }
-  for (Action& f : todo) f();
-  return any;
 }
 
 // Start-up's search runs beside the window: its result arrives as a pending action, and a folder
