@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   sampleApp(a, 1);
   if (argc > 1) a.seconds = std::atof(argv[1]);
   a.changing = argc > 2 && std::strcmp(argv[2], "changing") == 0;
-  WindowSpec ws;
+  WindowOptions ws;
   ws.title = "idle";
   if (Error e = runWindow(a, ws)) {
     std::fprintf(stderr, "idle_bench: %s\n", e.message().c_str());

@@ -38,7 +38,7 @@ int main() {
   App& a = *made->release();
   a.startUpdateCheck();
   FirstFrame g(a);
-  WindowSpec ws;
+  WindowOptions ws;
   ws.title = a.m.Title + " \u2014 recomp installer " + version;
   ws.tps = 1000;
   if (Error e = runWindow(g, ws)) {

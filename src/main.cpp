@@ -44,7 +44,7 @@ static int run(int argc, char** argv) {
   std::string v = version;
   if (!v.empty() && v[0] == 'v' && a.shots.empty()) a.startUpdateCheck();
 
-  WindowSpec ws;
+  WindowOptions ws;
   ws.title = a.m.Title + " \u2014 recomp installer " + version;
   ws.w = 900;
   ws.h = 580;

@@ -40,12 +40,8 @@ bool insideFor(bool win, std::string_view folder, std::string_view p) {
 }
 
 bool insideFolder(const std::string& folder, const std::string& p) {
-  auto full = [](std::string s) {
-    // "D:" is what the folder dialog gives for a drive's root.
-    if (windows && s.size() == 2 && volumeLenFor(true, s) == 2) s += '\\';
-    return absolute(s);
-  };
-  return insideFor(windows, full(folder), full(p));
+  // A bare "D:" is that drive's root, as the folder dialog and the saved state mean it.
+  return insideFor(windows, absolute(driveRoot(folder)), absolute(driveRoot(p)));
 }
 
 std::string rootRefusal(const std::string& root, const std::string& dir, const std::string& game) {

@@ -43,7 +43,7 @@ class Game {
   virtual bool hand() const = 0;
 };
 
-struct WindowSpec {
+struct WindowOptions {
   std::string title;
   int w = 900, h = 580;  // device-independent pixels
   int tps = 30;
@@ -51,4 +51,4 @@ struct WindowSpec {
 
 // Opens the window and runs the loop until Update returns false; an error means the loop could
 // not start or ended abnormally.
-Error runWindow(Game& game, const WindowSpec& ws);
+Error runWindow(Game& game, const WindowOptions& ws);

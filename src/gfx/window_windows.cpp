@@ -29,7 +29,7 @@ int64_t counter() {
 struct Win {
   HWND hwnd = nullptr;
   Game* game = nullptr;
-  const WindowSpec* spec = nullptr;
+  const WindowOptions* opts = nullptr;
   Input pending;  // input gathered since the last tick
   int cx = 0, cy = 0;
   bool hand = false;
@@ -80,7 +80,7 @@ void Win::tick() {
   }
   if (rescaled) {
     rescaled = false;
-    game->Layout(spec->w, spec->h, scale, &sw, &sh);
+    game->Layout(opts->w, opts->h, scale, &sw, &sh);
   }
   if (!game->Update(in)) {
     ended = true;
@@ -291,7 +291,7 @@ class Window {
 
 }  // namespace
 
-Error runWindow(Game& game, const WindowSpec& ws) {
+Error runWindow(Game& game, const WindowOptions& ws) {
   HINSTANCE inst = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
@@ -303,7 +303,7 @@ Error runWindow(Game& game, const WindowSpec& ws) {
 
   Win w;
   w.game = &game;
-  w.spec = &ws;
+  w.opts = &ws;
   std::wstring title = toWide(ws.title);
   // Destroyed before w, which its window procedure reads.
   Window window(CreateWindowExW(0, wc.lpszClassName, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, ws.w,

@@ -1,9 +1,13 @@
 // The file operations that are the same on every system, written over File.
 #include "platform/fs.h"
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <string_view>
+#include <thread>
 
 #include "core/path.h"
 
@@ -28,6 +32,21 @@ Error writeFile(const std::string& p, const std::string& data, int mode) {
   return f->close();
 }
 
+std::string randomName(const std::string& pattern) {
+  // The clock and the thread join the system's entropy: some C++ libraries' random_device has
+  // been deterministic, and two threads or processes must not draw the same names.
+  static thread_local std::mt19937_64 rng{std::random_device{}() ^
+                                          uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                                          uint64_t(std::hash<std::thread::id>{}(std::this_thread::get_id()))};
+  char rnd[16];
+  std::snprintf(rnd, sizeof rnd, "%010llu", static_cast<unsigned long long>(rng() % 10000000000ULL));
+  std::string name = pattern;
+  size_t star = pattern.rfind('*');
+  if (star == std::string::npos) name.append(rnd);
+  else name.replace(star, 1, rnd);
+  return name;
+}
+
 std::string replaceTempPattern(const std::string& p) { return "." + base(p) + ".*.tmp"; }
 
 void removeReplaceLeftovers(const std::string& p) {
@@ -50,22 +69,26 @@ namespace {
 std::mutex fakeMu;
 std::function<Result<Volume>(const std::string&)> fakeVolume;
 
-// "\040" and the like in a mount table's field: octal escapes of space, tab, newline, backslash.
-std::string unescape(std::string_view f) {
-  auto octal = [](char c) { return c >= '0' && c <= '7'; };
+}  // namespace
+
+std::string unescapeMount(std::string_view f) {
   std::string out;
+  out.reserve(f.size());
+  auto octal = [](char c) { return c >= '0' && c <= '7'; };
   for (size_t i = 0; i < f.size(); i++) {
-    if (f[i] == '\\' && i + 3 < f.size() && octal(f[i + 1]) && octal(f[i + 2]) && octal(f[i + 3]) && f[i + 1] <= '3') {
-      out.push_back(char((f[i + 1] - '0') * 64 + (f[i + 2] - '0') * 8 + (f[i + 3] - '0')));
-      i += 3;
-      continue;
+    if (f[i] == '\\' && i + 3 < f.size() && octal(f[i + 1]) && octal(f[i + 2]) && octal(f[i + 3])) {
+      int v = (f[i + 1] - '0') * 64 + (f[i + 2] - '0') * 8 + (f[i + 3] - '0');
+      // Never a NUL, and nothing past a byte: such a sequence is no escape the kernel writes.
+      if (v > 0 && v < 256) {
+        out.push_back(char(v));
+        i += 3;
+        continue;
+      }
     }
     out.push_back(f[i]);
   }
   return out;
 }
-
-}  // namespace
 
 void fakeVolumes(std::function<Result<Volume>(const std::string&)> fake) {
   std::lock_guard<std::mutex> lock(fakeMu);
@@ -99,7 +122,7 @@ std::string mountPointIn(std::string_view mountinfo, std::string_view path) {
       if (field.empty()) break;
     }
     if (field.empty() || field.front() != '/') continue;
-    std::string mp = unescape(field);
+    std::string mp = unescapeMount(field);
     bool holds = mp == "/" || path == mp ||
                  (path.size() > mp.size() && path.compare(0, mp.size(), mp) == 0 && path[mp.size()] == '/');
     if (holds && (!found || mp.size() >= best.size())) {

@@ -74,6 +74,10 @@ Error writeFile(const std::string& p, const std::string& data, int mode = 0644);
 // Writes data to a new file beside p and renames it over p, so that p is never left half written.
 // The new file is named from replaceTempPattern(p) and made with mode (less the umask).
 Error replaceFile(const std::string& p, const std::string& data, int mode = 0644);
+// pattern with its last "*" (or its end) replaced by a random number of ten digits. The fixed
+// width keeps such names equally long, so that a path shown cut to a width (the sample library of
+// the screenshot mode) is cut at the same place in every run.
+std::string randomName(const std::string& pattern);
 // ".NAME.*.tmp" for a p whose last element is NAME: the temporary files of replaceFile, "*" being
 // a number unique among them.
 std::string replaceTempPattern(const std::string& p);
@@ -108,6 +112,9 @@ void fakeVolumes(std::function<Result<Volume>(const std::string&)> fake);
 // The bytes that the files under folder p hold, by the sizes their folders list; links are neither
 // followed nor counted; 0 when p does not exist. A folder that cannot be read counts as empty.
 uint64_t treeBytes(const std::string& p);
+// A field of a Linux mount table (/proc/self/mounts, mountinfo) with the kernel's octal escapes
+// ("\040" for a space, "\134" for a backslash) undone.
+std::string unescapeMount(std::string_view field);
 // The mount point that holds the absolute, link-free path in a mount table in the form of Linux's
 // /proc/self/mountinfo (the fifth field of each line, with its octal escapes such as "\040"
 // undone): the longest that is path or one of its parents; "" when none is.

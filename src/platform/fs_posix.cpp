@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <random>
 
 #include "core/path.h"
 #include "platform/unix.h"
@@ -51,20 +50,6 @@ Result<File> File::open(const std::string& path, int flags, int mode) {
   file.path_ = path;
   file.h_ = fd;
   return file;
-}
-
-// pattern with its last "*" (or its end) replaced by a random number of ten digits. The fixed
-// width keeps such names equally long, so that a path shown cut to a width (the sample library
-// of the screenshot mode) is cut at the same place in every run.
-static std::string randomName(const std::string& pattern) {
-  static thread_local std::mt19937_64 rng{std::random_device{}() ^ uint64_t(::getpid())};
-  char rnd[16];
-  std::snprintf(rnd, sizeof rnd, "%010llu", static_cast<unsigned long long>(rng() % 10000000000ULL));
-  std::string name = pattern;
-  size_t star = pattern.rfind('*');
-  if (star == std::string::npos) name.append(rnd);
-  else name.replace(star, 1, rnd);
-  return name;
 }
 
 Result<File> File::temp(const std::string& folder, const std::string& pattern, int mode) {

@@ -242,16 +242,10 @@ void App::button(Frame& dst, double x, double y, double w, double h, const std::
     if (over || focused) fillC = lighten(fillC, 24);
   }
   if (focused) {
-    // The ring: the outline grown by 2 (four corner circles 2 wider than the button's and four
-    // bands), drawn first so that the button covers all of it but the ring itself.
+    // The ring: the rounded outline grown by 2 on every side (corners 2 wider, same centres),
+    // drawn first so that the button covers all of it but the ring itself.
     double q = std::min({8.0, h / 2, w / 2});
-    rect(dst, x + q, y - 2, w - 2 * q, h + 4, accent);
-    rect(dst, x - 2, y + q, w + 4, h - 2 * q, accent);
-    float kr = dev((q + 2) * k);
-    dst.circle(dev((x + q) * k), dev((y + q) * k), kr, accent);
-    dst.circle(dev((x + w - q) * k), dev((y + q) * k), kr, accent);
-    dst.circle(dev((x + q) * k), dev((y + h - q) * k), kr, accent);
-    dst.circle(dev((x + w - q) * k), dev((y + h - q) * k), kr, accent);
+    round(dst, x - 2, y - 2, w + 4, h + 4, q + 2, accent);
   }
   round(dst, x, y, w, h, 8, fillC);
 

@@ -82,7 +82,7 @@ class MoveLoop : public testing::Test {
       }
       drive(h);
     });
-    WindowSpec ws;
+    WindowOptions ws;
     ws.title = title;
     Error e = runWindow(game, ws);
     driver.join();
