@@ -1,5 +1,6 @@
-// The main routine: flags, crash guard, start line, start-up, the background search for the game,
-// optional build and update check, then the window and its frame loop.
+// The main routine: flags, crash guard, start line, start-up, then the window and its frame loop;
+// once the window is up, the background search for the game, the optional build and the update
+// check.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,24 +32,24 @@ static int run(int argc, char** argv) {
   App& a = *made->release();
   a.shots = fp.flags.shots;
 
-  // The search for a game start-up did not find (registry, Steam, discs) runs beside the window;
-  // the scenes of the screenshot mode stand alone.
-  if (a.shots.empty()) a.scan();
-
-  if (fp.flags.build) {
-    a.build();
-    // A game that the search finds later is built then.
-    a.buildOnFind = a.scr != workScreen;
-  }
-
-  std::string v = version;
-  if (!v.empty() && v[0] == 'v' && a.shots.empty()) a.startUpdateCheck();
-
   WindowOptions ws;
   ws.title = a.m.Title + " \u2014 recomp installer " + version;
   ws.w = 900;
   ws.h = 580;
   ws.tps = 30;
+  // Background work starts once the window is up (see WindowOptions::opened).
+  ws.opened = [&a, build = fp.flags.build] {
+    // The search for a game start-up did not find (registry, Steam, discs) runs beside the
+    // window; the scenes of the screenshot mode stand alone.
+    if (a.shots.empty()) a.scan();
+    if (build) {
+      a.build();
+      // A game that the search finds later is built then.
+      a.buildOnFind = a.scr != workScreen;
+    }
+    std::string v = version;
+    if (!v.empty() && v[0] == 'v' && a.shots.empty()) a.startUpdateCheck();
+  };
   if (Error e = runWindow(a, ws)) fatal(e);
   return 0;
 }

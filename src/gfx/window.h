@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ struct WindowOptions {
   std::string title;
   int w = 900, h = 580;  // device-independent pixels
   int tps = 30;
+  // Called once on the loop's thread when the window exists, before the first tick. The work of
+  // other threads starts here: opening the display may fork a helper (SDL's D-Bus connection
+  // runs dbus-launch), and a child forked while another thread holds an allocator lock can
+  // hang before its exec, and the window with it.
+  std::function<void()> opened;
 };
 
 // Opens the window and runs the loop until Update returns false; an error means the loop could

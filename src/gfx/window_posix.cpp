@@ -74,6 +74,7 @@ Error runWindow(Game& game, const WindowOptions& ws) {
   double scale = scaleNow();
   int sw = 0, sh = 0;
   game.Layout(ws.w, ws.h, scale, &sw, &sh);
+  if (ws.opened) ws.opened();
 
   Canvas canvas;
   Frame last, cur;

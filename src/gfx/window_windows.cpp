@@ -318,6 +318,7 @@ Error runWindow(Game& game, const WindowOptions& ws) {
   SIZE o = outer(int(ws.w * w.scale), int(ws.h * w.scale), dpi);
   SetWindowPos(hwnd, nullptr, 0, 0, o.cx, o.cy, SWP_NOMOVE | SWP_NOZORDER);
   ShowWindow(hwnd, SW_SHOW);
+  if (ws.opened) ws.opened();
 
   TimerResolution timer;
   LARGE_INTEGER freq;
