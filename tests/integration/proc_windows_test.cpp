@@ -57,16 +57,19 @@ TEST(ProcWindows, CmdScriptGetsTheGameFolderWhole) {
 TEST(ProcWindows, HelperLeftRunningEndsWithTheRun) {
   TempDir tmp;
   std::string helper = join({tmp.path(), "helper.pid"});
-  ASSERT_FALSE(writeFile(join({tmp.path(), "Setup.cmd"}), "@echo off\r\nstart /b \"\" \"" + toolPath("fakesetup") +
-                                                            "\" \"pid:" + helper + "\" sleep:600000\r\n:wait\r\nif not exist \"" +
-                                                            helper + "\" goto wait\r\necho done\r\n"));
+  // The script waits for the helper's pid file through fakesetup's await (20 s at most), so that
+  // a helper that fails to start makes the test fail instead of hang.
+  std::string fake = "\"" + toolPath("fakesetup") + "\"";
+  ASSERT_FALSE(writeFile(join({tmp.path(), "Setup.cmd"}), "@echo off\r\nstart /b \"\" " + fake + " \"pid:" + helper +
+                                                            "\" sleep:600000\r\n" + fake + " \"await:" + helper +
+                                                            "\"\r\necho done\r\n"));
   int64_t h = 0;
   {
     auto p = term::Start(tmp.path(), "cmd", {"/c", "Setup.cmd"});
     ASSERT_TRUE(p.ok()) << p.error().message();
     EXPECT_EQ(drain(*p), 0);
-    h = pidFromFile(helper);
-    ASSERT_NE(h, 0) << "the helper did not start";
+    // The file may exist a moment before its digits are in it.
+    ASSERT_TRUE(eventually([&] { return (h = pidFromFile(helper)) != 0; }, 10)) << "the helper did not start";
   }
   EXPECT_TRUE(eventually([&] { return !processAlive(h); }, 10)) << "the start /b helper outlived the setup's run";
   if (processAlive(h)) terminate(h);
