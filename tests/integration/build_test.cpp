@@ -748,6 +748,12 @@ TEST_F(Build, DownloadProgressReachesTheStepLine) {
     int64_t last = -1, speeds = 0, shown = 0;
     for (const std::string& s : seen) {
       if (s == "Getting the recomp's source") continue;  // before the answer came
+      // The sampling stops on the code host's count of bytes sent, which can trail the client:
+      // under load the archive's unpacking, or the next source's download, is caught too. Those
+      // come after the download's figures and end them.
+      if (s.rfind(head + ", unpacking ", 0) == 0 ||
+          (s.rfind("Getting the recomp's source: ", 0) == 0 && s.rfind(head + ", ", 0) != 0))
+        break;
       Shown p = parseStep(s, head);
       ASSERT_TRUE(p.ok) << "not a download's step line: " << s << "\n" << all;
       shown++;
