@@ -13,12 +13,6 @@
 
 namespace {
 
-// One App for the tasks that run on their own thread: it outlives them whatever the timing.
-App& shared() {
-  static App* a = new App;
-  return *a;
-}
-
 // Elsewhere than Windows: zenity first, kdialog where zenity is not installed, and a notice from
 // "Choose folder…" where neither is; "Change…" stays silent then (a drop only ever sets the game).
 class Dialogs : public Dialog {

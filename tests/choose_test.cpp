@@ -116,13 +116,6 @@ TEST_F(Dialog, TitleReachesTheDialog) {
   }
 }
 
-// One App for the tasks that run on their own thread: it outlives them whatever the timing.
-App& shared() {
-  static App* a = new App;
-  return *a;
-}
-
-
 TEST_F(Dialog, ChooseGameChecksTheFolder) {
   App& a = shared();
   a.m = manifest{};
@@ -155,7 +148,6 @@ TEST_F(Dialog, ChooseGameChecksTheFolder) {
   if (windows) EXPECT_EQ(titles(r).at(0), "PICK_TITLE=The folder Quillon (CD) is installed in");
   else EXPECT_EQ(values(r, "arg").at(2), "--title=The folder Quillon (CD) is installed in");
 }
-
 
 TEST_F(Dialog, ChooseRootListsTheLaunchersThere) {
   App& a = shared();

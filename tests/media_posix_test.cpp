@@ -114,12 +114,6 @@ TEST_F(Media, SteamComesFirst) {
                                                                "Found in your Steam library"}));
 }
 
-// One App for the tasks that run on their own thread: it outlives them whatever the timing.
-App& shared() {
-  static App* a = new App;
-  return *a;
-}
-
 // Start-up's search runs beside the window: its result arrives as a pending action, and a folder
 // that the user chose or dropped meanwhile stands.
 TEST_F(Media, StartUpSearchArrivesThroughLater) {

@@ -108,13 +108,6 @@ std::string fullPath(const std::string& p) {
   return fromWide(std::wstring(buf, n));
 }
 
-// One App for every row: the dialog's task runs on its own thread, and the App outlives it
-// whatever the timing.
-App& shared() {
-  static App* a = new App;
-  return *a;
-}
-
 class DriveRoot : public testing::Test {
  protected:
   DriveRoot()
@@ -158,7 +151,6 @@ class DriveRoot : public testing::Test {
     a.stPath.clear();
     return a;
   }
-
 
   std::string noteLog() {
     auto t = readFile(tmp / "config/vostrel/launcher.log");

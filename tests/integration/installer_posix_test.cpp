@@ -63,7 +63,7 @@ class RealWindow : public testing::Test {
     // A test that stopped half-way: nothing it started may outlive it.
     if (prog) (void)prog->wait(0);
     for (const char* f : {"setup.pid", "child.pid", "away.pid"})
-      if (int64_t p = pidFromFile(join({tmp.path(), "gates", f})); p > 0 && processAlive(p)) terminate(p);
+      if (int64_t p = gatePid(f); p > 0 && processAlive(p)) terminate(p);
   }
 
   // The game repository's archive at the commit, with setup.sh.
@@ -93,6 +93,18 @@ class RealWindow : public testing::Test {
   }
 
   bool shows(const std::string& name, double seconds = 15) { return showsScreen(win, want, name, seconds); }
+
+  // The id a setup script wrote to GATES/name; 0 while it has not.
+  int64_t gatePid(const std::string& name) { return pidFromFile(join({tmp.path(), "gates", name})); }
+
+  // Builds with a setup that prints step and then waits on a sleeping child, and waits until
+  // both have written their ids.
+  void launchLongSetup(const std::string& step) {
+    serveSetup("echo '" + step + "'\nsleep 600 &\necho $! > \"$GATES/child.pid\"\nwait\n");
+    launch();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(eventually([&] { return gatePid("setup.pid") && gatePid("child.pid"); }));
+  }
 
   // Closes the window as its close button does; the installer must end with status 0.
   void closeAndWait() {
@@ -246,12 +258,8 @@ TEST_F(RealWindow, CancelClickStopsTheSetup) {
              "wait\n");
   launch();
   if (HasFatalFailure()) return;
-  std::string gates = tmp / "gates";
-  ASSERT_TRUE(eventually([&] {
-    return pidFromFile(gates + "/setup.pid") && pidFromFile(gates + "/child.pid") && pidFromFile(gates + "/away.pid");
-  }));
-  int64_t pids[] = {pidFromFile(gates + "/setup.pid"), pidFromFile(gates + "/child.pid"),
-                    pidFromFile(gates + "/away.pid")};
+  ASSERT_TRUE(eventually([&] { return gatePid("setup.pid") && gatePid("child.pid") && gatePid("away.pid"); }));
+  int64_t pids[] = {gatePid("setup.pid"), gatePid("child.pid"), gatePid("away.pid")};
   want.scr = workScreen;
   want.steps = 2;
   want.step = 1;
@@ -283,15 +291,9 @@ TEST_F(RealWindow, CancelClickStopsTheSetup) {
 // Closing the window while the setup runs ends the setup's whole tree and the installer, with
 // status 0.
 TEST_F(RealWindow, CloseDuringSetupEndsIt) {
-  serveSetup("echo '[1/1] Waiting'\n"
-             "sleep 600 &\n"
-             "echo $! > \"$GATES/child.pid\"\n"
-             "wait\n");
-  launch();
+  launchLongSetup("[1/1] Waiting");
   if (HasFatalFailure()) return;
-  std::string gates = tmp / "gates";
-  ASSERT_TRUE(eventually([&] { return pidFromFile(gates + "/setup.pid") && pidFromFile(gates + "/child.pid"); }));
-  int64_t setup = pidFromFile(gates + "/setup.pid"), child = pidFromFile(gates + "/child.pid");
+  int64_t setup = gatePid("setup.pid"), child = gatePid("child.pid");
   closeAndWait();
   EXPECT_FALSE(processAlive(setup));
   EXPECT_FALSE(processAlive(child));
@@ -327,15 +329,9 @@ TEST_F(RealWindow, CloseDuringABusyBuildExitsCleanly) {
 // Tab, Tab, Return: the focus ring goes to "Show details", then to the second button, "Cancel",
 // which Return runs; the setup stops as after a click.
 TEST_F(RealWindow, TabTabReturnRunsTheSecondButton) {
-  serveSetup("echo '[1/2] Building for a long time'\n"
-             "sleep 600 &\n"
-             "echo $! > \"$GATES/child.pid\"\n"
-             "wait\n");
-  launch();
+  launchLongSetup("[1/2] Building for a long time");
   if (HasFatalFailure()) return;
-  std::string gates = tmp / "gates";
-  ASSERT_TRUE(eventually([&] { return pidFromFile(gates + "/setup.pid") && pidFromFile(gates + "/child.pid"); }));
-  int64_t child = pidFromFile(gates + "/child.pid");
+  int64_t child = gatePid("child.pid");
   want.scr = workScreen;
   want.steps = 2;
   want.step = 1;

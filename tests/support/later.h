@@ -1,4 +1,5 @@
-// Running what background tasks queued for the UI thread (App::later), as a tick would.
+// Tests of background tasks: one lasting App for them, and running what they queued for the UI
+// thread (App::later), as a tick would.
 #pragma once
 
 #include <mutex>
@@ -6,6 +7,13 @@
 
 #include "app/app.h"
 #include "support/proc.h"
+
+// One App for the tasks that run on their own thread: never freed, so it outlives them whatever
+// the timing. Static: each test file has its own, as its tests share it.
+static inline App& shared() {
+  static App* a = new App;
+  return *a;
+}
 
 // Waits until a background task has queued anything, then runs the whole queue in order; false
 // when nothing was queued in time.
