@@ -12,6 +12,7 @@ void App::Draw(Frame& dst) {
   nextHits = std::vector<hit>();
   hover = false;
   if (firstFrame == 0) firstFrame = 1;
+  if (fallback) dst.fonts = fallback->generation();
 
   dst.fill(bg);
   rect(dst, 0, 0, 900, 96, hex(0x0b0e14));
@@ -22,10 +23,11 @@ void App::Draw(Frame& dst) {
 
   {
     std::lock_guard<std::mutex> lock(mu);
-    // The keyboard focus belongs to one screen's buttons.
+    // The keyboard focus belongs to one screen's buttons, and so does the scroll of the play buttons.
     if (scr != focusScr) {
-      focus = -1;
+      focus.clear();
       focusScr = scr;
+      doneScroll = 0;
     }
     if (!newTag.empty()) {
       std::string label = newTag + " is out: download";
@@ -38,7 +40,7 @@ void App::Draw(Frame& dst) {
           url = newURL;
         }
         open(url);
-      });
+      }, "update");
     }
     switch (scr) {
       case startScreen: drawStart(dst); break;
