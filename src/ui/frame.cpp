@@ -11,6 +11,7 @@ void App::Draw(Frame& dst) {
   // A fresh list, not a cleared one: hits holds the list of the frame before.
   nextHits = std::vector<hit>();
   hover = false;
+  clipHits.reset();
   if (firstFrame == 0) firstFrame = 1;
   if (fallback) dst.fonts = fallback->generation();
 
