@@ -24,18 +24,18 @@ inline void sampleScreen(App& a, Frame& f) {
   a.text(f, "Found in your Steam library", 76, 156, 17, 1, ink);
   a.text(f, a.fit("C:\\Program Files (x86)\\Steam\\steamapps\\common\\Quillon\\with\\a\\rather\\long\\path\\inside", 13, 2, 600),
          56, 190, 13, 2, dim);
-  a.button(f, 674, 162, 170, 40, "Choose folder\u2026", false, true, [] {});
+  a.button(f, 674, 162, 170, 40, "Choose folder\u2026", false, true, [] {}, "choose-game");
   a.card(f, 256, 100, "WHERE TO BUILD IT");
   a.text(f, a.fit("C:\\Users\\Player\\recomp\\quillon-recomp", 13, 2, 600), 56, 296, 13, 2, ink);
   a.text(f, "The build stays here; your game folder is not changed.", 56, 320, 14, 0, dim);
-  a.button(f, 674, 288, 170, 40, "Change\u2026", false, true, [] {});
+  a.button(f, 674, 288, 170, 40, "Change\u2026", false, true, [] {}, "choose-root");
   const std::string note =
       "The build takes a few minutes and under 1 GB. Python, Git and MSYS2 (with MinGW-w64 gcc, CMake and Ninja, "
       "about 400 MB) are installed if they are missing. Point it at the Quillon CD or a copy of its files.";
   auto lines = a.wrap(note, 15, 0, 828);
   for (size_t i = 0; i < lines.size(); i++) a.text(f, lines[i], 36, 376 + 22 * double(i), 15, 0, dim);
   a.text(f, "Nothing from the game is downloaded or shared.", 36, 506, 13, 0, dim);
-  a.button(f, 634, 478, 230, 54, "Build my recomp", true, true, [] {});
+  a.button(f, 634, 478, 230, 54, "Build my recomp", true, true, [] {}, "build");
   // The work screen's output panel: fourteen mono lines, each cut to 796.
   a.round(f, 36, 256, 828, 250, 8, hex(0x0a0c11));
   for (int i = 0; i < 14; i++) {

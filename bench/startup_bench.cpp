@@ -5,6 +5,9 @@
 // reports both medians and their ratio. Both run with a configuration and home folder of their
 // own, removed at the end, so that nothing is written to the user's (the installer's start line
 // goes to launcher.log there); the update check asks a loopback port where nothing listens.
+// A third series starts the installer with a saved build folder named in Chinese: its first frame
+// meets characters that the built-in fonts lack, whose search of the system's fonts runs beside
+// the window and must not delay that frame.
 // Needs a display (run it under xvfb-run).
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/manifest.h"
 #include "core/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
@@ -73,14 +77,30 @@ int main() {
   std::vector<std::string> env = environment({"XDG_CONFIG_HOME=" + join({*own, "config"}),
                                               "HOME=" + join({*own, "home"}),
                                               "RECOMP_API_URL=http://127.0.0.1:1/repos/"});
+  std::vector<std::string> cjkEnv = environment({"XDG_CONFIG_HOME=" + join({*own, "cjk-config"}),
+                                                 "HOME=" + join({*own, "home"}),
+                                                 "RECOMP_API_URL=http://127.0.0.1:1/repos/"});
+  std::string cjkRoot = join({*own, "田中", "recomp"});
+  if (Error e = makeDirs(join({*own, "cjk-config", "vostrel"}))) {
+    std::fprintf(stderr, "%s\n", e.message().c_str());
+    return 1;
+  }
+  state st;
+  st.Root = cjkRoot;
+  if (Error e = writeFile(join({*own, "cjk-config", "vostrel", "quillon-recomp.json"}), encodeState(st))) {
+    std::fprintf(stderr, "%s\n", e.message().c_str());
+    return 1;
+  }
   const std::string installer = join({BUILD_DIR, "bench-bin", "startup_installer"});
   const std::string bare = join({BUILD_DIR, "bench-bin", "startup_bare"});
-  std::vector<double> starts, floors;
-  bool failed = runOnce(installer, env) < 0 || runOnce(bare, env) < 0;  // warm the page cache
+  std::vector<double> starts, cjkStarts, floors;
+  // Warms the page cache.
+  bool failed = runOnce(installer, env) < 0 || runOnce(installer, cjkEnv) < 0 || runOnce(bare, env) < 0;
   for (int i = 0; i < 20 && !failed; i++) {
-    double a = runOnce(installer, env), b = runOnce(bare, env);
-    failed = a < 0 || b < 0;
+    double a = runOnce(installer, env), c = runOnce(installer, cjkEnv), b = runOnce(bare, env);
+    failed = a < 0 || b < 0 || c < 0;
     starts.push_back(a);
+    cjkStarts.push_back(c);
     floors.push_back(b);
   }
   (void)removeTree(*own);
@@ -92,6 +112,10 @@ int main() {
   std::printf("installer, start-up to first presented frame: median %.1f ms over %zu runs (min %.1f, max %.1f)\n", m,
               starts.size(), *std::min_element(starts.begin(), starts.end()),
               *std::max_element(starts.begin(), starts.end()));
+  double cm = median(cjkStarts);
+  std::printf("installer with a build folder named in Chinese: median %.1f ms (min %.1f, max %.1f); %.2fx the first\n",
+              cm, *std::min_element(cjkStarts.begin(), cjkStarts.end()),
+              *std::max_element(cjkStarts.begin(), cjkStarts.end()), cm / m);
   std::printf("bare SDL2 window showing one frame (the floor): median %.1f ms (min %.1f, max %.1f)\n", f,
               *std::min_element(floors.begin(), floors.end()), *std::max_element(floors.begin(), floors.end()));
   std::printf("ratio: %.2fx the bare window\n", m / f);

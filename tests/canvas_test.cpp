@@ -198,6 +198,56 @@ TEST(Canvas, MaskBlendsThroughCoverage) {
   EXPECT_EQ(c.at(3, 1).r, 32);
 }
 
+// A clip keeps every shape and mask inside its box (and the image): a rectangle, a disc and a
+// mask that reach across it change nothing outside; fill ignores it; unclip restores the image.
+TEST(Canvas, ClipKeepsDrawingInsideItsBox) {
+  Canvas c(20, 20);
+  c.fill(black);
+  c.clip(5, 6, 15, 12);
+  c.rect(0, 0, 20, 20, white);
+  c.circle(10, 10, 30, white);
+  std::vector<uint8_t> full(400, 255);
+  c.mask(0, 0, full.data(), 20, 20, 20, white);
+  c.blend(0, 0, white, 255);
+  for (int y = 0; y < 20; y++)
+    for (int x = 0; x < 20; x++)
+      EXPECT_EQ(c.at(x, y).r, x >= 5 && x < 15 && y >= 6 && y < 12 ? 255 : 0) << x << "," << y;
+  c.clip(-10, -10, 100, 3);  // held to the image
+  c.rect(0, 0, 20, 20, rgb(0, 0, 255));
+  EXPECT_EQ(c.at(0, 2), rgb(0, 0, 255));
+  EXPECT_EQ(c.at(0, 3), black);
+  c.fill(rgb(1, 1, 1));
+  EXPECT_EQ(c.at(19, 19), rgb(1, 1, 1)) << "fill ignores the clip";
+  c.unclip();
+  c.rect(0, 0, 20, 20, white);
+  EXPECT_EQ(c.at(19, 19), white);
+}
+
+// A frame's clip applies to the operations between it and its unclip, in whole pixels; the next
+// frame starts unclipped.
+TEST(Raster, ClipOperations) {
+  Frame f(10, 10);
+  f.fill(black);
+  f.clip(2.4f, 2.6f, 4.0f, 4.0f);  // pixels 2 … 5 across, 3 … 6 down
+  f.rect(0, 0, 10, 10, white);
+  f.unclip();
+  f.rect(9, 9, 1, 1, rgb(0, 0, 255));
+  f.clip(0, 0, 1, 1);  // left open at the frame's end
+  Canvas c;
+  rasterize(f, c);
+  EXPECT_EQ(c.at(2, 3), white);
+  EXPECT_EQ(c.at(5, 6), white);
+  EXPECT_EQ(c.at(1, 3), black);
+  EXPECT_EQ(c.at(6, 6), black);
+  EXPECT_EQ(c.at(2, 2), black);
+  EXPECT_EQ(c.at(2, 7), black);
+  EXPECT_EQ(c.at(9, 9), rgb(0, 0, 255));
+  Frame g(10, 10);
+  g.rect(0, 0, 10, 10, white);
+  rasterize(g, c);
+  EXPECT_EQ(c.at(9, 9), white);
+}
+
 TEST(Raster, PaintsTheOpsInOrder) {
   Frame f(6, 4);
   f.fill(rgb(1, 2, 3));

@@ -346,7 +346,7 @@ TEST_F(DrawTest, ButtonLabelSizeAndFace) {
   for (double k : {1.0, 1.5}) {
     a.k = k;
     for (const Case& t : cases) {
-      auto v = ops([&](Frame& f) { a.button(f, 100, 100, 200, t.h, "Label", t.primary, true, [] {}); });
+      auto v = ops([&](Frame& f) { a.button(f, 100, 100, 200, t.h, "Label", t.primary, true, [] {}, "label"); });
       const Op* txt = lastText(v);
       ASSERT_TRUE(txt);
       EXPECT_EQ(txt->face, a.face(t.size, t.primary ? 1 : 0)) << "h " << t.h;
@@ -380,7 +380,7 @@ TEST_F(DrawTest, ButtonColours) {
     a.hover = false;
     a.nextHits.clear();
     bool ran = false;
-    auto v = ops([&](Frame& f) { a.button(f, 100, 100, 200, 42, "Go", t.primary, t.on, [&] { ran = true; }); });
+    auto v = ops([&](Frame& f) { a.button(f, 100, 100, 200, 42, "Go", t.primary, t.on, [&] { ran = true; }, "go"); });
     for (const Op& op : v)
       if (op.kind != Op::Text) {
         EXPECT_EQ(op.c, t.fill) << t.what;
@@ -400,7 +400,7 @@ TEST_F(DrawTest, ButtonColours) {
 // its minimum edges inside, also when k is not whole.
 TEST_F(DrawTest, ButtonHitRectangleAndCursorEdges) {
   Frame scratch;
-  a.button(scratch, 10.7, 20.9, 100.6, 30.5, "x", false, true, [] {});
+  a.button(scratch, 10.7, 20.9, 100.6, 30.5, "x", false, true, [] {}, "x");
   ASSERT_EQ(a.nextHits.size(), 1u);
   EXPECT_EQ(a.nextHits[0].r.minX, 10);
   EXPECT_EQ(a.nextHits[0].r.minY, 20);
@@ -422,7 +422,7 @@ TEST_F(DrawTest, ButtonHitRectangleAndCursorEdges) {
     a.in.y = t.y;
     a.hover = false;
     Frame f;
-    a.button(f, 10, 10, 100, 40, "x", false, true, [] {});
+    a.button(f, 10, 10, 100, 40, "x", false, true, [] {}, "x");
     EXPECT_EQ(a.hover, t.over) << "k " << t.k << " cursor " << t.x << "," << t.y;
   }
 }

@@ -23,10 +23,12 @@ Input drops(std::vector<std::string> ps) {
   return in;
 }
 
+// A button whose action logs its name, which is its identity too.
 hit button(std::string* log, const std::string& name, bool primary = false, bool escape = false) {
   hit h{{0, 0, 10, 10}, [log, name] { *log += name; }};
   h.primary = primary;
   h.escape = escape;
+  h.id = name;
   return h;
 }
 
@@ -35,23 +37,23 @@ hit button(std::string* log, const std::string& name, bool primary = false, bool
 TEST(Keys, FocusAndActivation) {
   const struct {
     std::vector<Key> keys;
-    int focus;        // after the keys
-    const char* ran;  // the actions run
+    const char* focus;  // after the keys
+    const char* ran;    // the actions run
   } cases[] = {
-      {{}, -1, ""},
-      {{Key::Tab}, 0, ""},
-      {{Key::Tab, Key::Tab}, 1, ""},
-      {{Key::Tab, Key::Tab, Key::Tab, Key::Tab}, 0, ""},  // round past the last
-      {{Key::BackTab}, 2, ""},                            // from none: the last
-      {{Key::Tab, Key::BackTab}, 2, ""},                  // back past the first
-      {{Key::BackTab, Key::BackTab}, 1, ""},
-      {{Key::Tab, Key::Tab, Key::Enter}, 1, "b"},
-      {{Key::Tab, Key::Space}, 0, "a"},
-      {{Key::BackTab, Key::Enter}, 2, "c"},
-      {{Key::Space}, -1, ""},         // nothing focused: Space does nothing
-      {{Key::Enter}, -1, "b"},        // nothing focused: the primary button
-      {{Key::Escape}, -1, "c"},       // the escape button, whatever the focus
-      {{Key::Tab, Key::Escape}, 0, "c"},
+      {{}, "", ""},
+      {{Key::Tab}, "a", ""},
+      {{Key::Tab, Key::Tab}, "b", ""},
+      {{Key::Tab, Key::Tab, Key::Tab, Key::Tab}, "a", ""},  // round past the last
+      {{Key::BackTab}, "c", ""},                            // from none: the last
+      {{Key::Tab, Key::BackTab}, "c", ""},                  // back past the first
+      {{Key::BackTab, Key::BackTab}, "b", ""},
+      {{Key::Tab, Key::Tab, Key::Enter}, "b", "b"},
+      {{Key::Tab, Key::Space}, "a", "a"},
+      {{Key::BackTab, Key::Enter}, "c", "c"},
+      {{Key::Space}, "", ""},         // nothing focused: Space does nothing
+      {{Key::Enter}, "", "b"},        // nothing focused: the primary button
+      {{Key::Escape}, "", "c"},       // the escape button, whatever the focus
+      {{Key::Tab, Key::Escape}, "a", "c"},
   };
   for (bool oneTick : {true, false}) {
     for (const auto& c : cases) {
@@ -75,6 +77,41 @@ TEST(Keys, FocusAndActivation) {
   }
 }
 
+// The focus belongs to a button, not to a place in the frame: a button that appears above it
+// (the update notice, after a Tab) takes nothing over, Return runs the focused button and Tab goes
+// on from it; two buttons with one label are two; a focused button that left the frame runs
+// nothing, and Tab starts again from the first.
+TEST(Keys, FocusStaysWithItsButton) {
+  App a;
+  std::string log;
+  a.nextHits = {button(&log, "a"), button(&log, "b", true), button(&log, "c")};
+  a.Update(keys({Key::Tab}));
+  ASSERT_EQ(a.focus, "a");
+  a.nextHits = {button(&log, "new"), button(&log, "a"), button(&log, "b", true), button(&log, "c")};
+  a.Update(keys({Key::Enter}));
+  EXPECT_EQ(log, "a");
+  a.nextHits = {button(&log, "new"), button(&log, "a"), button(&log, "b", true), button(&log, "c")};
+  a.Update(keys({Key::Tab}));
+  EXPECT_EQ(a.focus, "b");
+
+  // One label, two buttons: "Play Quillon" for two folders' launchers.
+  log.clear();
+  hit one = button(&log, "1"), two = button(&log, "2");
+  a.nextHits = {one, two};
+  a.Update(keys({Key::Tab, Key::Tab}));
+  a.nextHits = {button(&log, "0"), one, two};
+  a.Update(keys({Key::Space}));
+  EXPECT_EQ(log, "2");
+
+  log.clear();
+  a.nextHits = {button(&log, "a"), button(&log, "b", true)};
+  a.Update(keys({Key::Enter}));
+  EXPECT_EQ(log, "") << "the focused button is gone: Return runs no other";
+  a.nextHits = {button(&log, "a"), button(&log, "b", true)};
+  a.Update(keys({Key::Tab}));
+  EXPECT_EQ(a.focus, "a");
+}
+
 // Nothing to focus or run: no buttons, or none primary; after an action the rest of the tick's
 // keys wait for no one (a second Return must not start a second build from a stale frame), and
 // a click's action counts as one too.
@@ -82,7 +119,7 @@ TEST(Keys, NothingToRunAndOneActionATick) {
   App a;
   std::string log;
   a.Update(keys({Key::Tab, Key::Enter, Key::Space, Key::Escape}));
-  EXPECT_EQ(a.focus, -1);
+  EXPECT_EQ(a.focus, "");
 
   a.nextHits = {button(&log, "a")};
   a.Update(keys({Key::Enter, Key::Escape}));
@@ -91,7 +128,7 @@ TEST(Keys, NothingToRunAndOneActionATick) {
   a.nextHits = {button(&log, "a", true)};
   a.Update(keys({Key::Enter, Key::Enter, Key::Tab}));
   EXPECT_EQ(log, "a");
-  EXPECT_EQ(a.focus, -1);  // the Tab after the action was dropped too
+  EXPECT_EQ(a.focus, "");  // the Tab after the action was dropped too
 
   log.clear();
   Input in = keys({Key::Enter});
@@ -168,6 +205,26 @@ TEST_F(KeyScreens, MainButtons) {
   EXPECT_EQ(a.scr, startScreen);
 }
 
+// The work screen, Tab, Tab: "Cancel" has the focus. The update check then finds a release and its
+// notice appears in the header, the frame's first button: Return is still "Cancel", not "Show
+// details", and the ring stays on "Cancel".
+TEST_F(KeyScreens, UpdateNoticeAppearingTakesNoFocusOver) {
+  a.scr = workScreen;
+  frame();
+  a.Update(keys({Key::Tab, Key::Tab}));
+  a.newTag = "v0.2.0";
+  a.newURL = "https://example.invalid/release";
+  frame();
+  whole();
+  Canvas c;
+  rasterize(f, c);
+  EXPECT_EQ(c.at(703, 538), a.accent) << "the ring left \"Cancel\"";
+  EXPECT_NE(c.at(35, 538), a.accent) << "the ring went to \"Show details\"";
+  a.Update(keys({Key::Enter}));
+  EXPECT_FALSE(a.details) << "Return ran \"Show details\"";
+  EXPECT_EQ(a.scr, startScreen) << "Return did not run \"Cancel\"";
+}
+
 // The ring: 2 pixels of the accent just outside the focused button's rounded outline, whose fill
 // is the hovered one; gone when the screen changes; never in screenshot mode.
 TEST_F(KeyScreens, FocusRing) {
@@ -205,7 +262,7 @@ TEST_F(KeyScreens, FocusRing) {
 
   a.scr = doneScreen;
   whole();
-  EXPECT_EQ(a.focus, -1);
+  EXPECT_EQ(a.focus, "");
 }
 
 // A folder dropped on the start screen, or a file in it, becomes the game as a chosen one does;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "app/column.h"
 #include "core/log.h"
 #include "core/path.h"
 #include "platform/crash.h"
@@ -42,6 +43,8 @@ Result<std::unique_ptr<App>> newApp() {
     if (!src.ok()) return src.error();
     a->srcs[size_t(kind)] = *src;
   }
+  // Nothing is searched or read until a character that the fonts above lack is met.
+  a->fallback = std::make_shared<FontFallback>();
 
   (void)setEnv("VOSTREL", "1");
   loadState(*a);
@@ -160,33 +163,60 @@ bool App::Update(const Input& input) {
     acted = press(key);
   }
 
-  if (!input.drops.empty()) {
+  if (!input.drops.empty() || input.wheel != 0) {
     int s;
     {
       std::lock_guard<std::mutex> lock(mu);
       s = scr;
     }
-    if (s == startScreen) dropGame(input.drops);
+    if (s == startScreen && !input.drops.empty()) dropGame(input.drops);
+    // The wheel scrolls the done screen's play buttons, wherever the cursor is: nothing else scrolls.
+    if (s == doneScreen && input.wheel != 0) {
+      PlayColumn col{launchers.size()};
+      doneScroll = col.clamp(col.clamp(doneScroll) - input.wheel * PlayColumn::notch);
+    }
   }
   return true;
 }
 
 bool App::press(Key key) {
   int n = int(hits.size());
-  if (focus >= n) focus = -1;
+  // The focused button's place in this frame; -1 when none is focused or it is not in the frame.
+  int at = -1;
+  for (int i = 0; i < n && !focus.empty(); i++) {
+    if (hits[size_t(i)].id == focus) {
+      at = i;
+      break;
+    }
+  }
   auto run = [&](const hit& h) {
     Action fn = h.fn;  // a copy, as for a click
     fn();
     return true;
   };
+  auto take = [&](int i) {
+    if (i < 0) {
+      focus.clear();
+      return false;
+    }
+    const hit& h = hits[size_t(i)];
+    focus = h.id;
+    if (h.show) {
+      Action show = h.show;
+      show();
+    }
+    return false;
+  };
   switch (key) {
-    case Key::Tab: focus = n == 0 ? -1 : (focus + 1) % n; return false;
-    case Key::BackTab: focus = n == 0 ? -1 : focus <= 0 ? n - 1 : focus - 1; return false;
+    case Key::Tab: return take(n == 0 ? -1 : (at + 1) % n);
+    case Key::BackTab: return take(n == 0 ? -1 : at <= 0 ? n - 1 : at - 1);
     case Key::Space:
-      if (focus >= 0) return run(hits[size_t(focus)]);
+      if (at >= 0) return run(hits[size_t(at)]);
       return false;
     case Key::Enter:
-      if (focus >= 0) return run(hits[size_t(focus)]);
+      if (at >= 0) return run(hits[size_t(at)]);
+      // A focused button that left the frame (disabled, or gone with its screen) runs nothing.
+      if (!focus.empty()) return false;
       // The screen's main button: "Build my recomp", the first play button, "Try again"; the
       // work screen has none.
       for (const hit& h : hits)

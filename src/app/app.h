@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "core/color.h"
 #include "core/error.h"
 #include "core/manifest.h"
+#include "gfx/fallback.h"
 #include "gfx/font.h"
 #include "gfx/frame.h"
 #include "gfx/window.h"
@@ -42,6 +44,12 @@ struct hit {
   Action fn;
   bool primary = false;
   bool escape = false;
+  // The button's identity, which the keyboard focus holds: what it does ("build", "desktop"; a
+  // play button's is its launcher's path), never its label (labels can repeat) nor its place in
+  // the frame (a button that appears above it shifts every place).
+  std::string id = {};
+  // For a button that scrolls: brings it into view; run when it takes the focus.
+  Action show = nullptr;
 };
 
 // The notice of "Choose folder…" on a desktop without a folder dialog program.
@@ -85,6 +93,9 @@ class App : public Game {
   double k = 1;           // device pixels per logical pixel
   std::map<std::pair<int64_t, int>, std::unique_ptr<Face>> faces;  // UI
   std::array<FontSource, 3> srcs;                                   // UI
+  // UI: the system's fonts for the characters that srcs lack, searched at their first need; null
+  // (tests of the screens) draws those as the missing-glyph box.
+  std::shared_ptr<FontFallback> fallback;
   int64_t frame = 0;                                                // UI
   std::vector<hit> hits;      // UI
   std::vector<hit> nextHits;  // UI
@@ -123,10 +134,17 @@ class App : public Game {
   std::string shotDir;                          // UI: scene 0's private sample folder, while it exists
   bool quitting = false;                        // UI
   Input in;                                     // UI: the input of the last tick
-  // UI: the keyboard focus, an index into the enabled buttons of the frame (hits, in drawing
-  // order); -1 for none. Dropped whenever the screen changes (focusScr: the screen it belongs to).
-  int focus = -1;
+  // UI: the keyboard focus, the id of the focused button (hit::id); "" for none. Tab moves it
+  // through the enabled buttons of the last frame in drawing order. Dropped whenever the screen
+  // changes (focusScr: the screen it belongs to).
+  std::string focus;
   int focusScr = -1;
+  // UI: how far the done screen's play buttons are scrolled (PlayColumn), in logical pixels; back
+  // to 0 whenever the screen changes.
+  double doneScroll = 0;
+  // UI, during Draw: while set, buttons take clicks and hover only inside this rectangle (the
+  // scrolled column of play buttons, whose drawing the frame clips to it too).
+  std::optional<hit::Rect> clipHits;
   // UI: -build was given before the game was known; the background search builds once it finds
   // the game.
   bool buildOnFind = false;
@@ -204,8 +222,12 @@ class App : public Game {
   void round(Frame& dst, double x, double y, double w, double h, double r, Color c);
   void dot(Frame& dst, double x, double y, Color c);
   void card(Frame& dst, double y, double h, const std::string& label);
+  // id: the button's identity for the keyboard focus (hit::id).
   void button(Frame& dst, double x, double y, double w, double h, const std::string& label, bool primary, bool on,
-              Action fn);
+              Action fn, std::string id);
+  // Until unclip: drawing and the buttons' clicks and hover only inside the rectangle.
+  void clip(Frame& dst, double x, double y, double w, double h);
+  void unclip(Frame& dst);
 
   // ---- screens and screenshot mode ----
   void drawStart(Frame& dst);

@@ -63,6 +63,7 @@ void Canvas::resize(int w, int h) {
   bgr_ = false;
   own_.assign(size_t(w) * size_t(h) * 4, 0);
   p_ = own_.data();
+  unclip();
 }
 
 void Canvas::lend(uint8_t* px, int w, int h, int stride, Order order) {
@@ -72,6 +73,14 @@ void Canvas::lend(uint8_t* px, int w, int h, int stride, Order order) {
   stride_ = stride;
   bgr_ = order == Order::BGRA;
   p_ = px;
+  unclip();
+}
+
+void Canvas::clip(int x0, int y0, int x1, int y1) {
+  cx0_ = std::clamp(x0, 0, w_);
+  cy0_ = std::clamp(y0, 0, h_);
+  cx1_ = std::clamp(x1, cx0_, w_);
+  cy1_ = std::clamp(y1, cy0_, h_);
 }
 
 Color Canvas::at(int x, int y) const {
@@ -93,15 +102,15 @@ void Canvas::fill(Color c) {
 }
 
 void Canvas::blend(int x, int y, Color c, uint8_t coverage) {
-  if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
+  if (x < cx0_ || y < cy0_ || x >= cx1_ || y >= cy1_) return;
   c = stored(c);
   over(row(y) + size_t(x) * 4, c, div255(uint32_t(c.a) * coverage));
 }
 
 void Canvas::mask(int x, int y, const uint8_t* m, int w, int h, int stride, Color c) {
   c = stored(c);
-  int x0 = std::max(x, 0), y0 = std::max(y, 0);
-  int x1 = std::min(x + w, w_), y1 = std::min(y + h, h_);
+  int x0 = std::max(x, cx0_), y0 = std::max(y, cy0_);
+  int x1 = std::min(x + w, cx1_), y1 = std::min(y + h, cy1_);
   for (int py = y0; py < y1; py++) {
     const uint8_t* row = m + size_t(py - y) * size_t(stride) + (x0 - x);
     uint8_t* d = this->row(py) + size_t(x0) * 4;
@@ -131,10 +140,10 @@ void Canvas::rect(float xf, float yf, float wf, float hf, Color c) {
   if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
   if (x1 < x0) std::swap(x0, x1);
   if (y1 < y0) std::swap(y0, y1);
-  x0 = std::max(x0, 0.0);
-  y0 = std::max(y0, 0.0);
-  x1 = std::min(x1, double(w_));
-  y1 = std::min(y1, double(h_));
+  x0 = std::max(x0, double(cx0_));
+  y0 = std::max(y0, double(cy0_));
+  x1 = std::min(x1, double(cx1_));
+  y1 = std::min(y1, double(cy1_));
   if (x0 >= x1 || y0 >= y1 || c.a == 0) return;
   c = stored(c);
   int ix0 = int(std::floor(x0)), ix1 = int(std::ceil(x1));
@@ -170,8 +179,8 @@ void Canvas::circle(float cxf, float cyf, float rf, Color c) {
   // Every coordinate is clamped to the canvas (give or take a pixel) while it is still a double:
   // a float's range is far beyond an int's, and a disc far off or far larger than the canvas
   // must neither overflow an int nor be drawn differently from one that just reaches past it.
-  const double W = w_, H = h_;
-  double top = std::clamp(std::floor(cy - r), 0.0, H), bottom = std::clamp(std::ceil(cy + r), 0.0, H);
+  const double X0 = cx0_, Y0 = cy0_, W = cx1_, H = cy1_;
+  double top = std::clamp(std::floor(cy - r), Y0, H), bottom = std::clamp(std::ceil(cy + r), Y0, H);
   int iy0 = int(top), iy1 = int(bottom);
   if (double(iy0) >= cy + r || iy1 <= iy0) return;
   const double r2 = r * r;
@@ -202,10 +211,10 @@ void Canvas::circle(float cxf, float cyf, float rf, Color c) {
     int in0 = 1, in1 = 0;
     if (dyFar < r) {
       double s = std::sqrt(r2 - dyFar * dyFar);
-      in0 = int(std::clamp(std::ceil(cx - s), -1.0, W + 1));
-      in1 = int(std::clamp(std::floor(cx + s), -1.0, W + 1));  // columns in0 … in1 - 1 are inside
+      in0 = int(std::clamp(std::ceil(cx - s), X0 - 1, W + 1));
+      in1 = int(std::clamp(std::floor(cx + s), X0 - 1, W + 1));  // columns in0 … in1 - 1 are inside
     }
-    int x0 = int(std::clamp(std::floor(lo), 0.0, W)), x1 = int(std::clamp(std::ceil(hi), 0.0, W));
+    int x0 = int(std::clamp(std::floor(lo), X0, W)), x1 = int(std::clamp(std::ceil(hi), X0, W));
     uint8_t* row = this->row(y);
     for (int x = x0; x < x1; x++) {
       if (x >= in0 && x < in1) {

@@ -25,6 +25,10 @@ class Canvas {
     w_ = std::exchange(o.w_, 0);
     h_ = std::exchange(o.h_, 0);
     stride_ = std::exchange(o.stride_, 0);
+    cx0_ = std::exchange(o.cx0_, 0);
+    cy0_ = std::exchange(o.cy0_, 0);
+    cx1_ = std::exchange(o.cx1_, 0);
+    cy1_ = std::exchange(o.cy1_, 0);
     bgr_ = std::exchange(o.bgr_, false);
     p_ = std::exchange(o.p_, nullptr);
     own_ = std::move(o.own_);  // the buffer moves with its address
@@ -48,7 +52,12 @@ class Canvas {
   // The pixel at (x, y); transparent black outside the image.
   Color at(int x, int y) const;
 
-  // Replaces every pixel with c.
+  // Limits every drawing operation below but fill to the pixels of [x0, x1) × [y0, y1) (and the
+  // image) until the next clip or unclip; a new size or lent pixels end it too.
+  void clip(int x0, int y0, int x1, int y1);
+  void unclip() { clip(0, 0, w_, h_); }
+
+  // Replaces every pixel with c, the clip ignored.
   void fill(Color c);
   // Exact area coverage at fractional edges; a negative width or height extends to the left or up.
   void rect(float x, float y, float w, float h, Color c);
@@ -66,6 +75,7 @@ class Canvas {
   Color stored(Color c) const { return bgr_ ? Color{c.b, c.g, c.r, c.a} : c; }
 
   int w_ = 0, h_ = 0, stride_ = 0;
+  int cx0_ = 0, cy0_ = 0, cx1_ = 0, cy1_ = 0;  // the clip, inside the image
   bool bgr_ = false;
   uint8_t* p_ = nullptr;
   std::vector<uint8_t> own_;

@@ -1,9 +1,11 @@
 // TrueType fonts with stb_truetype: a font source from font data, sized faces that measure and
 // draw UTF-8 text with kerning, and a glyph cache per face so that repeated text costs little.
+// A face may take the characters its font lacks from the system's fonts (gfx/fallback.h).
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,12 +13,18 @@
 #include "core/error.h"
 
 class Canvas;
+class FontFallback;
 
 // One font file's data, parsed. Copies share the parsed font; the data must outlive them all.
 class FontSource {
  public:
   FontSource() = default;
-  static Result<FontSource> load(const unsigned char* data, size_t size);
+  // The font at index of the data: 0 for a font file, the font's number in a collection (.ttc).
+  static Result<FontSource> load(const unsigned char* data, size_t size, int index = 0);
+  // The same over data that the source keeps (and its copies share).
+  static Result<FontSource> own(std::string data, int index = 0);
+  // True when the font has a glyph for c (not only the missing-glyph box).
+  bool has(char32_t c) const;
   struct Impl;
   const Impl* impl() const { return impl_.get(); }
 
@@ -28,9 +36,13 @@ class FontSource {
 // the same way (advance widths plus pair kerning, in unrounded device pixels), so the width that
 // measure reports is exactly where draw would put the next glyph. Glyph bitmaps are rendered at
 // a quarter-pixel horizontal offset and kept for the face's life.
+// With a fallback, a character that the font lacks is measured and drawn with the system font
+// that has it, on the same baseline and at the same size (no kerning across the two fonts), once
+// that font is loaded; until then, and when no system font has it, it is the missing-glyph box.
+// A frame drawn after fallback->generation() changed may therefore differ from one before.
 class Face {
  public:
-  Face(const FontSource& src, double px);
+  Face(const FontSource& src, double px, std::shared_ptr<FontFallback> fallback = nullptr);
   ~Face();
   Face(const Face&) = delete;
   Face& operator=(const Face&) = delete;
@@ -50,7 +62,7 @@ class Face {
   // Draws s with the top-left corner of its line box (the top of the ascent) at (x, y).
   void draw(Canvas& dst, std::string_view s, double x, double y, Color c);
 
-  // True when the font has a glyph for every character of s.
+  // True when the font, or a loaded font of the fallback, has a glyph for every character of s.
   bool covers(std::string_view s) const;
   // Glyph bitmaps rendered so far (for tests and benchmarks of the cache).
   size_t cachedGlyphs() const;

@@ -3,6 +3,7 @@
 // frame costs nearly nothing; tests read the operations directly.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,10 @@ class Canvas;
 class Face;
 
 struct Op {
-  enum Kind { Fill, Rect, Circle, Text } kind = Fill;
-  float x = 0, y = 0, w = 0, h = 0;  // Rect: box; Circle: centre and radius in w; Text: origin
+  enum Kind { Fill, Rect, Circle, Text, Clip } kind = Fill;
+  // Rect: box; Circle: centre and radius in w; Text: origin; Clip: the box that the operations
+  // after it draw in (whole pixels), or none when w is negative.
+  float x = 0, y = 0, w = 0, h = 0;
   Color c;
   Face* face = nullptr;  // Text only
   std::string s;         // Text only
@@ -32,6 +35,7 @@ class Frame {
     w_ = w;
     h_ = h;
     ops.clear();
+    fonts = 0;
   }
 
   void fill(Color c) { ops.push_back(Op{Op::Fill, 0, 0, 0, 0, c, nullptr, {}}); }
@@ -40,10 +44,16 @@ class Frame {
   void text(Face* f, std::string s, float x, float y, Color c) {
     ops.push_back(Op{Op::Text, x, y, 0, 0, c, f, std::move(s)});
   }
+  // The operations that follow draw only inside the box (rounded to whole pixels), until unclip.
+  void clip(float x, float y, float w, float h) { ops.push_back(Op{Op::Clip, x, y, w, h, Color{}, nullptr, {}}); }
+  void unclip() { ops.push_back(Op{Op::Clip, 0, 0, -1, -1, Color{}, nullptr, {}}); }
 
-  bool operator==(const Frame& o) const { return w_ == o.w_ && h_ == o.h_ && ops == o.ops; }
+  bool operator==(const Frame& o) const { return w_ == o.w_ && h_ == o.h_ && fonts == o.fonts && ops == o.ops; }
 
   std::vector<Op> ops;
+  // The generation of the system fonts that the text operations draw with (FontFallback): when
+  // one arrives, the same operations draw other glyphs, so the frame is not the one before.
+  uint64_t fonts = 0;
 
  private:
   int w_ = 0, h_ = 0;

@@ -1,4 +1,6 @@
 // Turning a recorded frame into pixels, and pixels into PNG bytes.
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "gfx/canvas.h"
@@ -29,8 +31,22 @@ void rasterize(const Frame& f, Canvas& dst) {
       case Op::Text:
         if (op.face) op.face->draw(dst, op.s, op.x, op.y, op.c);
         break;
+      case Op::Clip: {
+        if (!(op.w >= 0 && op.h >= 0)) {
+          dst.unclip();
+          break;
+        }
+        // Whole pixels, with coordinates beyond any canvas (or NaN) held to the int range.
+        auto px = [](double v) {
+          if (std::isnan(v)) return 0;
+          return int(std::clamp(std::round(v), -1e9, 1e9));
+        };
+        dst.clip(px(op.x), px(op.y), px(double(op.x) + op.w), px(double(op.y) + op.h));
+        break;
+      }
     }
   }
+  dst.unclip();
 }
 
 std::string encodePng(const Canvas& c) {

@@ -175,6 +175,12 @@ Error runWindow(Game& game, const WindowOptions& ws) {
             SDL_free(ev.drop.file);
           }
           break;
+        case SDL_MOUSEWHEEL: {
+          // In notches, fractions from touchpads included; "flipped" devices report the other way.
+          double turn = double(ev.wheel.preciseY);
+          in.wheel += ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -turn : turn;
+          break;
+        }
         case SDL_MOUSEBUTTONDOWN:
           // A press counts once, at its own position, even when it was released before the tick.
           if (ev.button.button == SDL_BUTTON_LEFT && !in.click) {

@@ -170,6 +170,10 @@ LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         w->cy = w->pending.y = short(HIWORD(lp));
       }
       return 0;
+    case WM_MOUSEWHEEL:
+      // In notches of WHEEL_DELTA; finer wheels and touchpads send fractions of one.
+      if (w) w->pending.wheel += double(GET_WHEEL_DELTA_WPARAM(wp)) / WHEEL_DELTA;
+      return 0;
     // Keys and dropped files (the window takes drops: DragAcceptFiles) go into the tick's input.
     case WM_KEYDOWN:
       if (w) {

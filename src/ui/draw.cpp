@@ -73,7 +73,7 @@ Face* App::face(double size, int kind) {
   std::pair<int64_t, int> key{int64_t(4 * k * size), kind};
   auto it = faces.find(key);
   if (it != faces.end()) return it->second.get();
-  auto f = std::make_unique<Face>(srcs[size_t(kind)], k * size);
+  auto f = std::make_unique<Face>(srcs[size_t(kind)], k * size, fallback);
   Face* p = f.get();
   faces.emplace(key, std::move(f));
   return p;
@@ -221,19 +221,26 @@ void App::card(Frame& dst, double y, double h, const std::string& label) {
 }
 
 void App::button(Frame& dst, double x, double y, double w, double h, const std::string& label, bool primary, bool on,
-                 Action fn) {
+                 Action fn, std::string id) {
   Color fillC = primary ? accent : edge;
   Color labelC = primary ? rgb(255, 255, 255) : ink;
 
   hit::Rect r{int64_t(x), int64_t(y), int64_t(x + w), int64_t(y + h)};
   if (r.minX > r.maxX) std::swap(r.minX, r.maxX);
   if (r.minY > r.maxY) std::swap(r.minY, r.maxY);
+  if (clipHits) {
+    // Only the part inside the clip takes clicks; a button wholly outside it none.
+    r.minX = std::clamp(r.minX, clipHits->minX, clipHits->maxX);
+    r.maxX = std::clamp(r.maxX, r.minX, clipHits->maxX);
+    r.minY = std::clamp(r.minY, clipHits->minY, clipHits->maxY);
+    r.maxY = std::clamp(r.maxY, r.minY, clipHits->maxY);
+  }
   // The cursor the way the click dispatch sees it: whole device pixels over k, truncated.
   bool over = r.has(int64_t(double(in.x) / k), int64_t(double(in.y) / k));
 
   // The keyboard focus (never in screenshot mode): the fill of a button under the cursor and a
   // ring of 2 pixels in the accent just outside the rounded outline.
-  bool focused = on && shots.empty() && focus >= 0 && size_t(focus) == nextHits.size();
+  bool focused = on && shots.empty() && !focus.empty() && focus == id;
   if (!on) {
     fillC = panel;
     labelC = dim;
@@ -254,5 +261,15 @@ void App::button(Frame& dst, double x, double y, double w, double h, const std::
   double tw = width(label, size, kind);
   text(dst, label, x + (w - tw) / 2, y + (h - 1.25 * size) / 2, size, kind, labelC);
 
-  if (on) nextHits.push_back(hit{r, std::move(fn), primary});
+  if (on) nextHits.push_back(hit{r, std::move(fn), primary, false, std::move(id), nullptr});
+}
+
+void App::clip(Frame& dst, double x, double y, double w, double h) {
+  dst.clip(dev(x * k), dev(y * k), dev(w * k), dev(h * k));
+  clipHits = hit::Rect{int64_t(x), int64_t(y), int64_t(x + w), int64_t(y + h)};
+}
+
+void App::unclip(Frame& dst) {
+  dst.unclip();
+  clipHits.reset();
 }

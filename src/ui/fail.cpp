@@ -46,9 +46,9 @@ void App::drawFail(Frame& dst) {
     }
   }
 
-  button(dst, 36, 518, 160, 40, "Back", false, true, [this] { scr = startScreen; });
+  button(dst, 36, 518, 160, 40, "Back", false, true, [this] { scr = startScreen; }, "back");
   nextHits.back().escape = true;  // Escape is "Back" here
   std::string log = logPath;
-  button(dst, 208, 518, 160, 40, "Open the log", false, !log.empty(), [log] { open(log); });
-  button(dst, 664, 518, 200, 40, "Try again", true, true, [this] { build(); });
+  button(dst, 208, 518, 160, 40, "Open the log", false, !log.empty(), [log] { open(log); }, "open-log");
+  button(dst, 664, 518, 200, 40, "Try again", true, true, [this] { build(); }, "build");
 }

@@ -11,7 +11,9 @@ void App::Draw(Frame& dst) {
   // A fresh list, not a cleared one: hits holds the list of the frame before.
   nextHits = std::vector<hit>();
   hover = false;
+  clipHits.reset();
   if (firstFrame == 0) firstFrame = 1;
+  if (fallback) dst.fonts = fallback->generation();
 
   dst.fill(bg);
   rect(dst, 0, 0, 900, 96, hex(0x0b0e14));
@@ -22,10 +24,11 @@ void App::Draw(Frame& dst) {
 
   {
     std::lock_guard<std::mutex> lock(mu);
-    // The keyboard focus belongs to one screen's buttons.
+    // The keyboard focus belongs to one screen's buttons, and so does the scroll of the play buttons.
     if (scr != focusScr) {
-      focus = -1;
+      focus.clear();
       focusScr = scr;
+      doneScroll = 0;
     }
     if (!newTag.empty()) {
       std::string label = newTag + " is out: download";
@@ -38,7 +41,7 @@ void App::Draw(Frame& dst) {
           url = newURL;
         }
         open(url);
-      });
+      }, "update");
     }
     switch (scr) {
       case startScreen: drawStart(dst); break;

@@ -15,12 +15,12 @@ void App::drawStart(Frame& dst) {
     // Not shortened: the file list is the one thing the user needs to read whole.
     text(dst, "Choose the folder it is installed in: the one with " + m.filesText() + ".", 56, 190, 14, 0, dim);
   }
-  button(dst, 674, 162, 170, 40, "Choose folder…", false, true, [this] { chooseGame(); });
+  button(dst, 674, 162, 170, 40, "Choose folder…", false, true, [this] { chooseGame(); }, "choose-game");
 
   card(dst, 256, 100, "WHERE TO BUILD IT");
   text(dst, fit(repoDir(), 13, 2, 600), 56, 296, 13, 2, ink);
   text(dst, "The build stays here; your game folder is not changed.", 56, 320, 14, 0, dim);
-  button(dst, 674, 288, 170, 40, "Change…", false, true, [this] { chooseRoot(); });
+  button(dst, 674, 288, 170, 40, "Change…", false, true, [this] { chooseRoot(); }, "choose-root");
 
   // The note is not limited in lines: a long one runs into the privacy line and the button.
   // A missing note draws no lines at all (wrap would give one empty line).
@@ -31,5 +31,5 @@ void App::drawStart(Frame& dst) {
 
   text(dst, "Nothing from the game is downloaded or shared.", 36, 506, 13, 0, dim);
   // Tested again rather than reused from above: the folder may have changed on disk meanwhile.
-  button(dst, 634, 478, 230, 54, "Build my recomp", true, m.isGame(st.Game), [this] { build(); });
+  button(dst, 634, 478, 230, 54, "Build my recomp", true, m.isGame(st.Game), [this] { build(); }, "build");
 }

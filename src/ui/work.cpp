@@ -40,6 +40,7 @@ void App::drawWork(Frame& dst) {
       text(dst, fit(lines[first + i], 12, 2, 796), 52, 268 + 16.5 * double(i), 12, 2, dim);
   }
 
-  button(dst, 36, 518, 160, 40, details ? "Hide details" : "Show details", false, true, [this] { details = !details; });
-  button(dst, 704, 518, 160, 40, "Cancel", false, true, [this] { cancel(); });
+  button(dst, 36, 518, 160, 40, details ? "Hide details" : "Show details", false, true,
+         [this] { details = !details; }, "details");
+  button(dst, 704, 518, 160, 40, "Cancel", false, true, [this] { cancel(); }, "cancel");
 }

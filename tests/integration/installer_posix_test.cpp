@@ -339,13 +339,13 @@ TEST_F(RealWindow, TabTabReturnRunsTheSecondButton) {
   ASSERT_TRUE(shows("keys-work"));
 
   ASSERT_TRUE(pressKeys(win, {"Tab", "Tab"}));
-  want.focus = 1;
+  want.focus = "cancel";
   want.focusScr = workScreen;
   ASSERT_TRUE(shows("keys-work-cancel-focused"));
   ASSERT_TRUE(pressKeys(win, {"Return"}));
   EXPECT_TRUE(eventually([&] { return !processAlive(child); }, 10)) << "the setup's child still runs";
   want.scr = startScreen;
-  want.focus = -1;
+  want.focus.clear();
   want.msg = stoppedNotice;
   ASSERT_TRUE(shows("keys-start-after-cancel"));
   closeAndWait();
@@ -406,5 +406,130 @@ TEST_F(RealWindow, ChooseFolderWithoutADialogProgram) {
   want.in.x = 759;
   want.in.y = 182;
   ASSERT_TRUE(shows("no-dialog-notice"));
+  closeAndWait();
+}
+
+// A build folder and a game folder named in Chinese and Japanese, as the start screen shows
+// them: the window draws them with the system's CJK font, exactly as the App of the test with
+// the system's fonts behind its own draws them (which is not the missing-glyph boxes). With
+// fontconfig told of DejaVu alone, or of a folder of the user's that holds the very CJK font, the
+// boxes stay and no font file is read: only the system's font folders count.
+TEST_F(RealWindow, CjkFoldersDrawnWithTheSystemFont) {
+  const std::string cjkFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+  ASSERT_TRUE(fileExists(cjkFont)) << cjkFont << " is missing: scripts/deps.sh installs fonts-wqy-microhei";
+  state st;
+  st.Root = tmp / "田中/recomp";
+  st.Game = tmp / "ゲーム/Quillon CD";
+  put(join({st.Game, "FILE0001.EXE"}), "MZ");
+  put(tmp / "config/vostrel/quillon-recomp.json", encodeState(st));
+  want.st = st;
+  App boxes;
+  prepareFrom(boxes, fixturePath("installers/quillon.json"));
+  boxes.fallback = nullptr;
+  boxes.st = st;
+  boxes.found = want.found;
+  Canvas font, box;
+  render(want, font);  // the first need: the search starts
+  ASSERT_TRUE(want.fallback->settle(30));
+  render(want, font);
+  render(boxes, box);
+  ASSERT_GT(differ(font, box, 0, 150, 900, 310).count, 0) << "the expected picture shows no CJK glyphs";
+  keep("cjk-boxes-expected", box);
+
+  launch(false);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(shows("cjk-system-font"));
+  closeAndWait();
+  auto fontLines = [&] {
+    std::string log = programLog();
+    size_t n = 0;
+    for (size_t at = log.find(" font: "); at != std::string::npos; at = log.find(" font: ", at + 1)) n++;
+    return n;
+  };
+  EXPECT_EQ(fontLines(), 1u) << programLog();
+  EXPECT_NE(programLog().find(" font: /usr/share/fonts/"), std::string::npos) << programLog();
+
+  put(tmp / "userfonts/wqy-microhei.ttc", slurp(cjkFont));
+  const std::pair<std::string, std::string> configs[] = {{"dejavu", "/usr/share/fonts/truetype/dejavu"},
+                                                         {"user-folder", tmp / "userfonts"}};
+  for (const auto& [name, folder] : configs) {
+    std::string conf = tmp / ("fonts-" + name + ".conf");
+    put(conf, "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+              "  <dir>" + folder + "</dir>\n  <cachedir>" + tmp / "fc-cache" + "</cachedir>\n</fontconfig>\n");
+    launch(false, {"FONTCONFIG_FILE=" + conf});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(showsScreen(win, boxes, "cjk-boxes-" + name));
+    // Long enough for a search to end: still the boxes.
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(showsScreen(win, boxes, "cjk-boxes-" + name, 1));
+    closeAndWait();
+    EXPECT_EQ(fontLines(), 1u) << name << ": a font was read\n" << programLog();
+  }
+}
+
+// Nine launchers on the done screen, as many as no window holds. The wheel, turned over the
+// window, scrolls the column a button a notch; a click plays the ninth once it is in view. Tab
+// walks the nine in order, each scrolled into view as it takes the focus, and Return plays the
+// ninth. Every frame is the App's of the test, which draws nothing over the hint line.
+TEST_F(RealWindow, NineLaunchersByWheelAndByTab) {
+  std::string dir = join({root, "quillon-recomp"});
+  for (int i = 1; i <= 9; i++)
+    put(join({dir, strf("Quillon %d.sh", i)}), strf("#!/bin/sh\necho played > \"$GATES/played-%d\"\n", i));
+  want.findLaunchers();
+  ASSERT_EQ(want.launchers.size(), 9u);
+  want.scr = doneScreen;
+  // The hint line and below, as a done screen without launchers shows them.
+  App bare;
+  prepareFrom(bare, fixturePath("installers/quillon.json"));
+  bare.st = want.st;
+  bare.scr = doneScreen;
+  Canvas empty;
+  render(bare, empty);
+  auto clearOfTheHint = [&](const std::string& when) {
+    Canvas img;
+    render(want, img);
+    EXPECT_EQ(differ(img, empty, 0, 498, 470, 580).count, 0) << when << ": something over the hint line";
+  };
+  // One tick of the App of the test with the window's input.
+  auto tick = [&](int x, int y, double wheel, std::vector<Key> keys = {}) {
+    Canvas img;
+    render(want, img);  // the hits of the frame on the screen
+    Input in;
+    in.x = x;
+    in.y = y;
+    in.wheel = wheel;
+    in.keys = std::move(keys);
+    want.Update(in);
+  };
+
+  launch(false);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(shows("nine-top"));
+  clearOfTheHint("at the top");
+  for (int notch = 1; notch <= 5; notch++) {
+    ASSERT_TRUE(wheelAt(win, 700, 450, -1));
+    tick(700, 450, -1);
+    ASSERT_TRUE(shows(strf("nine-wheel-%d", notch)));
+    clearOfTheHint(strf("after %d notches", notch));
+  }
+  // The ninth, at the bottom of the view: 196 + 8 × 72 − 336 = 436.
+  ASSERT_TRUE(clickAt(win, 246, 465));
+  EXPECT_TRUE(eventually([&] { return fileExists(tmp / "gates/played-9"); })) << "the click did not play the ninth";
+  tick(246, 465, 0);
+  ASSERT_TRUE(shows("nine-ninth-clicked"));
+
+  ASSERT_TRUE(wheelAt(win, 700, 450, 6));
+  tick(700, 450, 6);
+  ASSERT_TRUE(shows("nine-wheel-back"));
+  removeAll(tmp / "gates/played-9");
+  for (int i = 1; i <= 9; i++) {
+    ASSERT_TRUE(pressKeys(win, {"Tab"}));
+    tick(700, 450, 0, {Key::Tab});
+    ASSERT_EQ(want.focus, want.launchers[size_t(i - 1)]);
+    ASSERT_TRUE(shows(strf("nine-tab-%d", i)));
+    clearOfTheHint(strf("after %d Tabs", i));
+  }
+  ASSERT_TRUE(pressKeys(win, {"Return"}));
+  EXPECT_TRUE(eventually([&] { return fileExists(tmp / "gates/played-9"); })) << "Return did not play the ninth";
   closeAndWait();
 }

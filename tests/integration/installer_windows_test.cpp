@@ -8,6 +8,7 @@
 // dropped folders reach the window as its own messages; a CD-ROM drive made in the Wine prefix
 // holds the game of installers/disc, found at start-up.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "core/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
+#include "platform/win.h"
 #include "support/codehost.h"
 #include "support/look.h"
 #include "support/proc.h"
@@ -383,12 +385,12 @@ TEST_F(RealExe, TabTabReturnRunsTheSecondButton) {
   ASSERT_TRUE(showsScreen(win, want, "windows-keys-work"));
 
   ASSERT_TRUE(pressKeys(win, {"Tab", "Tab"}));
-  want.focus = 1;
+  want.focus = "cancel";
   want.focusScr = workScreen;
   ASSERT_TRUE(showsScreen(win, want, "windows-keys-cancel-focused"));
   ASSERT_TRUE(pressKeys(win, {"Return"}));
   want.scr = startScreen;
-  want.focus = -1;
+  want.focus.clear();
   want.msg = "Stopped. Build again to carry on: finished steps are kept.";
   EXPECT_TRUE(showsScreen(win, want, "windows-keys-start-after-cancel"));
   for (int64_t p : tree) EXPECT_TRUE(eventually([&] { return !processAlive(p); }, 10)) << "process " << p << " outlived the stop";
@@ -489,4 +491,147 @@ TEST_F(RealExe, CdromGameBuiltWithTheBuildFlag) {
   ASSERT_TRUE(parseState(slurp(statePath), saved));
   EXPECT_EQ(saved.Game, "O:\\");
   EXPECT_EQ(saved.Built, commit);
+}
+
+namespace {
+
+// The fonts folder, as the installer finds it (its known path).
+std::string fontsFolder() {
+  PWSTR p = nullptr;
+  std::string out;
+  if (SHGetKnownFolderPath(FOLDERID_Fonts, 0, nullptr, &p) == S_OK && p) out = fromWide(p);
+  if (p) CoTaskMemFree(p);
+  return out;
+}
+
+// A file put into the fonts folder for one scope.
+class FontInFolder {
+ public:
+  FontInFolder(const std::string& name, const std::string& data) : path_(join({fontsFolder(), name})) {
+    put(path_, data);
+  }
+  ~FontInFolder() { removeAll(path_); }
+  FontInFolder(const FontInFolder&) = delete;
+  FontInFolder& operator=(const FontInFolder&) = delete;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+// A build folder and a game folder named in Chinese and Japanese, as the start screen shows them.
+// With a CJK collection in the fonts folder under a standard name (Debian's WenQuanYi Micro Hei
+// standing in for Microsoft YaHei's msyh.ttc) the window draws them with it, exactly as the App of
+// the test draws them (which is not the missing-glyph boxes). Without a standard CJK font, the
+// same file under its own name in the fonts folder included, the boxes stay and nothing is read.
+TEST_F(RealExe, CjkFoldersDrawnWithTheStandardFont) {
+  std::string cjk = "Z:" + clean("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
+  if (!underWine()) GTEST_SKIP() << "Debian's CJK font is reached through Wine's Z: drive; Windows has its own fonts";
+  ASSERT_TRUE(fileExists(cjk)) << cjk << " is missing: scripts/deps.sh installs fonts-wqy-microhei";
+  ASSERT_FALSE(fontsFolder().empty());
+  const std::string data = slurp(cjk);
+  state st;
+  st.Root = tmp / "田中/recomp";
+  st.Game = tmp / "ゲーム/Quillon CD";
+  put(join({st.Game, "FILE0001.EXE"}), "MZ");
+  put(statePath, encodeState(st));
+  prepareFrom(want, productManifest());
+  want.st = st;
+  want.found = "The folder you chose before";
+  App boxes;
+  prepareFrom(boxes, productManifest());
+  boxes.fallback = nullptr;
+  boxes.st = st;
+  boxes.found = want.found;
+
+  {
+    FontInFolder yahei("msyh.ttc", data);
+    Canvas font, box;
+    render(want, font);  // the first need: the search starts
+    ASSERT_TRUE(want.fallback->settle(30));
+    render(want, font);
+    render(boxes, box);
+    ASSERT_GT(differ(font, box, 0, 150, 900, 310).count, 0) << "the expected picture shows no CJK glyphs";
+    launch(false);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(showsScreen(win, want, "windows-cjk-standard-font"));
+    closeAndWait();
+    EXPECT_NE(programLog().find("\\msyh.ttc (0) for U+"), std::string::npos) << programLog();
+  }
+  {
+    FontInFolder own("wqy-microhei.ttc", data);
+    launch(false);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(showsScreen(win, boxes, "windows-cjk-boxes"));
+    Sleep(2000);  // long enough for a search to end: still the boxes
+    EXPECT_TRUE(showsScreen(win, boxes, "windows-cjk-boxes", 1));
+    closeAndWait();
+    EXPECT_EQ(programLog().find("wqy-microhei"), std::string::npos) << programLog();
+  }
+}
+
+// Nine launchers on the done screen, as many as no window holds. The wheel scrolls the column a
+// button a notch, and Tab walks the nine in order, each scrolled into view as it takes the focus;
+// every frame is the App's of the test, which draws nothing over the hint line. A click on the
+// ninth, once in view, plays it.
+TEST_F(RealExe, NineLaunchersByWheelAndByTab) {
+  std::string dir = join({root, "quillon-recomp"});
+  std::string played = tmp / "played-9.txt";
+  for (int i = 1; i <= 9; i++)
+    put(join({dir, strf("Quillon %d.cmd", i)}), "@echo off\r\n> \"" + tmp / strf("played-%d.txt", i) + "\" echo played\r\n");
+  state st;
+  st.Root = root;
+  put(statePath, encodeState(st));
+  prepareFrom(want, productManifest());
+  want.st = st;
+  want.findLaunchers();
+  ASSERT_EQ(want.launchers.size(), 9u);
+  want.scr = doneScreen;
+  App bare;
+  prepareFrom(bare, productManifest());
+  bare.st = st;
+  bare.scr = doneScreen;
+  Canvas empty;
+  render(bare, empty);
+  auto clearOfTheHint = [&](const std::string& when) {
+    Canvas img;
+    render(want, img);
+    EXPECT_EQ(differ(img, empty, 0, 498, 470, 580).count, 0) << when << ": something over the hint line";
+  };
+  auto tick = [&](int x, int y, double wheel, std::vector<Key> keys = {}) {
+    Canvas img;
+    render(want, img);
+    Input in;
+    in.x = x;
+    in.y = y;
+    in.wheel = wheel;
+    in.keys = std::move(keys);
+    want.Update(in);
+  };
+
+  launch(false);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(showsScreen(win, want, "windows-nine-top"));
+  clearOfTheHint("at the top");
+  for (int notch = 1; notch <= 5; notch++) {
+    ASSERT_TRUE(wheelAt(win, 700, 450, -1));
+    tick(0, 0, -1);
+    ASSERT_TRUE(showsScreen(win, want, strf("windows-nine-wheel-%d", notch)));
+    clearOfTheHint(strf("after %d notches", notch));
+  }
+  ASSERT_TRUE(wheelAt(win, 700, 450, 6));
+  tick(0, 0, 6);
+  ASSERT_TRUE(showsScreen(win, want, "windows-nine-wheel-back"));
+  for (int i = 1; i <= 9; i++) {
+    ASSERT_TRUE(pressKeys(win, {"Tab"}));
+    tick(0, 0, 0, {Key::Tab});
+    ASSERT_EQ(want.focus, want.launchers[size_t(i - 1)]);
+    ASSERT_TRUE(showsScreen(win, want, strf("windows-nine-tab-%d", i)));
+    clearOfTheHint(strf("after %d Tabs", i));
+  }
+  // The ninth, in view at the bottom (196 + 8 × 72 − 336 = 436).
+  ASSERT_TRUE(clickAt(win, 246, 465));
+  EXPECT_TRUE(eventually([&] { return fileExists(played); }, 30)) << "the click did not play the ninth";
+  closeAndWait();
 }

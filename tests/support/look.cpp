@@ -30,6 +30,8 @@ void prepareFrom(App& a, const std::string& manifestPath) {
     ASSERT_TRUE(src.ok()) << src.error().message();
     a.srcs[size_t(i)] = *src;
   }
+  // The installer's own: characters the built-in fonts lack come from the system's fonts.
+  a.fallback = std::make_shared<FontFallback>();
   a.k = 1;
 }
 

@@ -13,7 +13,8 @@
 #include "support/ui.h"
 
 // An App as start-up leaves it for the manifest in the JSON file at manifestPath (fonts loaded,
-// accent applied, k = 1); fails the test when the manifest does not load.
+// the system's fonts behind them, accent applied, k = 1); fails the test when the manifest does
+// not load.
 void prepareFrom(App& a, const std::string& manifestPath);
 // a's whole frame through Draw, rasterized into img.
 void render(App& a, Canvas& img);

@@ -28,6 +28,10 @@ bool capture(WindowId w, Canvas& img);
 // A left click (press and release) at (x, y) inside the window, in its own pixels, through the
 // display's input like a real mouse; false when it could not be sent.
 bool clickAt(WindowId w, int x, int y);
+// Turns the mouse wheel over (x, y) inside the window by notches (above 0 away from the user, up
+// a list): on X11 as presses of the pointer's buttons 4 and 5 through the display's input, on
+// Windows as the window's own WM_MOUSEWHEEL messages. False when it could not be sent.
+bool wheelAt(WindowId w, int x, int y, int notches);
 // Moves the pointer out of the way (the display's top-left corner), so that no button of a
 // window under test shows its hover colour; false when it could not be moved.
 bool parkPointer();

@@ -148,6 +148,18 @@ bool clickAt(WindowId id, int x, int y) {
   return std::system(cmd.c_str()) == 0;
 }
 
+bool wheelAt(WindowId id, int x, int y, int notches) {
+  Display* d = display();
+  if (!d || !id) return false;
+  int rx = 0, ry = 0;
+  Window child;
+  if (!XTranslateCoordinates(d, Window(id), DefaultRootWindow(d), x, y, &rx, &ry, &child)) return false;
+  std::string cmd = "xdotool mousemove " + std::to_string(rx) + " " + std::to_string(ry);
+  if (notches != 0)
+    cmd += " click --delay 60 --repeat " + std::to_string(std::abs(notches)) + (notches > 0 ? " 4" : " 5");
+  return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 bool parkPointer() {
   Display* d = display();
   if (!d) return false;

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -111,6 +112,20 @@ bool clickAt(WindowId id, int x, int y) {
   in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   return SendInput(2, in, sizeof(INPUT)) == 2;
+}
+
+bool wheelAt(WindowId id, int x, int y, int notches) {
+  HWND h = reinterpret_cast<HWND>(uintptr_t(id));
+  POINT p{x, y};
+  if (!h || !ClientToScreen(h, &p)) return false;
+  // The wheel's message carries the pointer in screen coordinates.
+  LPARAM at = MAKELPARAM(p.x, p.y);
+  for (int i = 0; i < std::abs(notches); i++) {
+    WPARAM turn = MAKEWPARAM(0, WORD(short(notches > 0 ? WHEEL_DELTA : -WHEEL_DELTA)));
+    if (!PostMessageW(h, WM_MOUSEWHEEL, turn, at)) return false;
+    Sleep(60);
+  }
+  return true;
 }
 
 bool parkPointer() {
