@@ -490,3 +490,31 @@ TEST_F(RealExe, CdromGameBuiltWithTheBuildFlag) {
   EXPECT_EQ(saved.Game, "O:\\");
   EXPECT_EQ(saved.Built, commit);
 }
+
+// The window resized, smaller and larger, in every order and many times over (the system does so
+// when the window moves to a monitor of another scale, and other programs may): the installer
+// keeps running, and each size shows the frame clipped at the right and bottom, never scaled,
+// with the background colour beyond it. A burst of resizes with no wait between them ends the
+// same way.
+TEST_F(RealExe, ResizedAnyWayShowsTheFrameClipped) {
+  prepareBuild("@echo off\r\n");
+  launch(false);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(showsScreen(win, want, "windows-resize-start"));
+  // Every size keeps the centred window on the virtual screen (1280 × 1024): a window reaching
+  // past the screen's edge cannot be read back.
+  const std::pair<int, int> sizes[] = {{600, 400}, {1000, 700}, {890, 570}, {900, 580}, {320, 200},
+                                       {1060, 780}, {899, 579}, {901, 581}, {1, 1},     {900, 580}};
+  for (int round = 0; round < 3; round++) {
+    for (auto [w, h] : sizes) {
+      SCOPED_TRACE(strf("round %d, %d x %d", round + 1, w, h));
+      ASSERT_TRUE(resizeWindow(win, w, h));
+      ASSERT_TRUE(showsClipped(win, want, w, h, strf("windows-resize-%dx%d", w, h)));
+      ASSERT_FALSE(prog->ended()) << "the installer ended: " << prog->wait(0).err;
+    }
+  }
+  for (int i = 0; i < 40; i++) ASSERT_TRUE(resizeWindow(win, 300 + 37 * i % 760, 200 + 53 * i % 580));
+  ASSERT_TRUE(resizeWindow(win, 640, 480));
+  ASSERT_TRUE(showsClipped(win, want, 640, 480, "windows-resize-after-burst"));
+  closeAndWait();
+}
