@@ -38,9 +38,10 @@ cat > "Quillon (recomp).sh" <<'LAUNCHER'
 echo "Quillon (sample) is running. A real recomp would start the game here."
 text="Quillon (sample) is running.
 
-A real recomp would start the game here. Close this window, or the installer's: everything make run started ends with the installer."
+A real recomp would start the game here.
+Everything make run started ends with the installer's window."
 if command -v zenity >/dev/null 2>&1; then
-  exec zenity --info --title "Quillon (sample)" --width 420 --text "$text"
+  exec zenity --info --title "Quillon (sample)" --text "$text"
 elif command -v kdialog >/dev/null 2>&1; then
   exec kdialog --title "Quillon (sample)" --msgbox "$text"
 fi
