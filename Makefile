@@ -86,8 +86,8 @@ fuzz: fuzzers
 # Opens an installer in a window (scripts/run.sh). GAME=sample, the default: one built from the
 # sample manifest, against a code host on this computer with a sample game, no internet needed.
 # GAME=default: this repository's own installer as it ships. Installs only what the Linux build
-# and its window need (scripts/deps.sh run), and builds only the two installers (build/run, no
-# tests). Without a display it renders the screens with -shots instead.
+# and its window need (scripts/deps.sh run), and builds only the installer it opens (build/run,
+# no tests). Without a display it renders the screens with -shots instead.
 GAME ?= sample
 RUN := build/run
 run:
