@@ -501,10 +501,10 @@ TEST_F(RealExe, ResizedAnyWayShowsTheFrameClipped) {
   launch(false);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(showsScreen(win, want, "windows-resize-start"));
-  // Every size keeps the centred window on the virtual screen (1280 × 1024): a window reaching
-  // past the screen's edge cannot be read back.
+  // Every size keeps the window on the virtual screen (1280 × 1024). The smallest is above the
+  // least that the system lets a window with a title bar have (Wine's: 106 × 2 inside).
   const std::pair<int, int> sizes[] = {{600, 400}, {1000, 700}, {890, 570}, {900, 580}, {320, 200},
-                                       {1060, 780}, {899, 579}, {901, 581}, {1, 1},     {900, 580}};
+                                       {1060, 780}, {899, 579}, {901, 581}, {160, 60},  {900, 580}};
   // Tab moves the focus ring to the next of the three buttons at each size: a frame that changes
   // is painted into the window's surface of the new size, not only shown as it was.
   auto nextFocus = [&] {

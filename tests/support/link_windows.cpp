@@ -7,6 +7,7 @@
 #include "platform/fs.h"
 #include "platform/win.h"
 #include "support/link.h"
+#include "support/proc.h"
 #include "support/procs.h"
 #include "support/run.h"
 
@@ -32,6 +33,9 @@ std::string linkFolder(const std::string& target, const std::string& link) {
     if (t.empty() || up.empty()) return "Wine did not tell the host's paths";
     Ran r = runProgram({"/bin/ln", "-s", t, up + "/" + base(link)}, {}, 20);
     if (r.status != 0) return "ln -s failed: " + r.err;
+    // Wine does not follow a host program it started: the wait for it returns at once, with
+    // status 0, while ln may still be running. The link itself tells when it is there.
+    if (!eventually([&] { return isDir(link); }, 10)) return "ln -s made no link to the folder";
   } else if (!CreateSymbolicLinkW(toWide(link).c_str(), toWide(target).c_str(),
                                   SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
     return "symbolic links need Developer Mode or an administrator here: " + sysText(GetLastError());
