@@ -1,5 +1,5 @@
 # The two commands a newcomer needs: `make run` and `make test`. Each installs what is missing,
-# configures and builds by itself.
+# configures and builds by itself: `make run` only what the Linux build and its window need.
 JOBS ?= $(shell nproc)
 LINUX := build/linux
 WINDOWS := build/windows
@@ -83,19 +83,18 @@ FUZZ_SECONDS ?= 300
 fuzz: fuzzers
 	@./scripts/fuzz.sh $(FUZZ_SECONDS)
 
-# Opens the installer; without a display it renders the screens into build/shots instead. A
-# folder dialog program (zenity) is installed first when the desktop has none.
-run: linux
+# Opens an installer in a window (scripts/run.sh). GAME=sample, the default: one built from the
+# sample manifest, against a code host on this computer with a sample game, no internet needed.
+# GAME=default: this repository's own installer as it ships. Installs only what the Linux build
+# and its window need (scripts/deps.sh run), and builds only the installer it opens (build/run,
+# no tests). Without a display it renders the screens with -shots instead.
+GAME ?= sample
+RUN := build/run
+run:
 	@./scripts/deps.sh run
-	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
-	  $(LINUX)/recomp-installer; \
-	else \
-	  echo "no display: rendering the screens with -shots"; \
-	  rm -rf build/run-shots; \
-	  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" sh -c \
-	    'xdotool mousemove 0 0; $(LINUX)/recomp-installer -shots "$(CURDIR)/build/run-shots"'; \
-	  echo "screens written to $(CURDIR)/build/run-shots:"; ls build/run-shots; \
-	fi
+	@[ -f $(RUN)/CMakeCache.txt ] || cmake --preset run >/dev/null
+	@cmake --build $(RUN) -j $(JOBS) --target $(if $(filter default,$(GAME)),recomp-installer,sample-installer)
+	@./scripts/run.sh $(GAME)
 
 shots: build $(WINDOWS)/wineprefix/.ready
 	@./scripts/shots.sh

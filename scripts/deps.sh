@@ -1,21 +1,35 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing need, when any is missing (with sudo
-# when not root). Safe to run again: it does nothing when everything is there. With the argument
-# "run" it installs what running the installer on this desktop needs as well: zenity, the folder
-# dialog behind "Choose folder…" (kdialog serves too where KDE has it). fonts-wqy-microhei is the
-# system CJK font that the tests of the font fallback draw with (the Windows test puts a copy into
-# the Wine prefix's fonts folder).
+# Installs the Debian packages that are missing (with sudo when not root). Safe to run again: it
+# does nothing when everything is there.
+#   deps.sh      everything building and testing need: both builds, the checking builds, Wine,
+#                the virtual display and the tools of the window tests, and fonts-wqy-microhei, the
+#                system CJK font that the font fallback's tests draw with (the Windows test puts a
+#                copy into the Wine prefix's fonts folder).
+#   deps.sh run  only what `make run` needs: the Linux build of the installers and their window,
+#                zenity (the folder dialog behind "Choose folder…" and "Change…") when the desktop
+#                has no folder dialog (kdialog serves too where KDE has it), and a virtual display
+#                when there is no display at all.
 set -e
-packages="cmake make g++ pkg-config python3 git
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+# The Linux build: compiler, CMake, the libraries and the fonts it embeds (cut to size with
+# fonttools, run by python3, which also runs make run's sample code host).
+build="cmake make g++ pkg-config python3 ccache
   libsdl2-dev libcurl4-openssl-dev zlib1g-dev nlohmann-json3-dev libstb-dev libfontconfig-dev
-  fonts-inter fonts-jetbrains-mono fonttools python3-fonttools fonts-wqy-microhei
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libre2-dev
-  clang libclang-rt-14-dev ccache
-  wine wine64 xvfb xauth xdotool x11-utils libx11-dev imagemagick desktop-file-utils unzip zip openssl
-  locales"
-if [ "$1" = run ] && ! command -v zenity >/dev/null && ! command -v kdialog >/dev/null; then
-  packages="$packages zenity"
+  fonts-inter fonts-jetbrains-mono fonttools python3-fonttools"
+if [ "$1" = run ]; then
+  packages="$build"
+  if ! command -v zenity >/dev/null && ! command -v kdialog >/dev/null; then
+    packages="$packages zenity"
+  fi
+  if [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ]; then
+    packages="$packages xvfb xauth"
+  fi
+else
+  packages="$build git
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev libre2-dev
+    clang libclang-rt-14-dev fonts-wqy-microhei
+    wine wine64 xvfb xauth xdotool x11-utils libx11-dev imagemagick desktop-file-utils unzip zip openssl
+    locales"
 fi
 missing=""
 for p in $packages; do

@@ -14,7 +14,7 @@
 namespace {
 
 // Elsewhere than Windows: zenity first, kdialog where zenity is not installed, and a notice from
-// "Choose folder…" where neither is; "Change…" stays silent then (a drop only ever sets the game).
+// "Choose folder…" and "Change…" where neither is, each saying what to do instead.
 class Dialogs : public Dialog {
  protected:
   // Runs the dialog task over both dialogs to its end; the folders delivered, and "none" when it
@@ -87,12 +87,14 @@ TEST_F(Dialogs, ChooseFolderWithoutADialogShowsTheNotice) {
   EXPECT_EQ(a.st.Game, "/before");
   EXPECT_EQ(a.found, "The folder you chose before");
 
-  // "Change…": nothing at all.
+  // "Change…" says so too, and what to do: a drop cannot set the build root. Nothing else changes.
   a.msg = "";
+  a.st.Root = "/root before";
   a.chooseRoot();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  std::lock_guard<std::mutex> lock(a.mu);
-  EXPECT_TRUE(a.later.empty());
+  ASSERT_TRUE(runQueued(a)) << "\"Change\xe2\x80\xa6\" did nothing at all";
+  EXPECT_EQ(a.msg, "No folder dialog is installed (zenity or kdialog). Install one to choose where to build.");
+  EXPECT_EQ(a.st.Root, "/root before");
+  EXPECT_EQ(a.st.Game, "/before");
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ TEST_F(Desktop, WithoutADesktopFolderOnlyTheApplicationsFolder) {
     std::optional<ScopedEnv> path;
     if (c.removeTool) path.emplace("PATH", fresh / "empty");
     a.desktop();
-    EXPECT_EQ(a.msg, "The shortcuts are in your applications menu and on the desktop.");
+    // Only the menu is claimed: no desktop entry was written.
+    EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
     auto entries = listDir(join({fresh.path(), ".local", "share", "applications"}));
     ASSERT_TRUE(entries.ok());
     EXPECT_EQ(entries->size(), 2u);

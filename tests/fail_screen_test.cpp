@@ -2,6 +2,7 @@
 // place under a long reason, and the buttons.
 #include <gtest/gtest.h>
 
+#include "core/os.h"
 #include "support/screen.h"
 
 namespace {
@@ -162,6 +163,21 @@ TEST_F(FailScreen, HeadingAndButtons) {
 
   click(100, 530);
   EXPECT_EQ(a.scr, startScreen);
+}
+
+// Where the manifest has no setup command for this system another try can never work: "Try again"
+// is drawn off and takes no click (nor Return, which presses only enabled buttons).
+TEST_F(FailScreen, NoTryAgainWithoutASetupForThisSystem) {
+  a.m.Setup = {{windows ? "linux" : "windows", {"sh", "setup.sh"}}};
+  a.reason = a.m.noSetup();
+  a.logPath = "/some/log.txt";
+  screen();
+  EXPECT_EQ(textOp(f, "Try again")->c, dim);
+  ASSERT_EQ(a.nextHits.size(), 2u);  // Back and Open the log
+  for (const hit& h : a.nextHits) {
+    EXPECT_FALSE(h.r.has(700, 530));
+    EXPECT_FALSE(h.primary);
+  }
 }
 
 TEST_F(FailScreen, LongTailLinesAreShortened) {

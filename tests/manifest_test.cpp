@@ -36,6 +36,35 @@ TEST(Manifest, Embedded) {
 }
 
 // Invalid JSON and values of the wrong JSON type both stop start-up; unknown keys and nulls do not.
+// The manifests a newcomer reads first - the README's complete example and make run's sample -
+// load, and every field of the example is taken as documented: a documentation that drifted from
+// the parser would fail here.
+TEST(Manifest, DocumentedExamplesLoad) {
+  std::string readme = slurp(join({SOURCE_DIR, "README.md"}));
+  size_t from = readme.find("```json\n");
+  ASSERT_NE(from, std::string::npos) << "no JSON example in the README";
+  from += 8;
+  size_t to = readme.find("```", from);
+  ASSERT_NE(to, std::string::npos);
+  auto m = loadManifest(readme.substr(from, to - from));
+  ASSERT_TRUE(m.ok()) << m.error().message();
+  EXPECT_EQ(m->name(), "quillon-recomp");
+  EXPECT_EQ(m->Game.Files, (std::vector<std::string>{"FILE0001.EXE|file0001.exe", "DATA\\INTRO.PAK", "*.DAT"}));
+  EXPECT_EQ(m->Game.Steam, "Quillon");
+  EXPECT_EQ(m->Game.Registry, std::vector<std::string>{"HKLM\\SOFTWARE\\WOW6432Node\\Brenvik\\Quillon\\InstallPath"});
+  ASSERT_EQ(m->Sources.size(), 1u);
+  EXPECT_EQ(m->Sources[0].Dir, "tarnwick");
+  EXPECT_EQ(m->Play, "Quillon*");
+  EXPECT_TRUE(m->noSetup().empty()) << "the example builds on both systems";
+  EXPECT_EQ(perOS(m->Setup).back(), "{game}");
+  EXPECT_FALSE(perOS(m->Note).empty());
+
+  auto sample = loadManifest(slurp(join({SOURCE_DIR, "sample", "launcher.json"})));
+  ASSERT_TRUE(sample.ok()) << sample.error().message();
+  EXPECT_TRUE(sample->noSetup().empty()) << "make run's sample must build on every system";
+  EXPECT_FALSE(sample->Game.Steam.empty()) << "scripts/sample.py stages the game in a Steam library";
+}
+
 TEST(Manifest, Errors) {
   struct {
     const char* json;

@@ -5,6 +5,7 @@
 
 #include "config.h"
 #include "core/manifest.h"
+#include "core/os.h"
 #include "core/path.h"
 #include "support/screen.h"
 
@@ -131,6 +132,54 @@ TEST_F(StartScreen, FoundShowsWhereAndEnablesTheBuildButton) {
   ASSERT_EQ(a.nextHits.size(), 3u);
   const hit::Rect& r = a.nextHits.back().r;
   EXPECT_EQ((std::array<int64_t, 4>{r.minX, r.minY, r.maxX, r.maxY}), (std::array<int64_t, 4>{634, 478, 864, 532}));
+}
+
+// A manifest with no setup command for this system can never build here: the start screen says
+// so in the note's place, in the warning colour, and the build button stays off even with the
+// game found - a key's Return reaches nothing either. A "default" setup serves every system.
+TEST_F(StartScreen, NoSetupForThisSystemIsSaidBeforeAnything) {
+  const std::string none = std::string("This installer has no setup command for ") + (windows ? "Windows" : "Linux") + ".";
+  a.st.Game = gameDir();
+  a.found = "Chosen by you";
+  a.m.Note = {{"default", "The build takes a few minutes."}};
+  const std::string other = windows ? "linux" : "windows";
+  const struct {
+    const char* name;
+    std::map<std::string, std::vector<std::string>> setup;
+    bool builds;
+  } cases[] = {
+      {"another system's only", {{other, {"sh", "setup.sh"}}}, false},
+      {"this system's key, empty", {{osName, {}}, {"default", {"sh", "setup.sh"}}}, false},
+      {"none at all", {}, false},
+      {"the default", {{"default", {"sh", "setup.sh"}}}, true},
+      {"this system's", {{osName, {"sh", "setup.sh"}}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    a.m.Setup = c.setup;
+    screen();
+    const Op* said = textOp(f, none);
+    const Op* note = textOp(f, "The build takes a few minutes.");
+    if (c.builds) {
+      EXPECT_EQ(said, nullptr);
+      ASSERT_NE(note, nullptr);
+      EXPECT_EQ(note->c, dim);
+      ASSERT_EQ(a.nextHits.size(), 3u);
+      continue;
+    }
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(note, nullptr) << "the note stands beside the reason";
+    EXPECT_EQ(said->c, warn);
+    EXPECT_EQ(said->face, a.face(15, 0));
+    EXPECT_FLOAT_EQ(said->x, 36);
+    EXPECT_FLOAT_EQ(said->y, 376);
+    EXPECT_EQ(textOp(f, "Build my recomp")->c, dim);
+    ASSERT_EQ(a.nextHits.size(), 2u) << "the build button takes clicks";
+    Input in;
+    in.keys = {Key::Enter};
+    ASSERT_TRUE(a.Update(in));
+    EXPECT_EQ(a.scr, startScreen);
+  }
 }
 
 // The rest of the screen, the same in both states: the two cards, the build folder and its

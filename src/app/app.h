@@ -52,9 +52,12 @@ struct hit {
   Action show = nullptr;
 };
 
-// The notice of "Choose folder…" on a desktop without a folder dialog program.
+// The notices of "Choose folder…" and "Change…" on a desktop without a folder dialog program: a
+// folder dropped on the window can stand for the game, never for the build root.
 inline constexpr const char* noDialogNotice =
     "No folder dialog is installed (zenity or kdialog). Drop the folder on this window instead.";
+inline constexpr const char* noRootDialogNotice =
+    "No folder dialog is installed (zenity or kdialog). Install one to choose where to build.";
 
 // Result codes of a build besides the setup's own exit code.
 inline constexpr int buildFailed = -1;
@@ -70,10 +73,18 @@ struct BuildJob {
   std::vector<source> sources;    // the game repository at commit first, then the manifest's
   std::vector<std::string> cmd;   // the setup command, "{game}" filled in; empty when there is none
   std::string refused;            // why the setup must not run with these folders; "" when it may
+  std::string noSetup;            // why no build can run on this system (manifest::noSetup); "" when one can
+  std::string logName;            // the build log's file name in the logs folder
+  std::string logHead;            // the build log's first lines
   std::chrono::system_clock::time_point began;
   // Set when the build is stopped (or a newer one starts): a download or an unpacking under way
   // ends at once.
   std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+
+  // Every folder the build writes into: the build root first (the check that it can be written
+  // leaves a file there for a moment), then each source's folder (the build folder first), then
+  // the logs folder. What must never be the game folder or inside it.
+  std::vector<std::string> written() const;
 };
 
 class App : public Game {
@@ -105,10 +116,16 @@ class App : public Game {
   int64_t step = 0;                   // mu
   int64_t steps = 0;                  // mu
   std::string stepText;               // mu
+  // mu: the step the build is in as the step line names it, without a download's figures
+  // ("Getting the recomp's source: brenvik/tarnwick"): what the reason of a stop names.
+  std::string stepName;
+  // mu: the step each build was in when a newer one began, by build number, for the line its
+  // task still writes; taken by that task's finish.
+  std::map<uint64_t, std::string> stoppedIn;
   std::chrono::system_clock::time_point start;  // mu
   int64_t pid = 0;                              // mu
   std::string reason;                           // mu
-  std::string logPath;                          // UI
+  std::string logPath;                          // mu: written by the build task once it opens the log
   std::string newTag;                           // mu
   std::string newURL;                           // written under mu
   std::vector<Action> later;                    // mu
@@ -188,6 +205,11 @@ class App : public Game {
   void out(std::string_view s, File* log, uint64_t g = 0);
   // Sets stepText (and nothing else: no line, no log) unless build g is no longer the current one.
   void setStep(const std::string& text, uint64_t g);
+  // Sets stepName, as setStep sets stepText.
+  void setStepName(const std::string& name, uint64_t g);
+  // Opens build job's log in the logs folder (made as needed) and writes its first lines; sets
+  // logPath. No log (null) when it cannot be opened: the build goes on without one. On the task.
+  std::unique_ptr<File> openBuildLog(const BuildJob& job);
   // The update-check task's body: asks the code host and stores newTag and newURL.
   void checkUpdate();
   // Starts the update-check task on a thread of its own; the App must outlive it. The task waits
@@ -197,7 +219,10 @@ class App : public Game {
 
   // ---- folders, launchers, shortcuts ----
   // The folder dialog; none (when set) runs on the UI thread when no dialog program is installed.
-  void pickFolder(const std::string& title, std::function<void(std::string)> then, Action none = nullptr);
+  // refuse (when set) runs on the dialog's own task with the chosen folder, where it may read the
+  // file system: a text it returns becomes the notice (msg) instead of then running.
+  void pickFolder(const std::string& title, std::function<void(std::string)> then, Action none = nullptr,
+                  std::function<std::string(const std::string&)> refuse = nullptr);
   void chooseGame();
   void chooseRoot();
   // What choosing folder p in "Choose folder…" does: the game when isGame holds ("Chosen by

@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "app/buildlog.h"
 #include "app/feed.h"
+#include "app/reason.h"
 #include "app/rootcheck.h"
 #include "core/elapsed.h"
 #include "config.h"
@@ -61,6 +62,13 @@ Result<File> openLog(const std::string& folder, const std::string& name, std::st
 
 }  // namespace
 
+std::vector<std::string> BuildJob::written() const {
+  std::vector<std::string> out{root};
+  for (const source& s : sources) out.push_back(join({root, s.Dir}));
+  out.push_back(join({root, "logs"}));
+  return out;
+}
+
 std::string logName(const std::string& name, const std::tm& tm) {
   return strf("%s-%04d%02d%02d-%02d%02d%02d.log", name.c_str(), tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
               tm.tm_hour, tm.tm_min, tm.tm_sec);
@@ -88,9 +96,20 @@ void App::build() {
       job.refused = percentReason;
     a = replaceAll(a, "{game}", job.game);
   }
+  job.noSetup = m.noSetup();
   job.began = now;
   {
+    std::tm tm{};
+    long off = 0;
+    localTime(int64_t(std::chrono::system_clock::to_time_t(now)), &tm, &off);
+    job.logName = logName(m.name(), tm);
+  }
+  job.logHead = strf("recomp installer: %s at %s, %s/%s\ngame: %s\nbuilding in: %s\n", m.Repo.c_str(), commit, osName,
+                     archName, job.game.c_str(), job.dir.c_str());
+  {
     std::lock_guard<std::mutex> lock(mu);
+    // The step a build still winding down was in, for the line its task writes at its end.
+    if (live.count(gen)) stoppedIn[gen] = stepName;
     job.g = ++gen;
     // An older build still winding down is stale from here on: whatever it still downloads or
     // unpacks ends at once.
@@ -104,34 +123,42 @@ void App::build() {
     step = 0;
     steps = 0;
     stepText = startText;
+    stepName = startText;
     reason.clear();
     start = now;
+    logPath.clear();
   }
   wound.notify_all();  // an older task waiting for its turn learns that it is stale
 
-  std::unique_ptr<File> log;
-  logPath.clear();
-  // A build root in the game folder is refused by the build task; its logs folder would already
-  // change the game folder, so that build has no log.
-  if (!insideFolder(job.game, job.root)) {
-    std::string logs = join({job.root, "logs"});
-    (void)makeDirs(logs, 0755);
-    std::tm tm{};
-    long off = 0;
-    localTime(int64_t(std::chrono::system_clock::to_time_t(now)), &tm, &off);
-    auto f = openLog(logs, logName(m.name(), tm), &logPath);
-    if (f.ok()) {
-      log = std::make_unique<File>(std::move(*f));
-      (void)log->write(strf("recomp installer: %s at %s, %s/%s\ngame: %s\nbuilding in: %s\n", m.Repo.c_str(), commit,
-                            osName, archName, job.game.c_str(), job.dir.c_str()));
-    }
-  }
-
-  std::thread([this, job = std::move(job), log = std::move(log)] {
+  std::thread([this, job = std::move(job)] {
     ThreadGuard tg;
-    int64_t code = runBuild(job, log.get());
+    std::unique_ptr<File> log;
+    int64_t code = buildFailed;
+    // Before anything is made: a build that would write into the game folder has no log either,
+    // since its logs folder may be in the game folder too. Links are resolved here, on the task.
+    if (std::string why = gameRefusal(job.written(), job.game); !why.empty()) {
+      setReason(why, job.g);
+    } else {
+      log = openBuildLog(job);
+      code = runBuild(job, log.get());
+    }
     finish(code, log.get(), job);
   }).detach();
+}
+
+std::unique_ptr<File> App::openBuildLog(const BuildJob& job) {
+  std::string logs = join({job.root, "logs"});
+  (void)makeDirs(logs, 0755);
+  std::string path;
+  auto f = openLog(logs, job.logName, &path);
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    if (job.g == gen) logPath = path;  // kept even without a file: the fail screen's button is off then
+  }
+  if (!f.ok()) return nullptr;
+  auto log = std::make_unique<File>(std::move(*f));
+  (void)log->write(job.logHead);
+  return log;
 }
 
 bool App::stopped(uint64_t g) {
@@ -144,16 +171,21 @@ bool App::awaitTurn(std::unique_lock<std::mutex>& lock, uint64_t g) {
   auto over = [&] { return g != gen || scr != workScreen; };
   if (mine()) return true;
   if (over()) return false;
-  stepText = windDownText;
+  stepText = stepName = windDownText;
   wound.wait(lock, [&] { return mine() || over(); });
   if (over()) return false;
-  stepText = startText;
+  stepText = stepName = startText;
   return true;
 }
 
 void App::setStep(const std::string& text, uint64_t g) {
   std::lock_guard<std::mutex> lock(mu);
   if (g == gen) stepText = text;
+}
+
+void App::setStepName(const std::string& name, uint64_t g) {
+  std::lock_guard<std::mutex> lock(mu);
+  if (g == gen) stepName = name;
 }
 
 void App::setReason(const std::string& text, uint64_t g) {
@@ -163,6 +195,12 @@ void App::setReason(const std::string& text, uint64_t g) {
 
 int64_t App::runBuild(const BuildJob& job, File* log) {
   const uint64_t g = job.g;
+  // Known from the manifest alone: nothing is waited for or downloaded for a build that can
+  // never run here.
+  if (!job.noSetup.empty()) {
+    setReason(job.noSetup, g);
+    return buildFailed;
+  }
   // A stopped build's task may still be ending (an unpacking held up by a slow disk, a setup's
   // last output): it must be done with the folders before this one touches them.
   {
@@ -193,23 +231,23 @@ int64_t App::runBuild(const BuildJob& job, File* log) {
     if (stopped(g)) return buildStopped;
     out(strf("Downloading %s (%s)\n", s.Repo.c_str(), s.Ref.c_str()), log, g);
     Feed feed(*this, g, startText, s.Repo);
-    Error e = fetch(s.Repo, s.Ref, join({job.root, s.Dir}), job.stop.get(), &feed);
+    setStepName(std::string(startText) + ": " + s.Repo, g);
+    FetchFault fault;
+    Error e = fetch(s.Repo, s.Ref, join({job.root, s.Dir}), job.stop.get(), &feed, &fault);
     // The source's figures end with it: the next source, or the setup until its first progress
     // line, starts from the plain text again.
     setStep(startText, g);
     if (e) {
-      if (stopped(g)) return buildStopped;  // the stop's own error is no failure of the build
+      // The stop's own error is no failure of the build; its reason names this download.
+      if (stopped(g)) return buildStopped;
       out(e.message() + "\n", log, g);
-      setReason("Could not download " + s.Repo + ". Check the internet connection and try again.", g);
+      setReason(downloadReason(s, fault), g);
       return buildFailed;
     }
+    setStepName(startText, g);
   }
 
   const std::vector<std::string>& cmd = job.cmd;
-  if (cmd.empty()) {
-    setReason(strf("This installer has no setup command for %s.", osName), g);
-    return buildFailed;
-  }
   if (stopped(g)) return buildStopped;
 
   std::string echo = "\n> ";
@@ -283,15 +321,19 @@ void App::finish(int64_t code, File* log, const BuildJob& job) {
     }
     if (reason.empty() && code != 0) reason = strf("The setup ended with exit code %lld.", static_cast<long long>(code));
     if (!reason.empty()) reason = upperFirst(reason);
+    // A stop is the user's: its reason is where the build was, not a code the setup never gave.
+    if (code == buildStopped) reason = stoppedReason(stepName);
     why = reason;
   } else {
     // Stale: the lines and reason belong to the new build; this one was stopped.
     code = buildStopped;
-    why = strf("The setup ended with exit code %lld.", static_cast<long long>(code));
+    why = stoppedReason(stoppedIn[g]);
   }
+  stoppedIn.erase(g);
 
   auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - job.began);
   if (log) {
+    if (code == buildStopped) (void)log->write("\n" + why + "\n");
     (void)log->write(strf("\n== exit code %lld after %s\n", static_cast<long long>(code), elapsed(took.count()).c_str()));
     note("setup exit %lld: %s (its output: %s)", static_cast<long long>(code), why.c_str(), log->path().c_str());
     (void)log->close();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/rootcheck.h"
 #include "core/os.h"
 #include "core/path.h"
 #include "platform/crash.h"
@@ -58,30 +59,35 @@ std::string pickedFolderFor(bool win, std::string_view out) {
   return driveRootFor(win, out);
 }
 
-void pickRun(App& a, const term::Cmd& c, const std::function<void(std::string)>& then) {
+void pickRun(App& a, const term::Cmd& c, const std::function<void(std::string)>& then, const Refusal& refuse) {
   auto r = c.output();
   if (!r.ok() || r->status != 0) return;
   std::string p = pickedFolder(r->out);
   if (p.empty()) return;
+  if (std::string no = refuse ? refuse(p) : ""; !no.empty()) {
+    a.queue([&a, no] { a.msg = no; });
+    return;
+  }
   a.queue([then, p] { then(p); });
 }
 
 void pickRun(App& a, const std::vector<term::Cmd>& dialogs, const std::function<void(std::string)>& then,
-             const Action& none) {
+             const Action& none, const Refusal& refuse) {
   for (const term::Cmd& c : dialogs) {
     // The first dialog program on the search path is the one; its cancel is final.
     if (!term::lookPath(c.name).ok()) continue;
-    pickRun(a, c, then);
+    pickRun(a, c, then, refuse);
     return;
   }
   if (none) a.queue(none);
 }
 
-void App::pickFolder(const std::string& title, std::function<void(std::string)> then, Action none) {
+void App::pickFolder(const std::string& title, std::function<void(std::string)> then, Action none, Refusal refuse) {
   std::vector<term::Cmd> dialogs = pickCommandsFor(windows, title);
-  std::thread([this, dialogs = std::move(dialogs), then = std::move(then), none = std::move(none)] {
+  std::thread([this, dialogs = std::move(dialogs), then = std::move(then), none = std::move(none),
+               refuse = std::move(refuse)] {
     ThreadGuard tg;
-    pickRun(*this, dialogs, then, none);
+    pickRun(*this, dialogs, then, none, refuse);
   }).detach();
 }
 
@@ -116,8 +122,23 @@ void App::chooseGame() {
 }
 
 void App::chooseRoot() {
-  pickFolder("Where to build it", [this](std::string p) {
-    st.Root = p;
-    findLaunchers();
-  });
+  // A root in the game folder would have the build change the game: refused when chosen, with
+  // links resolved on the dialog's task (the game folder as it was when the dialog opened), and
+  // again as written on the UI thread, should the game folder have changed meanwhile.
+  std::string game = st.Game;
+  Action none;
+  if (!windows) none = [this] { msg = noRootDialogNotice; };
+  pickFolder(
+      "Where to build it",
+      [this](std::string p) {
+        if (!st.Game.empty() && insideFolder(st.Game, p)) {
+          msg = insideGameNotice;
+          return;
+        }
+        st.Root = p;
+        if (msg == insideGameNotice) msg.clear();  // the refusal no longer stands
+        findLaunchers();
+      },
+      std::move(none),
+      [game](const std::string& p) -> std::string { return !game.empty() && insideResolved(game, p) ? insideGameNotice : ""; });
 }

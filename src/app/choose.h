@@ -23,10 +23,14 @@ std::vector<term::Cmd> pickCommandsFor(bool win, const std::string& title);
 // "" when the user chose nothing. pickedFolder takes this system's rules.
 std::string pickedFolderFor(bool win, std::string_view out);
 std::string pickedFolder(std::string_view out);
-// The dialog task: runs c to its end and, when a folder was chosen, queues then with it on a.
+// What a chosen folder may be refused for, asked on the dialog's task: the notice, or "".
+using Refusal = std::function<std::string(const std::string&)>;
+// The dialog task: runs c to its end and, when a folder was chosen, queues then with it on a -
+// unless refuse (when set) refuses the folder: then an action that shows its notice (msg).
 // Nothing at all happens when the dialog cannot start, fails or is cancelled.
-void pickRun(App& a, const term::Cmd& c, const std::function<void(std::string)>& then);
+void pickRun(App& a, const term::Cmd& c, const std::function<void(std::string)>& then,
+             const Refusal& refuse = nullptr);
 // The dialog task over several dialogs: runs the first whose program is on the search path as
 // above; when none is, queues none (when set) on a.
 void pickRun(App& a, const std::vector<term::Cmd>& dialogs, const std::function<void(std::string)>& then,
-             const std::function<void()>& none);
+             const std::function<void()>& none, const Refusal& refuse = nullptr);

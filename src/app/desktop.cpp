@@ -117,5 +117,7 @@ void App::desktop() {
       }
     }
   }
-  msg = "The shortcuts are in your applications menu and on the desktop.";
+  // Only what was written is claimed: without a desktop folder there are no desktop entries.
+  msg = folders.size() > 1 ? "The shortcuts are in your applications menu and on the desktop."
+                           : "The shortcuts are in your applications menu.";
 }

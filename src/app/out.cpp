@@ -181,6 +181,7 @@ void App::out(std::string_view s, File* log, uint64_t g) {
           step = p->step;
           steps = p->steps;
           stepText.assign(p->text);
+          stepName = stepText;
         }
         // A line that was cut keeps the room it grew into; a finished one needs only its text.
         if (open->capacity() > 2 * open->size() + 64) open->shrink_to_fit();

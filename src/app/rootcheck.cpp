@@ -1,4 +1,5 @@
-// The build root's checks: inside the game folder, writable, room on its volume.
+// The build's folder checks: nothing written into the game folder, a writable root, room on its
+// volume.
 #include "app/rootcheck.h"
 
 #include "core/lower.h"
@@ -9,8 +10,9 @@
 
 namespace {
 
-constexpr const char* insideReason =
-    "The build folder is inside the game folder, which is never changed. Choose another one with \"Change\xe2\x80\xa6\".";
+constexpr const char* writeReason =
+    "The build would write into the game folder (%s), which is never changed. Choose another one with "
+    "\"Change\xe2\x80\xa6\".";
 constexpr const char* unwritableReason =
     "The build folder %s cannot be written: %s. Choose another one with \"Change\xe2\x80\xa6\".";
 constexpr const char* spaceReason =
@@ -44,8 +46,21 @@ bool insideFolder(const std::string& folder, const std::string& p) {
   return insideFor(windows, absolute(driveRoot(folder)), absolute(driveRoot(p)));
 }
 
+bool insideResolved(const std::string& folder, const std::string& p) {
+  return insideFolder(folder, p) || insideFor(windows, resolved(folder), resolved(p));
+}
+
+std::string gameRefusal(const std::vector<std::string>& written, const std::string& game) {
+  if (written.empty()) return "";
+  if (insideFolder(game, written.front())) return insideGameNotice;
+  std::string g = resolved(game);
+  for (const std::string& f : written)
+    if (insideFor(windows, g, resolved(f))) return strf(writeReason, f.c_str());
+  return "";
+}
+
 std::string rootRefusal(const std::string& root, const std::string& dir, const std::string& game) {
-  if (insideFolder(game, root)) return insideReason;
+  if (insideFolder(game, root)) return insideGameNotice;
   if (Error e = probeWritable(root)) return strf(unwritableReason, root.c_str(), e.message().c_str());
   auto v = volumeOf(root);
   if (v.ok() && v->free < buildNeeds) {

@@ -6,6 +6,7 @@
 
 #include "core/os.h"
 #include "core/path.h"
+#include "core/unicode.h"
 #include "core/utf8.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
@@ -134,6 +135,11 @@ Result<manifest> loadManifest(std::string_view bytes) {
   });
   if (!ok) return Error(r.err);
   return m;
+}
+
+std::string manifest::noSetup() const {
+  if (!perOS(Setup).empty()) return "";
+  return "This installer has no setup command for " + upperFirst(osName) + ".";
 }
 
 std::string perOS(const std::map<std::string, std::string>& m) {

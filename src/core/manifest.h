@@ -36,6 +36,10 @@ struct manifest {
 
   // The last element of Repo: names the build folder, the state file and the build logs.
   std::string name() const;
+  // Why no build can run on this system: "This installer has no setup command for Linux." (the
+  // system's name capitalised) when Setup has no command for it; "" when it has one. Pure: known
+  // before anything is downloaded.
+  std::string noSetup() const;
 
   // Game detection (detect.cpp).
   bool isGame(const std::string& dir) const;

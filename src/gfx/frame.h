@@ -61,3 +61,6 @@ class Frame {
 
 // Paints the frame's operations onto the canvas, resizing it to the frame's size first.
 void rasterize(const Frame& f, Canvas& dst);
+// Paints the frame's operations onto the canvas as it is, whatever its size: what lies beyond the
+// canvas is clipped at its right and bottom, never scaled, and a fill covers the whole canvas.
+void paintOnto(const Frame& f, Canvas& dst);

@@ -23,6 +23,10 @@
 
 void rasterize(const Frame& f, Canvas& dst) {
   dst.resize(f.width(), f.height());
+  paintOnto(f, dst);
+}
+
+void paintOnto(const Frame& f, Canvas& dst) {
   for (const Op& op : f.ops) {
     switch (op.kind) {
       case Op::Fill: dst.fill(op.c); break;

@@ -7,6 +7,7 @@
 // more than the whole start.
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -35,6 +36,21 @@ struct SdlVideo {
 
 Error sdlErr(const char* what) { return Error(strf("%s: %s", what, SDL_GetError())); }
 
+// SDL falls back to a video driver that shows nothing (offscreen, dummy) when no display can be
+// reached: the installer would then run unseen, with no word, until killed. That is a failure,
+// unless SDL_VIDEODRIVER asked for such a driver on purpose. The error names the display problem.
+Error noDisplay() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return {};
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return {};
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  if ((!x || !*x) && (!wl || !*wl))
+    return Error("opening the display: there is no display to show the window on (DISPLAY is not set)");
+  return Error(strf("opening the display: the display %s could not be reached", x && *x ? x : wl));
+}
+
 // The byte order of the surface's pixels when the canvas can draw into them as they are.
 bool orderOf(const SDL_Surface* s, Canvas::Order* order) {
   if (!s->format || s->format->BytesPerPixel != 4) return false;
@@ -58,6 +74,7 @@ Error runWindow(Game& game, const WindowOptions& ws) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SdlVideo video;
   if (!video.ok) return sdlErr("opening the display");
+  if (Error e = noDisplay()) return e;
   // Dropped files; set before the window is made, which then announces that it takes drops.
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   WindowPtr win(SDL_CreateWindow(ws.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ws.w, ws.h,
@@ -89,43 +106,36 @@ Error runWindow(Game& game, const WindowOptions& ws) {
   bool lent = false;  // the canvas draws into the surface's pixels
 
   // Draws frame f into the window's surface and shows it: straight into the surface's pixels
-  // when it can, else onto the canvas and converted.
+  // when it can, else onto a canvas of ours and converted. The surface has whatever size the
+  // window has now - the system or the user may have made it smaller or larger than the frame -
+  // so the frame is painted at the surface's own size: clipped at the right and bottom, never
+  // scaled, and the frame's background fill covers what lies beyond it.
   auto paint = [&](const Frame& f) -> Error {
     SDL_Surface* dst = SDL_GetWindowSurface(win.get());
     if (!dst) return sdlErr("reaching the window's image");
+    if (dst->w <= 0 || dst->h <= 0) return {};  // a window with no inside: nothing to show
+    if (SDL_MUSTLOCK(dst) && SDL_LockSurface(dst) != 0) return sdlErr("reaching the window's image");
     Canvas::Order order;
-    if (dst->w >= f.width() && dst->h >= f.height() && orderOf(dst, &order)) {
-      if (SDL_MUSTLOCK(dst) && SDL_LockSurface(dst) != 0) return sdlErr("reaching the window's image");
+    if (orderOf(dst, &order)) {
       bool fresh = dst != drawn || dst->pixels != drawnPixels;
-      canvas.lend(static_cast<uint8_t*>(dst->pixels), f.width(), f.height(), dst->pitch, order);
+      canvas.lend(static_cast<uint8_t*>(dst->pixels), dst->w, dst->h, dst->pitch, order);
       lent = true;
       // A new surface holds nothing of ours yet: a frame that does not cover it starts from the
       // transparent black of a new canvas, as it would on a canvas of our own.
       if (fresh && !coversAll(f)) canvas.fill(Color{});
-      rasterize(f, canvas);
-      if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
+      paintOnto(f, canvas);
       drawn = dst;
       drawnPixels = dst->pixels;
-      SDL_UpdateWindowSurface(win.get());
-      return {};
+    } else {
+      drawn = nullptr;
+      if (lent) canvas = Canvas();  // pixels of our own again
+      lent = false;
+      canvas.resize(dst->w, dst->h);
+      paintOnto(f, canvas);
+      (void)SDL_ConvertPixels(canvas.width(), canvas.height(), SDL_PIXELFORMAT_ABGR8888, canvas.pixels(),
+                              canvas.stride(), dst->format->format, dst->pixels, dst->pitch);
     }
-    drawn = nullptr;
-    if (lent) canvas = Canvas();  // pixels of our own again
-    lent = false;
-    rasterize(f, canvas);
-    if (canvas.width() == 0) return {};
-    SDL_Rect r{0, 0, canvas.width(), canvas.height()};
-    if (SDL_ConvertPixels(canvas.width(), canvas.height(), SDL_PIXELFORMAT_ABGR8888, canvas.pixels(),
-                          canvas.width() * 4, dst->format->format, dst->pixels, dst->pitch) != 0) {
-      // A surface smaller than the canvas (a window the system shrank): show what fits.
-      SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(canvas.pixels()), canvas.width(),
-                                                            canvas.height(), 32, canvas.width() * 4,
-                                                            SDL_PIXELFORMAT_ABGR8888);
-      if (src) {
-        SDL_BlitSurface(src, &r, dst, nullptr);
-        SDL_FreeSurface(src);
-      }
-    }
+    if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
     SDL_UpdateWindowSurface(win.get());
     return {};
   };
@@ -143,7 +153,10 @@ Error runWindow(Game& game, const WindowOptions& ws) {
         case SDL_QUIT: in.close = true; break;
         case SDL_WINDOWEVENT:
           if (ev.window.event == SDL_WINDOWEVENT_CLOSE) in.close = true;
-          if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) exposed = true;
+          // A new size gives the window a new surface, which must be painted even when the
+          // frame is the same.
+          if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            exposed = true;
           break;
         case SDL_MOUSEMOTION:
           cx = int(ev.motion.x * scale);

@@ -41,6 +41,9 @@ struct Win {
   bool haveFrame = false;
   std::vector<uint8_t> bgra;  // the pixels the canvas draws into, in the byte order of DIBs
   int bw = 0, bh = 0;
+  // The frame's background (its first, opaque fill; black without one): what the window shows
+  // where its inside reaches beyond the frame.
+  COLORREF back = RGB(0, 0, 0);
   // The schedule, in performance-counter units: a tick is due once the counter reaches next.
   int64_t period = 0, next = 0;
   bool ticking = false;  // inside a tick (an action that pumps messages must not start another)
@@ -51,6 +54,22 @@ struct Win {
   void tick();
   void present();
   void endModal();
+};
+
+// Owns a GDI brush.
+class Brush {
+ public:
+  explicit Brush(HBRUSH h) : h_(h) {}
+  Brush(const Brush&) = delete;
+  Brush& operator=(const Brush&) = delete;
+  ~Brush() {
+    if (h_) DeleteObject(h_);
+  }
+  HBRUSH get() const { return h_; }
+  explicit operator bool() const { return h_ != nullptr; }
+
+ private:
+  HBRUSH h_;
 };
 
 Win* self(HWND h) { return reinterpret_cast<Win*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
@@ -110,6 +129,9 @@ void Win::present() {
     canvas.lend(bgra.data(), w, h, w * 4, Canvas::Order::BGRA);
   }
   rasterize(cur, canvas);
+  back = !cur.ops.empty() && cur.ops[0].kind == Op::Fill && cur.ops[0].c.a == 255
+             ? RGB(cur.ops[0].c.r, cur.ops[0].c.g, cur.ops[0].c.b)
+             : RGB(0, 0, 0);
   InvalidateRect(hwnd, nullptr, FALSE);
   UpdateWindow(hwnd);
   std::swap(last, cur);
@@ -240,6 +262,17 @@ LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         bi.bmiHeader.biCompression = BI_RGB;
         SetDIBitsToDevice(dc, 0, 0, DWORD(w->bw), DWORD(w->bh), 0, 0, 0, UINT(w->bh), w->bgra.data(), &bi,
                           DIB_RGB_COLORS);
+      }
+      if (w) {
+        // An inside larger than the frame (the window made larger than its design, or the frame
+        // not drawn yet): the rest in the background colour. The frame itself is clipped at the
+        // right and bottom by the device context, never scaled.
+        RECT in{};
+        GetClientRect(h, &in);
+        Brush b(CreateSolidBrush(w->back));
+        RECT right{w->bw, 0, in.right, in.bottom}, below{0, w->bh, std::min<LONG>(w->bw, in.right), in.bottom};
+        if (b && right.left < right.right && right.top < right.bottom) FillRect(dc, &right, b.get());
+        if (b && below.left < below.right && below.top < below.bottom) FillRect(dc, &below, b.get());
       }
       EndPaint(h, &ps);
       return 0;

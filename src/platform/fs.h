@@ -90,6 +90,11 @@ Error removeFile(const std::string& p);
 Error setMode(const std::string& p, int mode);
 // The absolute form of a path (made from the current folder), cleaned.
 std::string absolute(const std::string& p);
+// The absolute, clean form of p with every link in it resolved (symbolic links; on Windows
+// junctions too): where a write into p lands. The part of p that does not exist yet is kept as
+// written after the resolved part that does; a part that cannot be read is kept as written too.
+// Reads the file system: never on the UI thread.
+std::string resolved(const std::string& p);
 
 // Proves that files can be made in folder p: makes it with its parents (0755), then creates a file
 // of a unique name there (".recomp-probe-*.tmp") and removes it at once. The error's text is the

@@ -17,8 +17,10 @@
 #include "core/path.h"
 #include "platform/unix.h"
 
+// "op path: words", wrapping the system's own words alone, so that a caller can name them
+// without the operation and path ("No space left on device").
 static Error sysErr(const char* op, const std::string& p, int err = errno) {
-  return Error(strf("%s %s: %s", op, p.c_str(), std::strerror(err)));
+  return Error::wrap(strf("%s %s: ", op, p.c_str()), Error(std::strerror(err)));
 }
 
 File::File(File&& o) noexcept : path_(std::move(o.path_)), h_(o.h_) { o.h_ = -1; }
@@ -258,6 +260,23 @@ std::string absolute(const std::string& p) {
   char buf[4096];
   if (!::getcwd(buf, sizeof buf)) return clean(p);
   return join({buf, p});
+}
+
+std::string resolved(const std::string& p) {
+  std::string a = absolute(p);
+  // The longest leading part that resolves; the rest, not there yet, follows it as written.
+  std::string rest;
+  for (std::string head = a;;) {
+    if (char* r = ::realpath(head.c_str(), nullptr)) {
+      std::string out = r;
+      std::free(r);
+      return rest.empty() ? out : join({out, rest});
+    }
+    std::string up = dir(head);
+    if (up == head) return a;
+    rest = rest.empty() ? base(head) : join({base(head), rest});
+    head = up;
+  }
 }
 
 Error probeWritable(const std::string& p) {

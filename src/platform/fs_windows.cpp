@@ -300,6 +300,39 @@ static std::string plainPath(std::wstring w) {
   return fromWide(w);
 }
 
+// The final path of an existing file or folder, links and junctions followed, in the plain form
+// ("C:\...", "\\host\share\..."); "" when it cannot be opened or asked.
+static std::string finalPath(const std::string& p) {
+  // No access asked for: a folder the user cannot read still tells where it is.
+  Handle h(CreateFileW(longPath(p).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h) return "";
+  std::wstring w(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetFinalPathNameByHandleW(h.get(), w.data(), DWORD(w.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return "";
+    if (n < w.size()) {
+      w.resize(n);
+      break;
+    }
+    w.resize(n + 1);
+  }
+  return clean(plainPath(w));
+}
+
+std::string resolved(const std::string& p) {
+  std::string a = absolute(driveRoot(p));
+  // The longest leading part that resolves; the rest, not there yet, follows it as written.
+  std::string rest;
+  for (std::string head = a;;) {
+    if (std::string f = finalPath(head); !f.empty()) return rest.empty() ? f : join({f, rest});
+    std::string up = dir(head);
+    if (up == head) return a;
+    rest = rest.empty() ? base(head) : join({base(head), rest});
+    head = up;
+  }
+}
+
 Result<Volume> systemVolume(const std::string& p) {
   std::wstring w = longPath(p);
   // The volume's path is never longer than the path it holds (plus a closing backslash).

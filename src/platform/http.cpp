@@ -155,6 +155,9 @@ Result<Response> httpGet(const std::string& first, const HttpOptions& o) {
     r.statusText = phrase.empty() ? std::to_string(conn->status) : std::to_string(conn->status) + " " + phrase;
     r.length = conn->length;
     r.url = url;
+    r.retryAfter = conn->retryAfter;
+    r.rateReset = conn->rateReset;
+    r.date = conn->date;
     r.c_ = std::move(conn);
     r.deadline_ = t.deadline;
     r.timeout_ = t.timeout;

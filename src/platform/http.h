@@ -60,6 +60,9 @@ class Response {
   std::string statusText;  // code and reason phrase, "404 Not Found"
   int64_t length = -1;     // the announced body length; -1 when not announced
   std::string url;         // the address that gave this answer, after redirects
+  // The values of Retry-After, X-RateLimit-Reset and Date ("" when absent): when a host that
+  // refuses requests for now takes them again (core/retry.h).
+  std::string retryAfter, rateReset, date;
 
   // Reads up to n bytes of the body; 0 at its end. A body that ends before its announced length,
   // a broken connection, a stall, the overall time-out or a stop is an error; the time-out and
@@ -82,6 +85,11 @@ class Response {
 // body is then read from the Response). A failure to get an answer at all is an error whose text
 // begins "GET <url>: ".
 Result<Response> httpGet(const std::string& url, const HttpOptions& o = {});
+
+// Why this system cannot make requests at all - its HTTP library is missing or unusable - in
+// words for a player ("the HTTP client library libcurl is not installed"); "" when it can. On
+// systems that load the library at the first request, this loads it.
+std::string httpUnavailable();
 
 // "recomp-installer/v0.1.0": the code host's interface refuses requests without a User-Agent.
 std::string userAgent();

@@ -45,6 +45,9 @@ class HttpConn {
   int status = 0;
   std::string reason;    // the server's reason phrase; may be empty (HTTP/2)
   std::string location;  // the Location header, "" when absent
+  // The headers that say when a refusing host takes requests again, and the answer's own time;
+  // "" when absent.
+  std::string retryAfter, rateReset, date;
   int64_t length = -1;   // Content-Length; -1 when absent
   std::string url;
   // Up to n bytes of the body; 0 at its end.

@@ -161,6 +161,9 @@ size_t CurlConn::onHeader(char* p, size_t size, size_t n, void* self) {
     c->status = 0;
     c->reason.clear();
     c->location.clear();
+    c->retryAfter.clear();
+    c->rateReset.clear();
+    c->date.clear();
     size_t sp = line.find(' ');
     if (sp != std::string::npos) {
       c->status = std::atoi(line.c_str() + sp + 1);
@@ -177,6 +180,9 @@ size_t CurlConn::onHeader(char* p, size_t size, size_t n, void* self) {
       size_t v = colon + 1;
       while (v < line.size() && (line[v] == ' ' || line[v] == '\t')) v++;
       if (name == "location") c->location = line.substr(v);
+      else if (name == "retry-after") c->retryAfter = line.substr(v);
+      else if (name == "x-ratelimit-reset") c->rateReset = line.substr(v);
+      else if (name == "date") c->date = line.substr(v);
     }
   }
   return len;
@@ -273,6 +279,13 @@ Result<size_t> CurlConn::read(void* buf, size_t n) {
 }
 
 }  // namespace
+
+std::string httpUnavailable() {
+  const CurlLib& lib = curlLib();
+  if (lib.ok) return "";
+  // The names tried and the loader's words stay in the request's own error.
+  return lib.why.substr(0, lib.why.find(" ("));
+}
 
 Result<std::unique_ptr<HttpConn>> openConn(const Url& u, const std::string& url, const HttpTiming& t) {
   if (const CurlLib& lib = curlLib(); !lib.ok) return httpErr(url, lib.why);

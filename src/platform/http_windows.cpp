@@ -138,7 +138,8 @@ class WinConn : public HttpConn {
     if (code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT) return t_.expired(url);
     return httpErr(url, netText(code));
   }
-  std::wstring header(DWORD what) const;
+  // A header's value: by its number (WINHTTP_QUERY_*), or by its name with WINHTTP_QUERY_CUSTOM.
+  std::wstring header(DWORD what, const wchar_t* name = WINHTTP_HEADER_NAME_BY_INDEX) const;
 
   HttpTiming t_;
   Net session_, conn_, req_;
@@ -175,14 +176,12 @@ DWORD WinConn::call(F f) {
   return p_->error;
 }
 
-std::wstring WinConn::header(DWORD what) const {
+std::wstring WinConn::header(DWORD what, const wchar_t* name) const {
   DWORD size = 0;
-  WinHttpQueryHeaders(req_.get(), what, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
-                      WINHTTP_NO_HEADER_INDEX);
+  WinHttpQueryHeaders(req_.get(), what, name, WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return L"";
   std::wstring w(size / sizeof(wchar_t) + 1, L'\0');
-  if (!WinHttpQueryHeaders(req_.get(), what, WINHTTP_HEADER_NAME_BY_INDEX, w.data(), &size, WINHTTP_NO_HEADER_INDEX))
-    return L"";
+  if (!WinHttpQueryHeaders(req_.get(), what, name, w.data(), &size, WINHTTP_NO_HEADER_INDEX)) return L"";
   w.resize(size / sizeof(wchar_t));
   return w;
 }
@@ -247,6 +246,9 @@ Error WinConn::start(const Url& u, const std::string& url) {
   status = int(code);
   reason = fromWide(header(WINHTTP_QUERY_STATUS_TEXT));
   location = fromWide(header(WINHTTP_QUERY_LOCATION));
+  retryAfter = fromWide(header(WINHTTP_QUERY_RETRY_AFTER));
+  rateReset = fromWide(header(WINHTTP_QUERY_CUSTOM, L"X-RateLimit-Reset"));
+  date = fromWide(header(WINHTTP_QUERY_DATE));
   std::wstring cl = header(WINHTTP_QUERY_CONTENT_LENGTH);
   if (!cl.empty()) {
     int64_t v = 0;
@@ -294,6 +296,8 @@ Result<size_t> WinConn::read(void* buf, size_t n) {
 }
 
 }  // namespace
+
+std::string httpUnavailable() { return ""; }  // WinHTTP is part of every Windows
 
 Result<std::unique_ptr<HttpConn>> openConn(const Url& u, const std::string& url, const HttpTiming& t) {
   auto c = std::make_unique<WinConn>(t);

@@ -14,7 +14,7 @@ std::string fromWide(const std::wstring& w);
 std::string fromWide(const wchar_t* w, size_t n);
 // The system's message for an error code, without the trailing line break.
 std::string sysText(DWORD code);
-// "op path: message" for GetLastError() (or code).
+// "op path: message" for GetLastError() (or code), wrapping the message alone as its cause.
 Error winErr(const char* op, const std::string& path, DWORD code = GetLastError());
 // A path in the \\?\ form when it is absolute, so that file calls are not limited to MAX_PATH.
 std::wstring longPath(const std::string& p);

@@ -34,8 +34,10 @@ std::string sysText(DWORD code) {
 }
 
 Error winErr(const char* op, const std::string& path, DWORD code) {
-  if (path.empty()) return Error(strf("%s: %s", op, sysText(code).c_str()));
-  return Error(strf("%s %s: %s", op, path.c_str(), sysText(code).c_str()));
+  // The system's own words are the cause, so that a caller can name them alone.
+  Error words(sysText(code));
+  if (path.empty()) return Error::wrap(strf("%s: ", op), words);
+  return Error::wrap(strf("%s %s: ", op, path.c_str()), words);
 }
 
 std::wstring longPath(const std::string& p) {

@@ -50,5 +50,6 @@ void App::drawFail(Frame& dst) {
   nextHits.back().escape = true;  // Escape is "Back" here
   std::string log = logPath;
   button(dst, 208, 518, 160, 40, "Open the log", false, !log.empty(), [log] { open(log); }, "open-log");
-  button(dst, 664, 518, 200, 40, "Try again", true, true, [this] { build(); }, "build");
+  // Another try can never work where the manifest has no setup command for this system.
+  button(dst, 664, 518, 200, 40, "Try again", true, m.noSetup().empty(), [this] { build(); }, "build");
 }

@@ -23,13 +23,17 @@ void App::drawStart(Frame& dst) {
   button(dst, 674, 288, 170, 40, "Change…", false, true, [this] { chooseRoot(); }, "choose-root");
 
   // The note is not limited in lines: a long one runs into the privacy line and the button.
-  // A missing note draws no lines at all (wrap would give one empty line).
-  if (std::string note = perOS(m.Note); !note.empty()) {
+  // A missing note draws no lines at all (wrap would give one empty line). A manifest that has no
+  // setup command for this system can never build here: that is said in the note's place, before
+  // anything is downloaded, and the build button stays off.
+  std::string cannot = m.noSetup();
+  std::string note = cannot.empty() ? perOS(m.Note) : cannot;
+  if (!note.empty()) {
     std::vector<std::string> ls = wrap(note, 15, 0, 828);
-    for (size_t i = 0; i < ls.size(); i++) text(dst, ls[i], 36, 376 + 22 * double(i), 15, 0, dim);
+    for (size_t i = 0; i < ls.size(); i++) text(dst, ls[i], 36, 376 + 22 * double(i), 15, 0, cannot.empty() ? dim : warn);
   }
 
   text(dst, "Nothing from the game is downloaded or shared.", 36, 506, 13, 0, dim);
   // Tested again rather than reused from above: the folder may have changed on disk meanwhile.
-  button(dst, 634, 478, 230, 54, "Build my recomp", true, m.isGame(st.Game), [this] { build(); }, "build");
+  button(dst, 634, 478, 230, 54, "Build my recomp", true, cannot.empty() && m.isGame(st.Game), [this] { build(); }, "build");
 }

@@ -17,6 +17,7 @@
 #include "platform/fs.h"
 #include "support/codehost.h"
 #include "support/fifo.h"
+#include "support/link.h"
 #include "support/proc.h"
 #include "support/procs.h"
 #include "support/screen.h"
@@ -227,21 +228,26 @@ TEST_F(Build, SetupOutcomes) {
   }
 }
 
-// A setup that is missing, or that cannot start, fails with the installer's own reason.
+// A setup that is missing, or that cannot start, fails with the installer's own reason. A missing
+// one is known from the manifest: the build ends at once, before any request is made.
 TEST_F(Build, NoSetupCommandOrNoStart) {
-  std::string none = strf("This installer has no setup command for %s.", osName);
+  std::string none = std::string("This installer has no setup command for ") + (windows ? "Windows" : "Linux") + ".";
   // This system's key wins even when its list is empty.
   a.m.Setup = {{osName, {}}, {"default", {toolPath("fakesetup")}}};
   a.build();
   finished(1);
   EXPECT_EQ(scr(), failScreen);
   EXPECT_EQ(reason(), none);
+  EXPECT_EQ(host.hits(), 0) << "downloaded for a build that can never run";
+  EXPECT_EQ(allLines().find("Downloading"), std::string::npos) << allLines();
   EXPECT_NE(buildLog().find("\n== exit code -1 after "), std::string::npos);
+  EXPECT_NE(noteLog().find("setup exit -1: " + none), std::string::npos) << noteLog();
 
   a.m.Setup = {{"other", {toolPath("fakesetup")}}};
   a.build();
   finished(2);
   EXPECT_EQ(reason(), none);
+  EXPECT_EQ(host.hits(), 0);
 
   a.m.Setup = {{"default", {"no-such-setup-program", "{game}"}}};
   a.build();
@@ -295,7 +301,7 @@ TEST_F(Build, FailingSecondSource) {
   a.build();
   finished();
   EXPECT_EQ(scr(), failScreen);
-  EXPECT_EQ(reason(), "Could not download brenvik/tarnwick. Check the internet connection and try again.");
+  EXPECT_EQ(reason(), "The code host has no brenvik/tarnwick at main (HTTP 404).");
   EXPECT_TRUE(fileExists(join({root, "quillon-recomp", "README.md"})));
   EXPECT_FALSE(fileExists(join({root, "quillon-recomp", "Quillon" + launcherExt})));
   std::string lines = allLines();
@@ -303,6 +309,44 @@ TEST_F(Build, FailingSecondSource) {
   EXPECT_NE(lines.find("404"), std::string::npos) << lines;  // the fetch error's text
   EXPECT_EQ(lines.find("> "), std::string::npos) << lines;
   EXPECT_NE(buildLog().find("\n== exit code -1 after "), std::string::npos);
+}
+
+// A download that fails is named by what the code host answered, with what to do: a source it
+// does not have; a refusal for now with the time it gave - Retry-After in seconds or as a date, or
+// its rate limit's reset, the dates read against the answer's own Date - or without one; any other
+// status. A transfer cut short keeps the advice to check the connection. No setup runs.
+TEST_F(Build, DownloadFailuresSayWhatTheCodeHostAnswered) {
+  setup({"file:Quillon" + launcherExt});
+  const std::string tool = CodeHost::archivePath(toolRepo, "main");
+  const std::string date = "Date: Sun, 06 Nov 1994 08:49:37 GMT\r\n";  // 784111777
+  const std::string refusing = "The code host is refusing downloads from this address for now (HTTP ";
+  const struct {
+    const char* name;
+    Fault fault;
+    std::string want;
+  } cases[] = {
+      {"not there", Fault::status(404), "The code host has no brenvik/tarnwick at main (HTTP 404)."},
+      {"too many requests, in seconds", Fault::status(429, "Retry-After: 700\r\n"),
+       refusing + "429). Try again in 12 minutes."},
+      {"forbidden, until a date", Fault::status(403, date + "Retry-After: Sun, 06 Nov 1994 08:50:38 GMT\r\n"),
+       refusing + "403). Try again in 2 minutes."},
+      {"the rate limit's reset", Fault::status(403, date + "X-RateLimit-Remaining: 0\r\nX-RateLimit-Reset: 784115377\r\n"),
+       refusing + "403). Try again in 60 minutes."},
+      {"no time given", Fault::status(429), refusing + "429). Try again later."},
+      {"another status", Fault::status(503), "The code host answered HTTP 503 for brenvik/tarnwick. Try again later."},
+      {"cut short", Fault::dropMid(), "Could not download brenvik/tarnwick. Check the internet connection and try again."},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.fault(tool, c.fault);
+    a.build();
+    finished(++n);
+    EXPECT_EQ(scr(), failScreen);
+    EXPECT_EQ(reason(), c.want);
+    EXPECT_EQ(allLines().find("> "), std::string::npos) << allLines();
+    EXPECT_NE(noteLog().find("setup exit -1: " + c.want), std::string::npos) << noteLog();
+  }
 }
 
 // Without a logs folder the build goes on without a log: the screen gets everything, the path
@@ -390,8 +434,9 @@ TEST_F(Build, CancelDuringTheSetup) {
   EXPECT_EQ(scr(), startScreen);  // neither done (a launcher exists) nor fail
   EXPECT_EQ(a.st.Built, "");
   EXPECT_EQ(pid(), 0);
-  EXPECT_NE(buildLog().find("\n== exit code -2 after "), std::string::npos) << buildLog();
-  EXPECT_NE(noteLog().find("setup exit -2: "), std::string::npos) << noteLog();
+  // The reason is the step the setup was in, never an exit code it did not give.
+  EXPECT_NE(buildLog().find("\nStopped during \"Working\".\n\n== exit code -2 after "), std::string::npos) << buildLog();
+  EXPECT_NE(noteLog().find("setup exit -2: Stopped during \"Working\". (its output: "), std::string::npos) << noteLog();
 }
 
 // Cancel during a download: that download ends at once and nothing of it is unpacked, nothing
@@ -412,8 +457,10 @@ TEST_F(Build, CancelDuringADownload) {
   EXPECT_TRUE(temp.leftovers().empty());
   std::string log = buildLog();
   EXPECT_EQ(log.find("\n> "), std::string::npos) << log;
-  EXPECT_NE(log.find("\n== exit code -2 after "), std::string::npos) << log;
-  EXPECT_NE(noteLog().find("setup exit -2: The setup ended with exit code -2."), std::string::npos) << noteLog();
+  // Both logs name the step the build was in.
+  const std::string stop = "Stopped during \"Getting the recomp's source: " + gameRepo + "\".";
+  EXPECT_NE(log.find("\n" + stop + "\n\n== exit code -2 after "), std::string::npos) << log;
+  EXPECT_NE(noteLog().find("setup exit -2: " + stop + " (its output: "), std::string::npos) << noteLog();
 }
 
 // A download that trickles in a byte at a time (each byte would keep a stall guard quiet) ends
@@ -512,10 +559,15 @@ TEST_F(Build, NewBuildWhileTheStoppedOneWindsDown) {
   setup({"say:[1/1] New build\\n", "file:Quillon" + launcherExt, "exit:0"});
   a.build();
   ASSERT_TRUE(eventually([&] { return host.hits(first) >= 1; }));
-  std::string oldLog = a.logPath;
+  auto logPath = [&] {
+    std::lock_guard<std::mutex> lock(a.mu);
+    return a.logPath;
+  };
+  std::string oldLog = logPath();  // opened before the first request
   a.cancel();
   a.build();
-  std::string newLog = a.logPath;
+  std::string newLog;
+  ASSERT_TRUE(eventually([&] { return !(newLog = logPath()).empty(); }));
   EXPECT_NE(oldLog, newLog);
   finished(2);
   for (int i = 0; i < 3; i++) a.Update(Input{});
@@ -531,7 +583,10 @@ TEST_F(Build, NewBuildWhileTheStoppedOneWindsDown) {
     EXPECT_EQ(a.stepText, "New build");
   }
   std::string o = slurp(oldLog), n = slurp(newLog);
-  EXPECT_NE(o.find("\n== exit code -2 after "), std::string::npos) << o;
+  // The old build's reason is the step it was in when the new one began, not the new build's.
+  EXPECT_NE(o.find("\nStopped during \"Getting the recomp's source: " + gameRepo + "\".\n\n== exit code -2 after "),
+            std::string::npos)
+      << o;
   EXPECT_EQ(o.find("\n> "), std::string::npos) << o;
   EXPECT_EQ(o.rfind("recomp installer: ", 0), 0u);
   EXPECT_EQ(n.rfind("recomp installer: ", 0), 0u);
@@ -935,6 +990,64 @@ TEST_F(Build, BuildRootInsideTheGameFolderIsRefused) {
       EXPECT_EQ(scr(), doneScreen) << reason() << "\n" << allLines();
       EXPECT_EQ(host.hits(), before + 2);
     }
+  }
+}
+
+// Nothing the build writes - the build root, the build folder, a source's folder, the logs folder
+// - may be the game folder or lie inside it, also where a link leads there: such a build is
+// refused before any request, nothing is made in the game folder (not even the logs), and the
+// reason names the folder the build would have written. A game copy inside the build folder
+// (where start-up looks for one) is no such case: the build writes beside it, not into it.
+TEST_F(Build, BuildWritingIntoTheGameFolderIsRefused) {
+  const char* refusal = "The build would write into the game folder (%s), which is never changed. Choose another "
+                        "one with \"Change\xe2\x80\xa6\".";
+  setup({"say:[1/1] Building\\n", "file:Quillon" + launcherExt});
+  struct Case {
+    std::string name, root, game, into;  // into: the folder the reason names; "" when the build goes ahead
+    bool link = false;                    // the case needs a link to a folder
+  };
+  std::vector<Case> cases;
+  auto at = [&](const std::string& n) { return tmp / ("roots/" + n); };
+  cases.push_back({"the build folder's own name", at("a"), join({at("a"), "quillon-recomp"}), join({at("a"), "quillon-recomp"})});
+  cases.push_back({"an extra source's folder", at("b"), join({at("b"), "tarnwick"}), join({at("b"), "tarnwick"})});
+  cases.push_back({"the logs folder", at("c"), join({at("c"), "logs"}), join({at("c"), "logs"})});
+  cases.push_back({"a game copy inside the build folder", at("g"), join({at("g"), "quillon-recomp", "game"}), ""});
+  cases.push_back({"a root that is a link to the game folder", at("d/link"), at("d/Quillon CD"), at("d/link"), true});
+  cases.push_back({"a root that is a link into the game folder", at("e/link"), at("e/Quillon CD"), at("e/link"), true});
+  cases.push_back({"the game folder named through a link", at("f/Quillon CD/x"), at("f/link"), at("f/Quillon CD/x"), true});
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The game's real folder: a link's target where the case names the game through one.
+    std::string real = c.name == "the game folder named through a link" ? at("f/Quillon CD") : c.game;
+    put(join({real, "FILE0001.EXE"}), "MZ");
+    if (c.link) {
+      ASSERT_FALSE(makeDirs(dir(c.root)));
+      std::string why = c.name == "a root that is a link to the game folder" ? linkFolder(real, c.root)
+                        : c.name == "a root that is a link into the game folder"
+                            ? (put(join({real, "sub", ".keep"})), linkFolder(join({real, "sub"}), c.root))
+                            : linkFolder(real, c.game);
+      // The cases with links come last: those before them have run.
+      if (!why.empty()) GTEST_SKIP() << "no link to a folder can be made here (" << why << ")";
+    }
+    std::vector<std::string> before = names(real);
+    a.st.Root = c.root;
+    a.st.Game = c.game;
+    int hits = host.hits();
+    a.build();
+    finished(++n);
+    if (c.into.empty()) {
+      EXPECT_EQ(scr(), doneScreen) << reason() << "\n" << allLines();
+      EXPECT_EQ(names(real), before) << "the game folder was changed";
+      continue;
+    }
+    std::string why = strf(refusal, c.into.c_str());
+    EXPECT_EQ(scr(), failScreen);
+    EXPECT_EQ(reason(), why);
+    EXPECT_EQ(host.hits(), hits) << "asked the code host before refusing";
+    EXPECT_EQ(names(real), before) << "the game folder was changed";
+    EXPECT_EQ(a.logPath, "") << "a build log was written";
+    EXPECT_NE(noteLog().find("setup exit -1: " + why + "\n"), std::string::npos) << noteLog();
   }
 }
 

@@ -17,6 +17,7 @@
 #include "config.h"
 #include "core/manifest.h"
 #include "core/path.h"
+#include "platform/dirs.h"
 #include "platform/fs.h"
 #include "support/codehost.h"
 #include "support/look.h"
@@ -77,9 +78,10 @@ class RealWindow : public testing::Test {
   void open(const std::string& name) { put(join({tmp.path(), "gates", name})); }
 
   // Starts the installer (with -build unless told otherwise) and waits for its window.
-  void launch(bool build = true, const std::vector<std::string>& moreEnv = {}) {
+  void launch(bool build = true, const std::vector<std::string>& moreEnv = {},
+              const std::string& exe = "installers/quillon") {
     ASSERT_TRUE(parkPointer()) << "the pointer could not be moved out of the window's way";
-    std::vector<std::string> argv{built("installers/quillon")};
+    std::vector<std::string> argv{built(exe)};
     if (build) argv.push_back("-build");
     std::vector<std::string> env{"XDG_CONFIG_HOME=" + tmp / "config", "HOME=" + tmp / "home",
                                  "RECOMP_WEB_URL=" + host.webURL(), "RECOMP_API_URL=" + host.apiURL(),
@@ -282,7 +284,8 @@ TEST_F(RealWindow, CancelClickStopsTheSetup) {
   std::string logPath = buildLog();
   std::string log = slurp(logPath);
   EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code -2 after \\d+s\n$"))) << log;
-  EXPECT_NE(programLog().find("setup exit -2: The setup ended with exit code -2. (its output: " + logPath + ")\n"),
+  EXPECT_NE(log.find("\nStopped during \"Building for a long time\".\n"), std::string::npos) << log;
+  EXPECT_NE(programLog().find("setup exit -2: Stopped during \"Building for a long time\". (its output: " + logPath + ")\n"),
             std::string::npos)
       << programLog();
   EXPECT_EQ(savedState().Built, "");
@@ -532,4 +535,108 @@ TEST_F(RealWindow, NineLaunchersByWheelAndByTab) {
   ASSERT_TRUE(pressKeys(win, {"Return"}));
   EXPECT_TRUE(eventually([&] { return fileExists(tmp / "gates/played-9"); })) << "Return did not play the ninth";
   closeAndWait();
+}
+
+// The window resized, smaller and larger, in every order and many times over, as a window manager
+// or the user may do although it offers no border to drag: the installer keeps running, and each
+// size shows the frame clipped at the right and bottom, never scaled, with the background colour
+// beyond it. A burst of resizes with no wait between them ends the same way.
+TEST_F(RealWindow, ResizedAnyWayShowsTheFrameClipped) {
+  launch(false);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(shows("resize-start"));
+  // Every size keeps the centred window on the virtual screen (1280 × 1024): a window reaching
+  // past the screen's edge cannot be read back.
+  const std::pair<int, int> sizes[] = {{600, 400}, {1000, 700}, {890, 570}, {900, 580}, {320, 200},
+                                       {1060, 780}, {899, 579}, {901, 581}, {1, 1},     {900, 580}};
+  // Tab moves the focus ring to the next of the three buttons at each size: a frame that changes
+  // is painted into the window's surface of the new size, not only shown as it was.
+  const std::string ring[] = {"choose-game", "choose-root", "build"};
+  size_t tabs = 0;
+  auto nextFocus = [&] {
+    ASSERT_TRUE(pressKeys(win, {"Tab"}));
+    want.focus = ring[tabs++ % 3];
+    want.focusScr = startScreen;
+  };
+  for (int round = 0; round < 3; round++) {
+    for (auto [w, h] : sizes) {
+      SCOPED_TRACE(strf("round %d, %d x %d", round + 1, w, h));
+      ASSERT_TRUE(resizeWindow(win, w, h));
+      nextFocus();
+      ASSERT_TRUE(showsClipped(win, want, w, h, strf("resize-%dx%d", w, h)));
+      // A crash ends in the fatal path, whose message box keeps the process (and its last
+      // picture) alive: its line in the program log tells.
+      ASSERT_EQ(programLog().find(" stopped: "), std::string::npos) << programLog();
+      ASSERT_FALSE(prog->ended()) << "the installer ended: " << prog->wait(0).err;
+    }
+  }
+  for (int i = 0; i < 40; i++) {
+    ASSERT_TRUE(resizeWindow(win, 300 + 37 * i % 760, 200 + 53 * i % 580));
+    if (i % 8 == 0) nextFocus();
+  }
+  ASSERT_TRUE(resizeWindow(win, 640, 480));
+  nextFocus();
+  ASSERT_TRUE(showsClipped(win, want, 640, 480, "resize-after-burst"));
+  ASSERT_EQ(programLog().find(" stopped: "), std::string::npos) << programLog();
+  closeAndWait();
+}
+
+// A download that fails here - the archive cannot be written to a full disk, or no HTTP library
+// is installed - is named as this computer's failure, with the system's words, never blamed on
+// the connection. The disk is made full by a preloaded library for the temporary folder alone.
+TEST_F(RealWindow, LocalDownloadFailuresAreNamedAsSuch) {
+  serveSetup("echo never\n");
+  put(tmp / "temp/.keep");
+  std::string asan = getEnv("ASAN_OPTIONS");
+  // ASan, when the build has it, must not object to a library loaded before it.
+  std::string order = "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0";
+  const struct {
+    const char* name;
+    std::vector<std::string> env;
+    std::string reason;
+    int requests;
+  } cases[] = {
+      {"a full disk",
+       {"LD_PRELOAD=" + built("tools/diskfull.so"), "DISKFULL=" + tmp / "temp", "TMPDIR=" + tmp / "temp", order},
+       "Could not write the download of " + gameRepo + ": No space left on device.", 1},
+      {"no libcurl", {"LD_PRELOAD=" + built("tools/nocurl.so"), order},
+       "Could not download " + gameRepo + ": the HTTP client library libcurl is not installed.", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int before = host.hits(CodeHost::archivePath(gameRepo, commit));
+    launch(true, c.env);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(eventually([&] { return programLog().find("setup exit -1: " + c.reason + " (its output: ") != std::string::npos; }, 20))
+        << programLog();
+    EXPECT_EQ(host.hits(CodeHost::archivePath(gameRepo, commit)) - before, c.requests);
+    closeAndWait();
+  }
+  EXPECT_EQ(programLog().find("Check the internet connection"), std::string::npos) << programLog();
+}
+
+// This repository's own installer has no setup command for Linux. Its start screen says so in the
+// note's place, in the warning colour, with the build button off; -build ends at once on the
+// failure screen with that reason, before any download, and "Try again" is off there.
+TEST_F(RealWindow, ProductInstallerSaysAtOnceThatItCannotBuildHere) {
+  prepareFrom(want, join({SOURCE_DIR, "game", "launcher.json"}));
+  const std::string none = "This installer has no setup command for Linux.";
+  ASSERT_EQ(want.m.noSetup(), none);
+  launch(false, {}, "recomp-installer");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(shows("product-start"));
+  ASSERT_TRUE(pressKeys(win, {"Return"}));  // the build button, were it on
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(shows("product-start-after-return", 2));
+  closeAndWait();
+
+  launch(true, {}, "recomp-installer");
+  if (HasFatalFailure()) return;
+  want.scr = failScreen;
+  want.reason = none;
+  want.logPath = "the build log";
+  ASSERT_TRUE(shows("product-build"));
+  closeAndWait();
+  EXPECT_EQ(host.hits(CodeHost::archivePath(gameRepo, commit)), 0) << "downloaded for a build that cannot run";
+  EXPECT_NE(programLog().find("setup exit -1: " + none), std::string::npos) << programLog();
 }

@@ -182,6 +182,7 @@ void CodeHost::handle(Sock s) {
   } else if (f.code != 0) {
     code = f.code;
     if (!f.location.empty()) extra = "Location: " + f.location + "\r\n";
+    extra += f.headers;
   } else if (!found) {
     code = 404;
   }

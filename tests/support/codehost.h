@@ -27,6 +27,7 @@
 struct Fault {
   int code = 0;                        // answer with this status instead (404, 500, 302 …)
   std::string location;                // the Location header of a redirect
+  std::string headers;                 // more header lines, each ended by CR LF ("Retry-After: 60\r\n")
   std::chrono::milliseconds before{0};  // wait this long before sending anything
   std::chrono::milliseconds mid{0};     // send half of the body, wait this long, send the rest
   bool drop = false;                   // send the headers and half of the body, then close
@@ -38,9 +39,10 @@ struct Fault {
   int times = -1;                      // applies to this many requests, then the path is served
                                        // normally; -1 for every request
 
-  static Fault status(int code) {
+  static Fault status(int code, std::string headers = "") {
     Fault f;
     f.code = code;
+    f.headers = std::move(headers);
     return f;
   }
   static Fault redirect(std::string to, int code = 302) {

@@ -129,3 +129,23 @@ bool showsScreen(WindowId w, App& want, const std::string& name, double seconds)
                 << p << " and the window's picture beside it)";
   return false;
 }
+
+bool showsClipped(WindowId w, App& want, int width, int height, const std::string& name, double seconds) {
+  Frame f(int(900 * want.k), int(580 * want.k));
+  want.Draw(f);
+  Canvas expect(width, height), got;
+  paintOnto(f, expect);
+  bool seen = eventually([&] { return capture(w, got) && differ(got, expect).count == 0; }, seconds);
+  if (got.width() > 0) keep(name, got);
+  if (seen) {
+    removeAll(keptPath(name + "-expected.png"));
+    return true;
+  }
+  std::string p = keep(name + "-expected", expect);
+  ADD_FAILURE() << "the window did not show the screen at " << width << " x " << height << ": "
+                << (got.width() == width && got.height() == height
+                        ? describe(differ(got, expect))
+                        : strf("its inside is %d x %d", got.width(), got.height()))
+                << " (see " << p << " and the window's picture beside it)";
+  return false;
+}

@@ -40,3 +40,8 @@ std::string keptPath(const std::string& file);
 // the expected one as NAME-expected.png with a test failure that says how they differ; false
 // when the screen did not show.
 bool showsScreen(WindowId w, App& want, const std::string& name, double seconds = 15);
+// Waits up to seconds until window w's inside is width × height and shows want's frame (not a work
+// screen) as a window of that size must: the frame clipped at the right and bottom, never scaled,
+// and the background colour beyond it. Keeps the picture seen as NAME.png; on a mismatch the
+// expected one as NAME-expected.png with a test failure; false when it did not show.
+bool showsClipped(WindowId w, App& want, int width, int height, const std::string& name, double seconds = 15);

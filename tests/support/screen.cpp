@@ -16,6 +16,8 @@ void prepare(App& a, const std::string& root) {
   a.m.Repo = "brenvik/quillon-recomp";
   a.m.Game.Name = "Quillon (CD)";
   a.m.Game.Files = {"FILE0001.EXE|file0001.exe"};
+  // A setup for every system: without one the screens say that no build can run.
+  a.m.Setup = {{"default", {"sh", "setup.sh", "{game}"}}};
   a.st.Root = root;
 }
 

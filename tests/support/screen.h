@@ -11,8 +11,8 @@
 #include "support/tmp.h"
 
 // An App as start-up would leave it, without the embedded manifest or the saved state: fonts
-// loaded, k = 1, a manifest for "Quillon (CD)" whose proof is FILE0001.EXE, and the build root in
-// a temporary folder.
+// loaded, k = 1, a manifest for "Quillon (CD)" whose proof is FILE0001.EXE and whose setup serves
+// every system, and the build root in a temporary folder.
 // prepare fills a fresh App so; the build root is root.
 void prepare(App& a, const std::string& root);
 // Records one whole frame of a through Draw into f.

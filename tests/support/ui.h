@@ -44,6 +44,9 @@ bool pressKeys(WindowId w, const std::vector<std::string>& keys);
 // text/uri-list), on Windows as a WM_DROPFILES whose drop record is written into the window's
 // process. False when the drop was not taken (on X11: not finished by the window).
 bool dropOn(WindowId w, int x, int y, const std::vector<std::string>& paths);
+// Makes the window's inside w × h of its own pixels, as a user or the system resizing it would
+// (the window need not offer a border to drag); false when the request could not be made.
+bool resizeWindow(WindowId w, int width, int height);
 // Asks the window to close as its close button does (WM_DELETE_WINDOW on X11, WM_CLOSE on
 // Windows); false when the request could not be sent.
 bool closeWindow(WindowId w);

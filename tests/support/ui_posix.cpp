@@ -168,6 +168,16 @@ bool parkPointer() {
   return true;
 }
 
+bool resizeWindow(WindowId id, int width, int height) {
+  Display* d = display();
+  if (!d || !id || width <= 0 || height <= 0) return false;
+  // Without a window manager (Xvfb) the request is carried out as it is, whatever size hints the
+  // window gave.
+  XResizeWindow(d, Window(id), unsigned(width), unsigned(height));
+  XSync(d, False);
+  return true;
+}
+
 bool closeWindow(WindowId id) {
   Display* d = display();
   if (!d || !id) return false;

@@ -141,6 +141,15 @@ bool parkPointer() {
   return moved;
 }
 
+bool resizeWindow(WindowId id, int width, int height) {
+  HWND h = reinterpret_cast<HWND>(uintptr_t(id));
+  RECT outer, inner;
+  if (!h || width <= 0 || height <= 0 || !GetWindowRect(h, &outer) || !GetClientRect(h, &inner)) return false;
+  // The frame and title bar keep their size: the outer size is the inside's plus theirs.
+  int fw = (outer.right - outer.left) - inner.right, fh = (outer.bottom - outer.top) - inner.bottom;
+  return SetWindowPos(h, nullptr, 0, 0, width + fw, height + fh, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != 0;
+}
+
 bool closeWindow(WindowId id) {
   HWND h = reinterpret_cast<HWND>(uintptr_t(id));
   return h && PostMessageW(h, WM_CLOSE, 0, 0) != 0;
