@@ -118,7 +118,7 @@ bool holds(pid_t p, const std::string& tty) {
   char link[256];
   while (dirent* e = ::readdir(d)) {
     if (e->d_name[0] == '.') continue;
-    char fd[96];
+    char fd[64 + sizeof e->d_name];
     std::snprintf(fd, sizeof fd, "%s/%s", path, e->d_name);
     ssize_t n = ::readlink(fd, link, sizeof link - 1);
     if (n > 0 && size_t(n) == tty.size() && tty.compare(0, tty.size(), link, size_t(n)) == 0) {

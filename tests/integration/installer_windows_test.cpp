@@ -575,7 +575,13 @@ TEST_F(RealExe, ChooseFolderOpensTheSystemDialog) {
 
   // The middle of "Choose folder…" at (674, 162), 170 × 40.
   ASSERT_TRUE(clickAt(win, 759, 182));
-  WindowId dlg = answerFolderDialog("The folder Quillon (CD) is installed in", game, prog->pid());
+  const std::string title = "The folder Quillon (CD) is installed in";
+  WindowId open = 0;
+  ASSERT_TRUE(eventually([&] { return (open = findWindow(title, prog->pid())) != 0; }, 30)) << "no folder dialog opened";
+  Canvas seen;
+  // The dialog as it showed, for a person to look at (BUILD_DIR/window-shots).
+  if (eventually([&] { return capture(open, seen); }, 5)) keep("windows-dialog-open", seen);
+  WindowId dlg = answerFolderDialog(title, game, prog->pid());
   ASSERT_NE(dlg, 0u) << "no folder dialog of the installer could be answered";
   EXPECT_EQ(ownerOf(dlg), win) << "the dialog is not owned by the installer's window";
   want.st.Game = game;
