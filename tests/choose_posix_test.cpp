@@ -1,4 +1,4 @@
-// The folder dialogs of systems other than Windows (which has one, PowerShell's): zenity first,
+// The folder dialogs of systems other than Windows (which has its own): zenity first,
 // kdialog where zenity is missing, and a notice where neither is.
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ class Dialogs : public Dialog {
   // reported that no dialog program is there.
   std::vector<std::string> pickAll(App& a, const std::string& title = "Title") {
     std::vector<std::string> got;
-    pickRun(a, pickCommandsFor(false, title), [&](std::string p) { got.push_back(p); },
+    pickRun(a, pickCommands(title), [&](std::string p) { got.push_back(p); },
             [&] { got.push_back("none"); });
     std::vector<Action> todo;
     {

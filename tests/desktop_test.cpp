@@ -1,5 +1,5 @@
-// Desktop shortcuts: slug, the exact bytes of a desktop entry with its escaping, and the
-// PowerShell command of the Windows form.
+// Desktop shortcuts: slug, the exact bytes of a desktop entry with its escaping, and the name of
+// the game's Start menu folder of the Windows form.
 #include <gtest/gtest.h>
 
 #include "app/desktop.h"
@@ -55,22 +55,23 @@ TEST(DesktopEntry, ValuesAreTakenLiterally) {
   EXPECT_NE(e.find("\nPath=\\s/w\\\\x\\ny\n"), std::string::npos) << e;
 }
 
-TEST(ShortcutCommand, ScriptAndTargets) {
-  term::Cmd c = shortcutCommand({"C:\\R\\quillon-recomp\\Quillon (recomp).cmd", "C:\\R\\quillon-recomp\\Quillon HD.bat"});
-  EXPECT_EQ(c.name, "powershell");
-  ASSERT_EQ(c.args.size(), 3u);
-  EXPECT_EQ(c.args[0], "-NoProfile");
-  EXPECT_EQ(c.args[1], "-Command");
-  // Stop on the first error, then the shortcut script itself.
-  const std::string script =
-      "$d = [Environment]::GetFolderPath('Desktop'); foreach ($t in $env:TARGETS -split '[|]') { $s = (New-Object "
-      "-ComObject WScript.Shell).CreateShortcut((Join-Path $d ([IO.Path]::GetFileNameWithoutExtension($t) + "
-      "'.lnk'))); $s.TargetPath = $t; $s.WorkingDirectory = Split-Path $t; $s.Save() }";
-  EXPECT_EQ(script.size(), 287u);
-  EXPECT_EQ(c.args[2], "$ErrorActionPreference = 'Stop'; " + script);
-  EXPECT_EQ(c.env, std::vector<std::string>{
-                       "TARGETS=C:\\R\\quillon-recomp\\Quillon (recomp).cmd|C:\\R\\quillon-recomp\\Quillon HD.bat"});
-  EXPECT_TRUE(c.hidden);
+// The game's title as a Windows folder name: what no file name may hold is left out, so that
+// a title with a colon or a slash still makes one folder (not a stream or a sub-folder), and a
+// name Windows would trim is trimmed here already.
+TEST(MenuFolderName, TitleAsAFolderName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Quillon", "Quillon"},
+      {"Quillon: Redux", "Quillon Redux"},
+      {"AC/DC <Live>", "ACDC Live"},
+      {"What? \"Now\" | *", "What Now"},
+      {"  Spaced   out\tgame  ", "Spaced out game"},
+      {"Dots...", "Dots"},
+      {"Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC", "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC"},  // kept whole
+      {"a\x01" "b\x1f" "c", "abc"},
+      {":/\\", "quillon-recomp"},  // nothing left: the fallback
+      {"", "quillon-recomp"},
+  };
+  for (auto& [in, want] : cases) EXPECT_EQ(menuFolderName(in, "quillon-recomp"), want) << in;
 }
 
 }  // namespace

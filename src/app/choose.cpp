@@ -1,47 +1,27 @@
 // Folder choice: the system's folder dialog run by a background task so that the window keeps
-// drawing (PowerShell on Windows; zenity, else kdialog, elsewhere), the two start-screen actions
-// that use it, and folders dropped on the window.
+// drawing (the shell's own dialog on Windows; zenity, else kdialog, elsewhere), the two
+// start-screen actions that use it, and folders dropped on the window.
 #include "app/choose.h"
 
 #include <thread>
 
 #include "app/app.h"
 #include "app/rootcheck.h"
+#include "core/log.h"
 #include "core/os.h"
 #include "core/path.h"
 #include "platform/crash.h"
+#include "platform/folderdialog.h"
 #include "platform/fs.h"
 #include "term/cmdline.h"
 
-// Windows PowerShell writes its output in the console's code page, which garbles a folder name
-// outside that page (a user name with "é" under another code page); the first statement makes
-// it write UTF-8 without a byte-order mark, which is how the installer reads it.
-static constexpr const char* pickScript =
-    "[Console]::OutputEncoding = New-Object System.Text.UTF8Encoding $false; "
-    "Add-Type -AssemblyName System.Windows.Forms; $d = New-Object System.Windows.Forms.FolderBrowserDialog; "
-    "$d.Description = $env:PICK_TITLE; if ($d.ShowDialog() -eq 'OK') { $d.SelectedPath }";
-
-term::Cmd pickCommandFor(bool win, const std::string& title) {
-  if (win) {
-    term::Cmd c = term::Command("powershell", {"-NoProfile", "-STA", "-Command", pickScript});
-    // The title never goes on the command line, where PowerShell would parse it.
-    c.env = {"PICK_TITLE=" + title};
-    return c;
-  }
-  term::Cmd c = term::Command("zenity", {"--file-selection", "--directory", "--title=" + title});
-  c.hidden = false;
-  return c;
-}
-
-std::vector<term::Cmd> pickCommandsFor(bool win, const std::string& title) {
-  std::vector<term::Cmd> out{pickCommandFor(win, title)};
-  if (!win) {
-    // KDE's dialog, where GNOME's is not installed; it prints the folder the same way.
-    term::Cmd k = term::Command("kdialog", {"--title", title, "--getexistingdirectory"});
-    k.hidden = false;
-    out.push_back(std::move(k));
-  }
-  return out;
+std::vector<term::Cmd> pickCommands(const std::string& title) {
+  term::Cmd z = term::Command("zenity", {"--file-selection", "--directory", "--title=" + title});
+  z.hidden = false;
+  // KDE's dialog, where GNOME's is not installed; it prints the folder the same way.
+  term::Cmd k = term::Command("kdialog", {"--title", title, "--getexistingdirectory"});
+  k.hidden = false;
+  return {std::move(z), std::move(k)};
 }
 
 static bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -59,16 +39,21 @@ std::string pickedFolderFor(bool win, std::string_view out) {
   return driveRootFor(win, out);
 }
 
-void pickRun(App& a, const term::Cmd& c, const std::function<void(std::string)>& then, const Refusal& refuse) {
-  auto r = c.output();
-  if (!r.ok() || r->status != 0) return;
-  std::string p = pickedFolder(r->out);
+// A chosen folder handed to the UI thread, or the notice that refuses it; "" (a cancel) is nothing.
+static void pickTake(App& a, const std::string& p, const std::function<void(std::string)>& then,
+                     const Refusal& refuse) {
   if (p.empty()) return;
   if (std::string no = refuse ? refuse(p) : ""; !no.empty()) {
     a.queue([&a, no] { a.msg = no; });
     return;
   }
   a.queue([then, p] { then(p); });
+}
+
+void pickRun(App& a, const term::Cmd& c, const std::function<void(std::string)>& then, const Refusal& refuse) {
+  auto r = c.output();
+  if (!r.ok() || r->status != 0) return;
+  pickTake(a, pickedFolder(r->out), then, refuse);
 }
 
 void pickRun(App& a, const std::vector<term::Cmd>& dialogs, const std::function<void(std::string)>& then,
@@ -82,8 +67,29 @@ void pickRun(App& a, const std::vector<term::Cmd>& dialogs, const std::function<
   if (none) a.queue(none);
 }
 
+void pickShown(App& a, const Result<std::string>& shown, const std::function<void(std::string)>& then,
+               const Refusal& refuse) {
+  if (!shown.ok()) {
+    std::string why = shown.error().message();
+    note("%s", why.c_str());
+    a.queue([&a, why] { a.msg = "Could not open the folder dialog: " + why; });
+    return;
+  }
+  pickTake(a, pickedFolder(shown.value()), then, refuse);
+}
+
 void App::pickFolder(const std::string& title, std::function<void(std::string)> then, Action none, Refusal refuse) {
-  std::vector<term::Cmd> dialogs = pickCommandsFor(windows, title);
+  if (windows) {
+    // The shell's own dialog, owned by the window, on a thread of its own (its COM apartment
+    // with it): the window's ticks go on while it is open.
+    void* owner = nativeWindow();
+    std::thread([this, title, owner, then = std::move(then), refuse = std::move(refuse)] {
+      ThreadGuard tg;
+      pickShown(*this, showFolderDialog(title, owner), then, refuse);
+    }).detach();
+    return;
+  }
+  std::vector<term::Cmd> dialogs = pickCommands(title);
   std::thread([this, dialogs = std::move(dialogs), then = std::move(then), none = std::move(none),
                refuse = std::move(refuse)] {
     ThreadGuard tg;
@@ -114,7 +120,7 @@ void App::dropGame(const std::vector<std::string>& paths) {
 
 void App::chooseGame() {
   // Elsewhere than Windows a desktop may have neither dialog program: then say what to do
-  // instead. (Windows always has PowerShell; where it is missing the button stays silent.)
+  // instead. (Windows has its dialog in the system.)
   Action none;
   if (!windows) none = [this] { msg = noDialogNotice; };
   pickFolder("The folder " + m.Game.Name + " is installed in", [this](std::string p) { takeGame(p); },

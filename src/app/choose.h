@@ -11,12 +11,10 @@
 
 class App;
 
-// Windows: the PowerShell folder dialog, the title in PICK_TITLE. Elsewhere: zenity's folder
-// chooser with the title as an argument.
-term::Cmd pickCommandFor(bool win, const std::string& title);
-// The dialogs to try, in order: Windows: PowerShell's; elsewhere zenity's, then kdialog's
-// (--getexistingdirectory, the title as an argument).
-std::vector<term::Cmd> pickCommandsFor(bool win, const std::string& title);
+// The dialog programs of systems other than Windows (which has a dialog of its own,
+// platform/folderdialog.h), in the order they are tried: zenity's folder chooser, then kdialog's
+// (--getexistingdirectory); the title as an argument of each.
+std::vector<term::Cmd> pickCommands(const std::string& title);
 // The folder in the dialog's standard output: a UTF-8 byte-order mark dropped, white space
 // trimmed from both ends, then (when more than one character is left) every trailing slash and
 // backslash removed, but with Windows rules a bare drive keeps its separator ("D:\", its root).
@@ -34,3 +32,8 @@ void pickRun(App& a, const term::Cmd& c, const std::function<void(std::string)>&
 // above; when none is, queues none (when set) on a.
 void pickRun(App& a, const std::vector<term::Cmd>& dialogs, const std::function<void(std::string)>& then,
              const std::function<void()>& none, const Refusal& refuse = nullptr);
+// The dialog task's end with the system's own dialog: its answer (a folder, "" for a cancel, or
+// the error that kept it from showing) taken as pickRun takes a dialog program's output, refusal
+// included; an error becomes a notice instead, since the button would otherwise do nothing.
+void pickShown(App& a, const Result<std::string>& shown, const std::function<void(std::string)>& then,
+               const Refusal& refuse = nullptr);

@@ -1,11 +1,14 @@
-// Desktop shortcuts: on Windows a PowerShell script makes shell links on the user's desktop;
-// elsewhere desktop-entry files go into the applications folder and the desktop folder.
+// Desktop shortcuts: on Windows shell links on the user's desktop and in the Start menu, in a
+// folder named after the game; elsewhere desktop-entry files go into the applications folder and
+// the desktop folder.
 #include "app/desktop.h"
 
 #include "app/app.h"
 #include "core/lower.h"
 #include "core/path.h"
 #include "platform/fs.h"
+#include "platform/shelllink.h"
+#include "term/term.h"
 
 std::string slug(std::string_view s) {
   std::string out;
@@ -23,20 +26,24 @@ std::string slug(std::string_view s) {
   return out;
 }
 
-// The first statement makes any failed step end the script with a non-zero status; without it
-// a shortcut that could not be saved before the last one would still be reported as made.
-static constexpr const char* shortcutScript =
-    "$ErrorActionPreference = 'Stop'; "
-    "$d = [Environment]::GetFolderPath('Desktop'); foreach ($t in $env:TARGETS -split '[|]') { $s = (New-Object "
-    "-ComObject WScript.Shell).CreateShortcut((Join-Path $d ([IO.Path]::GetFileNameWithoutExtension($t) + "
-    "'.lnk'))); $s.TargetPath = $t; $s.WorkingDirectory = Split-Path $t; $s.Save() }";
-
-term::Cmd shortcutCommand(const std::vector<std::string>& targets) {
-  term::Cmd c = term::Command("powershell", {"-NoProfile", "-Command", shortcutScript});
-  std::string joined;
-  for (size_t i = 0; i < targets.size(); i++) joined += (i ? "|" : "") + targets[i];
-  c.env = {"TARGETS=" + joined};
-  return c;
+std::string menuFolderName(std::string_view title, std::string_view fallback) {
+  std::string out;
+  bool gap = false;
+  for (char c : title) {
+    if (c == ' ' || c == '\t') {
+      gap = !out.empty();
+      continue;
+    }
+    // Characters that no Windows file name may hold, and control characters, are left out.
+    if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos)
+      continue;
+    if (gap) out.push_back(' ');
+    gap = false;
+    out.push_back(c);
+  }
+  // Windows drops trailing dots from a name, which would make it another folder's.
+  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
+  return out.empty() ? std::string(fallback) : out;
 }
 
 // A value of string type: backslash and control characters escaped, a leading blank kept.
@@ -84,10 +91,23 @@ static std::string stem(const std::string& p) {
   return name;
 }
 
+// Windows: one shell link per launcher on the desktop and one in the Start menu's folder of the
+// game (made when missing), each named after the launcher; the first failure ends the work.
+static Error makeLinks(const std::vector<std::string>& launchers, const std::string& menuName) {
+  auto places = linkFolders();
+  if (!places.ok()) return places.error();
+  std::string menu = join({places->programs, menuName});
+  if (Error e = makeDirs(menu, 0755)) return e;
+  for (const std::string& l : launchers)
+    for (const std::string& folder : {places->desktop, menu})
+      if (Error e = writeLink(join({folder, stem(l) + ".lnk"}), l, dir(l))) return e;
+  return {};
+}
+
 void App::desktop() {
   if (windows) {
-    if (Error e = shortcutCommand(launchers).run()) msg = "Could not make the shortcuts: " + e.message();
-    else msg = "The shortcuts are on your desktop.";
+    if (Error e = makeLinks(launchers, menuFolderName(m.Title, m.name()))) msg = "Could not make the shortcuts: " + e.message();
+    else msg = "The shortcuts are on your desktop and in the Start menu.";
     return;
   }
 

@@ -59,3 +59,7 @@ struct WindowOptions {
 // Opens the window and runs the loop until Update returns false; an error means the loop could
 // not start or ended abnormally.
 Error runWindow(Game& game, const WindowOptions& ws);
+// The native handle of the window that runWindow shows (its HWND on Windows), for a dialog that
+// it should own; null while none is open, and always null on systems whose dialogs are programs
+// of their own. Any thread.
+void* nativeWindow();

@@ -247,3 +247,6 @@ Error runWindow(Game& game, const WindowOptions& ws) {
   }
   return {};
 }
+
+// The desktop's dialogs are programs of their own, which no window of ours can own.
+void* nativeWindow() { return nullptr; }

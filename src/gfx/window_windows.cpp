@@ -7,6 +7,7 @@
 #include <timeapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "platform/win.h"
 
 namespace {
+
+// The window that runWindow shows, for nativeWindow.
+std::atomic<HWND> shown{nullptr};
 
 // The timer that keeps the ticks going while the system runs its move or size loop.
 constexpr UINT_PTR modalTimer = 1;
@@ -317,7 +321,10 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
   ~Window() {
-    if (h_) DestroyWindow(h_);
+    if (h_) {
+      shown.store(nullptr);
+      DestroyWindow(h_);
+    }
   }
   HWND get() const { return h_; }
   explicit operator bool() const { return h_ != nullptr; }
@@ -348,6 +355,7 @@ Error runWindow(Game& game, const WindowOptions& ws) {
   if (!window) return winErr("CreateWindowEx", "");
   HWND hwnd = window.get();
   w.hwnd = hwnd;
+  shown.store(hwnd);
   DragAcceptFiles(hwnd, TRUE);
   UINT dpi = dpiOf(hwnd);
   w.scale = dpi / 96.0;
@@ -381,3 +389,5 @@ Error runWindow(Game& game, const WindowOptions& ws) {
   }
   return {};
 }
+
+void* nativeWindow() { return shown.load(); }

@@ -1,8 +1,9 @@
-// Helpers shared by the Windows files only: UTF-8 <-> UTF-16, system error texts, long paths and
-// a move-only HANDLE owner. Never included by portable code.
+// Helpers shared by the Windows files only: UTF-8 <-> UTF-16, system error texts, long paths, a
+// move-only HANDLE owner and the two COM owners. Never included by portable code.
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <string>
 
@@ -14,6 +15,9 @@ std::string fromWide(const std::wstring& w);
 std::string fromWide(const wchar_t* w, size_t n);
 // The system's message for an error code, without the trailing line break.
 std::string sysText(DWORD code);
+// The system's message for an HRESULT (a Win32 error's own text for those that wrap one), or
+// its number in hexadecimal when the system has none.
+std::string hrText(HRESULT hr);
 // "op path: message" for GetLastError() (or code), wrapping the message alone as its cause.
 Error winErr(const char* op, const std::string& path, DWORD code = GetLastError());
 // A path in the \\?\ form when it is absolute, so that file calls are not limited to MAX_PATH.
@@ -75,4 +79,47 @@ class Handle {
 
  private:
   HANDLE h_ = nullptr;
+};
+
+// COM on the calling thread for one scope, apartment-threaded (what the shell's objects and
+// dialogs need). A thread that already has COM in another mode keeps it: the shell's objects work
+// there too, and the scope then ends nothing. ok() is false when COM cannot be used at all.
+class ComScope {
+ public:
+  ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+  ~ComScope() {
+    if (SUCCEEDED(hr_)) CoUninitialize();
+  }
+  bool ok() const { return SUCCEEDED(hr_) || hr_ == RPC_E_CHANGED_MODE; }
+  HRESULT result() const { return hr_; }
+
+ private:
+  HRESULT hr_;
+};
+
+// Owns one reference to a COM object; released on destruction.
+template <class T>
+class Com {
+ public:
+  Com() = default;
+  Com(const Com&) = delete;
+  Com& operator=(const Com&) = delete;
+  ~Com() {
+    if (p_) p_->Release();
+  }
+  T* operator->() const { return p_; }
+  T* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  // For the calls that hand out a new reference: the old one is released first.
+  T** put() {
+    if (p_) p_->Release();
+    p_ = nullptr;
+    return &p_;
+  }
+  void** putVoid() { return reinterpret_cast<void**>(put()); }
+
+ private:
+  T* p_ = nullptr;
 };

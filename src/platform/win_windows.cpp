@@ -33,6 +33,13 @@ std::string sysText(DWORD code) {
   return s;
 }
 
+std::string hrText(HRESULT hr) {
+  if (HRESULT_FACILITY(hr) == FACILITY_WIN32) return sysText(DWORD(HRESULT_CODE(hr)));
+  std::string s = sysText(DWORD(hr));
+  if (s == strf("error %lu", static_cast<unsigned long>(DWORD(hr)))) s = strf("error 0x%08lX", static_cast<unsigned long>(DWORD(hr)));
+  return s;
+}
+
 Error winErr(const char* op, const std::string& path, DWORD code) {
   // The system's own words are the cause, so that a caller can name them alone.
   Error words(sysText(code));

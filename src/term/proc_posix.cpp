@@ -1,8 +1,8 @@
 // The pseudo-console runner on POSIX systems: the program runs in a session of its own on a fresh
-// pty of 250 × 50; its output streams from the pty's master side. When the program exits, what
-// is left of its session is ended, as closing a Windows pseudo console ends what is attached to
-// it, and the output ends once drained. Kill ends the process group and every descendant found
-// under /proc.
+// pty of 250 × 50; its output streams from the pty's master side. When the program exits by
+// itself, the terminal is hung up for what still holds it, as a closed terminal would be, and
+// what ignores that is let go; the output ends once drained. Kill ends the process group and
+// every descendant found under /proc.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -18,7 +18,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -108,36 +107,44 @@ bool grow(std::set<pid_t>& tree, const std::map<pid_t, ProcInfo>& ps, pid_t root
   return grew;
 }
 
-// The processes of root's tree that still run.
-std::set<pid_t> running(pid_t root) {
-  auto ps = processes();
-  std::set<pid_t> tree;
-  grow(tree, ps, root);
-  for (auto it = tree.begin(); it != tree.end();) it = dead(ps[*it].state) ? tree.erase(it) : std::next(it);
-  return tree;
+// Whether process p has a descriptor open on the terminal named tty ("/dev/pts/N"). Only the
+// links are read, never the files behind them, so a descriptor on a hung mount cannot block it.
+bool holds(pid_t p, const std::string& tty) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/fd", int(p));
+  DIR* d = ::opendir(path);
+  if (!d) return false;  // gone, or another user's
+  bool found = false;
+  char link[256];
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    char fd[64 + sizeof e->d_name];
+    std::snprintf(fd, sizeof fd, "%s/%s", path, e->d_name);
+    ssize_t n = ::readlink(fd, link, sizeof link - 1);
+    if (n > 0 && size_t(n) == tty.size() && tty.compare(0, tty.size(), link, size_t(n)) == 0) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
 }
 
-// A hang-up of what is left of a program's session gets this long to take effect before the
-// rest is killed: a compiler server that handles the signal shuts down in that time.
-constexpr auto hangupGrace = std::chrono::milliseconds(500);
-
-// Ends what is left of the session of root, a program that has exited but is not yet reaped (so
-// that its id, which names its group and session, cannot be taken by a new process meanwhile).
-// Closing a Windows pseudo console ends the programs still attached to it; here a descendant that
-// ignores the hang-up (a compiler server left running in the background) would otherwise keep
-// the terminal, and so the output, open for as long as it likes. Each gets the hang-up again
-// (and a continue, should it be stopped); what still runs after the grace is killed.
-void endRest(pid_t root) {
-  std::set<pid_t> rest = running(root);
-  if (rest.empty()) return;
-  for (pid_t p : rest) {
-    ::kill(p, SIGHUP);
-    ::kill(p, SIGCONT);
+// Hangs the terminal tty up for what still holds it, as closing a terminal does, once root (its
+// session's leader) has ended by itself but is not yet reaped (so that its id, which names the
+// session, cannot be taken by a new process meanwhile): every process still in the session or
+// with a descriptor open on the terminal gets the hang-up, and a continue should it be stopped.
+// Nothing is killed after it: what ignores the hang-up (a compiler server, a game or a browser
+// the setup started with nohup) is let go and runs on; the output ends without it (Proc::read).
+void hangUp(pid_t root, const std::string& tty) {
+  const pid_t self = ::getpid();
+  for (const auto& [p, info] : processes()) {
+    if (p == self || dead(info.state)) continue;
+    if (info.session == root || holds(p, tty)) {
+      ::kill(p, SIGHUP);
+      ::kill(p, SIGCONT);
+    }
   }
-  auto by = std::chrono::steady_clock::now() + hangupGrace;
-  while (!running(root).empty() && std::chrono::steady_clock::now() < by)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  if (!running(root).empty()) Kill(root);
 }
 
 }  // namespace
@@ -160,11 +167,11 @@ Proc::~Proc() = default;
 
 int64_t Proc::Pid() const { return impl_ ? impl_->pid : 0; }
 
-// After the program has exited and its session has been ended, the output normally ends at once.
-// Only a holder of the terminal outside the session (a daemon that left it but kept the terminal)
-// can keep it open; then what is still buffered is read until the output has been quiet for
-// drainQuiet, or for drainLimit in all, and the output ends. Wait then closes the master, which
-// hangs the terminal up for good.
+// After the program has exited and the terminal has been hung up, the output normally ends at
+// once. Only a holder of the terminal that ignores the hang-up (a compiler server, a daemon that
+// kept the terminal) can keep it open; then what is still buffered is read until the output has
+// been quiet for drainQuiet, or for drainLimit in all, and the output ends. Wait then closes the
+// master, which hangs the terminal up for good; the holder runs on.
 constexpr auto drainQuiet = std::chrono::milliseconds(250);
 constexpr auto drainLimit = std::chrono::seconds(5);
 
@@ -329,14 +336,14 @@ Result<Proc> Start(const std::string& folder, const std::string& name, const std
     return e;
   }
 
-  // The exit waiter: waits for the end without reaping, ends what is left of the session, then
-  // reaps the process and publishes its code (128 + the signal for a killed one, as shells report
-  // it, so it is never negative).
-  std::thread([pid, e = impl->exit] {
+  // The exit waiter: waits for the end without reaping, hangs the terminal up for what still
+  // holds it, then reaps the process and publishes its code (128 + the signal for a killed one,
+  // as shells report it, so it is never negative).
+  std::thread([pid, e = impl->exit, tty = std::string(slaveName)] {
     siginfo_t si{};
     while (::waitid(P_PID, id_t(pid), &si, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
-    endRest(pid);
+    hangUp(pid, tty);
     int st = 0;
     while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
     }

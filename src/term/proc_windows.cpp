@@ -2,9 +2,11 @@
 // (ConPTY) whose output arrives through a pipe; an exit waiter per process closes the console
 // when the process ends, which ends the output. Each program starts inside a job object of its
 // own, so Kill ends its whole tree (orphans included) by ending the job; taskkill is the fallback
-// when no job could be made.
+// when no job could be made. What a program that ends by itself leaves running is let go. Under
+// Wine the program runs through the console go-between (relay_windows.cpp).
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -16,6 +18,7 @@
 #include "core/log.h"
 #include "platform/win.h"
 #include "term/cmdline.h"
+#include "term/relay.h"
 #include "term/term.h"
 
 namespace term {
@@ -121,17 +124,38 @@ struct Exit {
 
 // A job object that holds a started program and everything it starts. Kill-on-close: when the
 // last handle goes (the Proc is done with, or the installer itself ends, even by a crash), what
-// still runs in it is ended, so no part of a setup outlives the installer.
-using Job = std::shared_ptr<Handle>;
+// still runs in it is ended, so no part of a running setup outlives the installer. A program that
+// ends by itself first has the limit cleared (release): what it left running (the game it
+// started, a browser) is let go, as a closed console would leave it.
+//
+// No JOB_OBJECT_LIMIT_BREAKAWAY_OK: with it a child started with CREATE_BREAKAWAY_FROM_JOB would
+// leave the job and so escape Stop, the window's close and the installer's end, holding the
+// build folder or running on unseen. Without it such a start fails with ERROR_ACCESS_DENIED,
+// which the setup sees and reports like any other failed step; and what the setup leaves running
+// when it ends by itself is let go anyway.
+struct JobObject {
+  Handle h;
+  std::atomic<bool> killed{false};  // Kill has ended it: nothing is let go
+};
+using Job = std::shared_ptr<JobObject>;
 
 Result<Job> makeJob() {
-  Job job = std::make_shared<Handle>(CreateJobObjectW(nullptr, nullptr));
-  if (!*job) return winErr("job object", "");
+  Job job = std::make_shared<JobObject>();
+  job->h.reset(CreateJobObjectW(nullptr, nullptr));
+  if (!job->h) return winErr("job object", "");
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (!SetInformationJobObject(job->get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+  if (!SetInformationJobObject(job->h.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
     return winErr("job object limits", "");
   return job;
+}
+
+// Clears the kill-on-close limit, so that closing the job's last handle ends nothing.
+void release(const Job& job, DWORD pid) {
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  if (!SetInformationJobObject(job->h.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+    note("setup %lu ended: %s; what it left running ends with the installer", static_cast<unsigned long>(pid),
+         winErr("job object limits", "").message().c_str());
 }
 
 // The jobs of the programs started here that have not been waited for, by process id: Kill is
@@ -168,8 +192,8 @@ struct Proc::Impl {
   Impl() = default;
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
-  // Dropping the job ends what the program left running (a helper that outlived it), as the
-  // job's last handle closes.
+  // The exit waiter holds the job too until the program has ended (and its job is released), so
+  // dropping a Proc early ends nothing by itself.
   ~Impl() { forgetJob(pid, job); }
 };
 
@@ -282,6 +306,11 @@ Result<Proc> Start(const std::string& folder, const std::string& name, const std
   // (and a script's arguments) by other rules: there an unquoted & | < > ^ ( ) , ; = splits an
   // argument or starts a second command, so for cmd every argument holding one is quoted too.
   std::wstring line = toWide(winCommandLine(*full, args, cmdLike(*full)));
+  if (needGoBetween()) {
+    auto through = goBetweenLine(line);
+    if (!through.ok()) return Error::wrap("start " + *full + ": ", through.error());
+    line = std::move(*through);
+  }
   std::vector<wchar_t> lineBuf(line.begin(), line.end());
   lineBuf.push_back(L'\0');  // CreateProcessW may write into it
   std::wstring dirW = toWide(folder);
@@ -300,7 +329,7 @@ Result<Proc> Start(const std::string& folder, const std::string& name, const std
                       folder.empty() ? nullptr : dirW.c_str(), &si.StartupInfo, &pi))
     return winErr("start", *full);
   Handle thread(pi.hThread);
-  if (job && !AssignProcessToJobObject(job->get(), pi.hProcess)) {
+  if (job && !AssignProcessToJobObject(job->h.get(), pi.hProcess)) {
     note("setup runs without a job object (%s); Stop will use taskkill", winErr("job object", *full).message().c_str());
     job.reset();
   }
@@ -317,11 +346,14 @@ Result<Proc> Start(const std::string& folder, const std::string& name, const std
   exit->process.reset(pi.hProcess);
   exit->con = std::move(con);
   try {
-    std::thread([exit] {
+    std::thread([exit, job, pid = pi.dwProcessId] {
       WaitForSingleObject(exit->process.get(), INFINITE);
       DWORD code = 0;
       GetExitCodeProcess(exit->process.get(), &code);
       exit->process.reset();
+      // Ended by itself, not by Kill: what it left running is let go before the job's last
+      // handle can close. (A Kill that comes after this still ends the whole job.)
+      if (job && !job->killed) release(job, pid);
       // Closing the console flushes what it still holds into the pipe and then closes the
       // pipe's write end: the reader sees the rest of the output and then its end. It may
       // wait for the reader to drain the pipe, which is why this runs on a thread of its own.
@@ -371,15 +403,16 @@ void Kill(int64_t pid) {
   // Ending the job ends every process in it, whatever became of their parents. The call only
   // starts the ends: wait until the job holds no running process. The caller may be the UI
   // thread, so this waits 5 seconds at most.
-  if (!TerminateJobObject(job->get(), 1)) {
+  job->killed = true;
+  if (!TerminateJobObject(job->h.get(), 1)) {
     note("kill %lld: %s", static_cast<long long>(pid), winErr("end job", "").message().c_str());
     return;
   }
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  long left = activeIn(job->get());
+  long left = activeIn(job->h.get());
   while (left > 0 && std::chrono::steady_clock::now() < until) {
     Sleep(5);
-    left = activeIn(job->get());
+    left = activeIn(job->h.get());
   }
   if (left != 0)
     note("kill %lld: %s after 5 s", static_cast<long long>(pid),

@@ -27,6 +27,8 @@ class Proc {
   Result<size_t> read(void* buf, size_t n);
   // Bytes arrive at the console as typed input.
   Error write(const void* buf, size_t n);
+  // The id that Kill takes for the program's tree: the program's own, or under Wine that of the
+  // console go-between it runs under (the go-between ends with it, passing its exit code on).
   int64_t Pid() const;
   // Blocks until the process has ended and its console is closed; closes both pipe ends and
   // returns the exit code (never negative).

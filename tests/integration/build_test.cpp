@@ -439,6 +439,91 @@ TEST_F(Build, CancelDuringTheSetup) {
   EXPECT_NE(noteLog().find("setup exit -2: Stopped during \"Working\". (its output: "), std::string::npos) << noteLog();
 }
 
+// A real setup script of this system that reports with plain echo (nothing written to the
+// console directly): its progress lines reach the step line and the lines, its "Setup stopped:"
+// line the reason, and all of them the build log. Under Wine a command script's own output
+// reaches the pseudo console only through the runner's go-between.
+TEST_F(Build, PlainEchoOfARealScript) {
+  const std::string body[] = {"[1/2] Fetching tools", "[2/2] Building tarnwick", "Setup stopped: the tools did not install"};
+  std::string script = windows ? "@echo off\r\n" : "";
+  for (const std::string& l : body) script += "echo " + l + (windows ? "\r\n" : "\n");
+  script += windows ? "exit /b 1\r\n" : "exit 1\n";
+  std::string name = windows ? "Setup.cmd" : "Setup.sh";
+  host.archive(gameRepo, commit, makeZip({zfile("quillon-recomp-x/" + name, script)}));
+  a.m.Setup = {{osName, windows ? std::vector<std::string>{"cmd", "/c", name} : std::vector<std::string>{"/bin/sh", name}}};
+  a.build();
+  finished();
+
+  EXPECT_EQ(scr(), failScreen) << allLines();
+  EXPECT_EQ(reason(), "The tools did not install") << allLines();
+  {
+    std::lock_guard<std::mutex> lock(a.mu);
+    EXPECT_EQ(a.step, 2);
+    EXPECT_EQ(a.steps, 2);
+    EXPECT_EQ(a.stepText, "Building tarnwick");
+  }
+  std::string lines = allLines(), log = buildLog();
+  for (const std::string& l : body) {
+    EXPECT_NE(lines.find(l + "\n"), std::string::npos) << lines;
+    EXPECT_NE(log.find(l + "\n"), std::string::npos) << log;
+  }
+  EXPECT_NE(log.find("\n== exit code 1 after "), std::string::npos) << log;
+}
+
+namespace {
+
+// A setup script of this system that starts a long-lived program the way such scripts do
+// (Windows: start "" ..., which gives it a console of its own; elsewhere: nohup ... &), waits
+// until it runs, and then goes on with rest (lines of the script).
+std::string startsAndGoesOn(const std::string& pidFile, const std::string& rest) {
+  std::string fake = "\"" + toolPath("fakesetup") + "\"";
+  if (windows)
+    return "@echo off\r\nstart \"\" " + fake + " \"pid:" + pidFile + "\" sleep:600000\r\n" + fake + " \"await:" +
+           pidFile + "\"\r\n" + rest;
+  return "nohup " + fake + " 'pid:" + pidFile + "' sleep:600000 </dev/null >/dev/null 2>&1 &\n" + fake + " 'await:" +
+         pidFile + "'\n" + rest;
+}
+
+}  // namespace
+
+// What a setup that ends by itself leaves running (the game it started, a browser) is let go, as
+// a closed console or terminal would leave it: it still runs after the done screen. The same
+// setup stopped half-way leaves nothing: Stop ends the whole tree.
+TEST_F(Build, WhatAFinishedSetupLeftRunningIsLetGo) {
+  std::string name = windows ? "Setup.cmd" : "Setup.sh";
+  a.m.Setup = {{osName, windows ? std::vector<std::string>{"cmd", "/c", name} : std::vector<std::string>{"/bin/sh", name}}};
+  std::string fake = "\"" + toolPath("fakesetup") + "\"";
+
+  std::string kept = tmp / "kept.pid";
+  host.archive(gameRepo, commit,
+               makeZip({zfile("quillon-recomp-x/" + name,
+                              startsAndGoesOn(kept, fake + " \"file:Quillon" + launcherExt + "\"" + (windows ? "\r\n" : "\n")))}));
+  a.build();
+  finished();
+  EXPECT_EQ(scr(), doneScreen) << allLines();
+  int64_t k = pidFromFile(kept);
+  ASSERT_NE(k, 0) << "the long-lived program did not start";
+  EXPECT_TRUE(processAlive(k)) << "what the setup left running was ended with it";
+  // Nothing ends it a moment later either (a grace before a kill, a job closing).
+  std::this_thread::sleep_for(1500ms);
+  for (int i = 0; i < 3; i++) a.Update(Input{});
+  EXPECT_TRUE(processAlive(k)) << "what the setup left running was ended after it";
+  terminate(k);
+
+  std::string stopped = tmp / "stopped.pid";
+  host.archive(gameRepo, commit,
+               makeZip({zfile("quillon-recomp-x/" + name,
+                              startsAndGoesOn(stopped, fake + " sleep:600000" + (windows ? "\r\n" : "\n")))}));
+  a.build();
+  int64_t s = 0;
+  ASSERT_TRUE(eventually([&] { return pid() != 0 && (s = pidFromFile(stopped)) != 0; }, 60)) << allLines();
+  a.cancel();
+  EXPECT_TRUE(eventually([&] { return !processAlive(s); }, 10)) << "the stop left what the setup started running";
+  finished(2);
+  EXPECT_EQ(scr(), startScreen);
+  if (processAlive(s)) terminate(s);
+}
+
 // Cancel during a download: that download ends at once and nothing of it is unpacked, nothing
 // more is fetched, no setup starts, the temporary archive is gone.
 TEST_F(Build, CancelDuringADownload) {

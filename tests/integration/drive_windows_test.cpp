@@ -1,5 +1,5 @@
 // A drive root as the game folder, on a real drive whose current folder is a sub-folder: the
-// folder dialog's answer, a saved state and a registry value that name the bare drive all lead to
+// system's folder dialog's answer, a saved state and a registry value that name the bare drive all lead to
 // its root, which detection lists, the setup command gets for {game} and the state keeps.
 #include <windows.h>
 
@@ -16,6 +16,7 @@
 #include "support/codehost.h"
 #include "support/later.h"
 #include "support/proc.h"
+#include "support/shelldialog.h"
 #include "support/tmp.h"
 #include "support/zipwrite.h"
 
@@ -112,19 +113,17 @@ class DriveRoot : public testing::Test {
  protected:
   DriveRoot()
       : env_(host),
-        config_("APPDATA", tmp / "config"),
-        dialog_(tmp / "bin"),
-        dialogLog_("PROBE_LOG", tmp / "dialog.log") {}
+        config_("APPDATA", tmp / "config") {}
 
   void SetUp() override {
     if (!drive.why.empty()) GTEST_SKIP() << drive.why;
+    if (!haveDisplay()) GTEST_SKIP() << "no display for the folder dialog (DISPLAY unset under Wine): run under xvfb-run";
     root = drive.letter + "\\";
     // The game's files at the drive's root; nothing of it in the sub-folder that is the drive's
     // current folder.
     put(root + "FILE0001.EXE", "MZ");
     put(root + "DATA1.CAB", "cab");
     ASSERT_FALSE(makeDirs(root + "sub", 0755));
-    installTool("probe", tmp / "bin", "powershell");
     std::string top = "quillon-recomp-" + std::string(commit) + "/";
     host.archive(gameRepo, commit, makeZip({zfile(top + "README.md", "# quillon\n")}));
   }
@@ -165,9 +164,6 @@ class DriveRoot : public testing::Test {
  private:
   HostEnv env_;
   ScopedEnv config_;
-  // The folder dialog: the probe under PowerShell's name, first on the search path.
-  PathFirst dialog_;
-  ScopedEnv dialogLog_;
 };
 
 }  // namespace
@@ -183,8 +179,9 @@ TEST_F(DriveRoot, BareDriveMeansItsRoot) {
   const Row rows[] = {
       {"the folder dialog", root,
        [&](App& a) {
-         ScopedEnv out("PROBE_OUT", root + "\r\n");  // PowerShell prints a drive root so
+         // The root typed into the system's dialog, which gives it back as "Q:\".
          a.chooseGame();
+         ASSERT_NE(answerFolderDialog("The folder Quillon (CD) is installed in", root, GetCurrentProcessId()), 0u);
          ASSERT_TRUE(runQueued(a));
          EXPECT_EQ(a.found, "Chosen by you");
          EXPECT_EQ(a.msg, "");

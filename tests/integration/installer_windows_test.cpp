@@ -6,7 +6,9 @@
 // a long setup. The window's pixels are compared with the frame that an App in the test process
 // draws for the expected screen; the pictures seen are kept in BUILD_DIR/window-shots. Keys and
 // dropped folders reach the window as its own messages; a CD-ROM drive made in the Wine prefix
-// holds the game of installers/disc, found at start-up.
+// holds the game of installers/disc, found at start-up. A Setup.cmd's plain echo reaches the logs,
+// the done screen makes shell links on the desktop and in the Start menu, and "Choose folder…"
+// opens the system's folder dialog owned by the window.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -27,6 +29,7 @@
 #include "support/proc.h"
 #include "support/procs.h"
 #include "support/run.h"
+#include "support/shelldialog.h"
 #include "support/tmp.h"
 #include "support/ui.h"
 #include "support/winedrive.h"
@@ -679,5 +682,101 @@ TEST_F(RealExe, ResizedAnyWayShowsTheFrameClipped) {
   nextFocus();
   ASSERT_TRUE(showsClipped(win, want, 640, 480, "windows-resize-after-burst"));
   ASSERT_EQ(programLog().find(" stopped: "), std::string::npos) << programLog();
+  closeAndWait();
+}
+
+// A real Setup.cmd that reports with plain echo, as the product's does, run by the product's
+// command (cmd /c Setup.cmd ...): its progress lines and its "Setup stopped:" line reach the build
+// log, and the reason reaches the program log and the fail screen's record, not the exit code's
+// fallback. Under Wine the lines get there only through the installer's own .exe as the
+// console's go-between.
+TEST_F(RealExe, PlainEchoOfTheSetupCmdArrives) {
+  prepareBuild("@echo off\r\n"
+               "echo [1/2] Fetching tools\r\n"
+               "echo [2/2] Building tarnwick\r\n"
+               "echo Setup stopped: the tools did not install\r\n"
+               "exit /b 1\r\n");
+  launch();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(eventually([&] { return programLog().find("setup exit ") != std::string::npos; }, 60)) << programLog();
+  closeAndWait();
+  std::string logPath = buildLog();
+  std::string log = slurp(logPath);
+  for (const char* l : {"[1/2] Fetching tools\n", "[2/2] Building tarnwick\n", "Setup stopped: the tools did not install\n"})
+    EXPECT_NE(log.find(l), std::string::npos) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code 1 after \\d+s\n$"))) << log;
+  EXPECT_NE(programLog().find("setup exit 1: The tools did not install (its output: " + logPath + ")"), std::string::npos)
+      << programLog();
+}
+
+// "Add shortcuts to the desktop" on the done screen: a shell link on the (prefix's) desktop and
+// one in the Start menu's Quillon folder, both starting the launcher in its folder; the notice
+// says where they are.
+TEST_F(RealExe, ShortcutsOnTheDesktopAndInTheStartMenu) {
+  auto known = [](REFKNOWNFOLDERID id) {
+    PWSTR p = nullptr;
+    std::string out;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &p)) && p) out = fromWide(p);
+    if (p) CoTaskMemFree(p);
+    return out;
+  };
+  const std::string desktopLink = join({known(FOLDERID_Desktop), "Quillon (recomp).lnk"});
+  const std::string menu = join({known(FOLDERID_Programs), "Quillon"});
+  const std::string menuLink = join({menu, "Quillon (recomp).lnk"});
+  removeAll(desktopLink);
+  removeAll(menu);
+  prepareBuild("@echo off\r\n"
+               "echo [1/1] Building\r\n"
+               "> \"Quillon (recomp).cmd\" echo @echo playing\r\n"
+               "exit /b 0\r\n");
+  launch();
+  if (HasFatalFailure()) return;
+  want.st.Built = commit;
+  want.scr = doneScreen;
+  want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).cmd"})};
+  ASSERT_TRUE(showsScreen(win, want, "windows-shortcuts-done", 60));
+
+  // The middle of "Add shortcuts to the desktop" at (614, 196), 250 × 42.
+  ASSERT_TRUE(clickAt(win, 739, 217));
+  want.msg = "The shortcuts are on your desktop and in the Start menu.";
+  want.in.x = 739;
+  want.in.y = 217;
+  EXPECT_TRUE(showsScreen(win, want, "windows-shortcuts-made"));
+  closeAndWait();
+  EXPECT_TRUE(fileExists(desktopLink)) << desktopLink;
+  EXPECT_TRUE(fileExists(menuLink)) << menuLink;
+  removeAll(desktopLink);
+  removeAll(menu);
+}
+
+// "Choose folder…" opens the system's folder dialog owned by the installer's window; a folder
+// typed into it and Return become the game, "Chosen by you", on the start screen.
+TEST_F(RealExe, ChooseFolderOpensTheSystemDialog) {
+  put(join({game, "FILE0001.EXE"}), "MZ");
+  state st;
+  st.Root = root;
+  put(statePath, encodeState(st));
+  prepareFrom(want, productManifest());
+  want.st = st;
+  launch(false);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(showsScreen(win, want, "windows-dialog-before"));
+
+  // The middle of "Choose folder…" at (674, 162), 170 × 40.
+  ASSERT_TRUE(clickAt(win, 759, 182));
+  const std::string title = "The folder Quillon (CD) is installed in";
+  WindowId open = 0;
+  ASSERT_TRUE(eventually([&] { return (open = findWindow(title, prog->pid())) != 0; }, 30)) << "no folder dialog opened";
+  Canvas seen;
+  // The dialog as it showed, for a person to look at (BUILD_DIR/window-shots).
+  if (eventually([&] { return capture(open, seen); }, 5)) keep("windows-dialog-open", seen);
+  WindowId dlg = answerFolderDialog(title, game, prog->pid());
+  ASSERT_NE(dlg, 0u) << "no folder dialog of the installer could be answered";
+  EXPECT_EQ(ownerOf(dlg), win) << "the dialog is not owned by the installer's window";
+  want.st.Game = game;
+  want.found = "Chosen by you";
+  want.in.x = 759;
+  want.in.y = 182;
+  EXPECT_TRUE(showsScreen(win, want, "windows-dialog-chosen"));
   closeAndWait();
 }

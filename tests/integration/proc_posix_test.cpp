@@ -1,6 +1,7 @@
 // The POSIX runner's own promises: the bytes arrive as written (no LF -> CR LF), the terminal is
 // 250 × 50 and the program leads its own session; Kill also finds descendants that left the
-// session; the output ends with the program even when descendants still hold the terminal.
+// session; the output ends with the program even when descendants still hold the terminal, and
+// those are hung up, never killed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -104,17 +105,19 @@ TEST(ProcPosix, InputWriterIsTypedInput) {
 }
 
 // A descendant that outlives the setup and still holds the terminal - one that ignores the hang-up
-// (a compiler server) or one that left the session (a daemon) - must not keep the output open:
-// once the setup has exited and its output has drained, the reader reaches the end, Wait gives
-// the setup's own code, and what is left of the setup's session is ended.
+// (a compiler server, a game started with nohup) or one that left the session (a daemon) - must
+// not keep the output open: once the setup has exited and its output has drained, the reader
+// reaches the end and Wait gives the setup's own code. The terminal is hung up for them, as a
+// closed terminal would be: what takes the hang-up ends, what ignores it is let go and runs on.
 TEST(ProcPosix, OutputEndsWithTheSetupNotItsDescendants) {
   struct Case {
     const char* name;
     const char* prefix;  // fakesetup's spawn prefix
     bool ended;          // whether the descendant must be gone afterwards
   } cases[] = {
-      {"ignores the hang-up, in the session", "~", true},
-      {"left the session, keeps the terminal open", "!", false},
+      {"takes the hang-up, in the session", "", true},
+      {"ignores the hang-up, in the session", "~", false},
+      {"left the session, keeps the terminal open", "!", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,7 +141,11 @@ TEST(ProcPosix, OutputEndsWithTheSetupNotItsDescendants) {
     EXPECT_NE(text.find("setup done\r\n"), std::string::npos) << text;
     ASSERT_NE(pid, 0);
     if (c.ended) {
-      EXPECT_FALSE(processAlive(pid));
+      EXPECT_TRUE(eventually([&] { return !processAlive(pid); }, 10)) << "the hang-up did not reach it";
+    } else {
+      // Nothing kills it a moment later either.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      EXPECT_TRUE(processAlive(pid)) << "what ignored the hang-up was killed";
     }
     terminate(pid);
   }

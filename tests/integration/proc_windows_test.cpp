@@ -1,6 +1,10 @@
-// The Windows runner's own promises: an exit code with the top bit set stays positive; a command
-// script gets game folders with cmd's special characters whole; what a setup leaves running
-// ends with its job.
+// The Windows runner's own promises: a command script's plain echo reaches the output (under
+// Wine through the go-between); an exit code with the top bit set stays positive; a command
+// script gets game folders with cmd's special characters whole; what a setup that ends by itself
+// leaves running is let go, while a crash of the installer ends the whole tree; no child leaves
+// the job by asking.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include "core/path.h"
@@ -52,15 +56,16 @@ TEST(ProcWindows, CmdScriptGetsTheGameFolderWhole) {
   }
 }
 
-// A helper that the setup leaves running with start /b outlives cmd, but not the setup's run:
-// once the output has ended and the run is waited for, the job that held the tree ends it.
-TEST(ProcWindows, HelperLeftRunningEndsWithTheRun) {
+// A setup that ends by itself lets go of what it started with start "" (a program with a console
+// of its own, as a game or a browser would be): it still runs once the output has ended, the run
+// has been waited for and the Proc is gone, as it would after a closed console.
+TEST(ProcWindows, WhatTheSetupLeftRunningIsLetGo) {
   TempDir tmp;
   std::string helper = join({tmp.path(), "helper.pid"});
-  // The script waits for the helper's pid file through fakesetup's await (20 s at most), so that
-  // a helper that fails to start makes the test fail instead of hang.
+  // The script waits for the helper's pid file through fakesetup's bounded await (20 s at most),
+  // so that a helper that fails to start makes the test fail instead of hang.
   std::string fake = "\"" + toolPath("fakesetup") + "\"";
-  ASSERT_FALSE(writeFile(join({tmp.path(), "Setup.cmd"}), "@echo off\r\nstart /b \"\" " + fake + " \"pid:" + helper +
+  ASSERT_FALSE(writeFile(join({tmp.path(), "Setup.cmd"}), "@echo off\r\nstart \"\" " + fake + " \"pid:" + helper +
                                                             "\" sleep:600000\r\n" + fake + " \"await:" + helper +
                                                             "\"\r\necho done\r\n"));
   int64_t h = 0;
@@ -71,8 +76,52 @@ TEST(ProcWindows, HelperLeftRunningEndsWithTheRun) {
     // The file may exist a moment before its digits are in it.
     ASSERT_TRUE(eventually([&] { return (h = pidFromFile(helper)) != 0; }, 10)) << "the helper did not start";
   }
-  EXPECT_TRUE(eventually([&] { return !processAlive(h); }, 10)) << "the start /b helper outlived the setup's run";
+  Sleep(1000);
+  EXPECT_TRUE(processAlive(h)) << "what the setup left running ended with the setup's run";
   if (processAlive(h)) terminate(h);
+}
+
+// A command script's own echo, with nothing written to the console directly, arrives through the
+// pseudo console with the script's exit code.
+TEST(ProcWindows, CmdEchoReachesTheOutput) {
+  TempDir tmp;
+  ASSERT_FALSE(writeFile(join({tmp.path(), "Setup.cmd"}),
+                         "@echo off\r\necho [1/2] Fetching tools\r\necho Setup stopped: no disk\r\nexit /b 3\r\n"));
+  auto p = term::Start(tmp.path(), "cmd", {"/c", "Setup.cmd"});
+  ASSERT_TRUE(p.ok()) << p.error().message();
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    auto n = p->read(buf, sizeof buf);
+    if (!n.ok() || *n == 0) break;
+    text.append(buf, *n);
+  }
+  EXPECT_EQ(p->Wait(), 3);
+  std::string clean = term::Clean(text);
+  EXPECT_NE(clean.find("[1/2] Fetching tools"), std::string::npos) << clean;
+  EXPECT_NE(clean.find("Setup stopped: no disk"), std::string::npos) << clean;
+}
+
+// The job allows no breakaway: a child that asks to leave it (and so to outlive Stop) is refused,
+// and never runs.
+TEST(ProcWindows, NoChildLeavesTheJob) {
+  TempDir tmp;
+  std::string away = join({tmp.path(), "away.pid"});
+  auto p = term::Start(tmp.path(), toolPath("fakesetup"), {"breakaway:" + away});
+  ASSERT_TRUE(p.ok()) << p.error().message();
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    auto n = p->read(buf, sizeof buf);
+    if (!n.ok() || *n == 0) break;
+    text.append(buf, *n);
+  }
+  EXPECT_EQ(p->Wait(), 0);
+  EXPECT_NE(term::Clean(text).find("breakaway: refused (error 5)"), std::string::npos) << text;  // access denied
+  Sleep(200);
+  int64_t left = pidFromFile(away);
+  EXPECT_EQ(left, 0) << "a child left the job";
+  if (left) terminate(left);
 }
 
 // A crash of the installer (here a program that starts a setup and then ends abruptly, the

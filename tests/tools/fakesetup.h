@@ -9,6 +9,10 @@
 //                same way and sleeps; a name starting with "!" also leaves the session, one
 //                starting with "~" ignores hang-up signals (POSIX), and one starting with "@"
 //                ends as soon as it has started the rest, leaving them orphaned
+//   breakaway:F  starts a copy of itself that asks to leave the job object it was started in
+//                (Windows' CREATE_BREAKAWAY_FROM_JOB) and writes its id to F, then prints
+//                "breakaway: started" or "breakaway: refused (error N)"; elsewhere it prints
+//                "breakaway: no job objects here"
 //   await:FILE   waits until FILE exists (20 s at most)
 //   sleep:MS     waits MS milliseconds
 //   read         waits for one byte of typed input, then prints "got input"
@@ -33,6 +37,8 @@ void emit(const std::string& s);
 bool readInput();
 // Starts this program again with args; the new process's id.
 long long spawnSelf(const std::vector<std::string>& args);
+// The breakaway action's line (see above), the copy started with args.
+std::string spawnAway(const std::vector<std::string>& args);
 long long selfPid();
 void leaveSession();
 // Ignores the terminal's hang-up signal from now on, as a compiler server or a daemon does.
@@ -99,6 +105,8 @@ inline int runSetup(const std::vector<std::string>& args) {
       if (!rest.empty()) child.push_back("spawn:" + rest);
       if (!orphans) child.push_back("sleep:600000");
       spawnSelf(child);
+    } else if (op == "breakaway") {
+      emit(spawnAway({"pid:" + v, "sleep:600000"}) + "\n");
     } else if (op == "leave") {
       leaveSession();
     } else if (op == "nohup") {

@@ -47,6 +47,8 @@ long long spawnSelf(const std::vector<std::string>& args) {
   return pid;
 }
 
+std::string spawnAway(const std::vector<std::string>&) { return "breakaway: no job objects here"; }
+
 long long selfPid() { return ::getpid(); }
 void leaveSession() { ::setsid(); }
 void ignoreHangup() { ::signal(SIGHUP, SIG_IGN); }

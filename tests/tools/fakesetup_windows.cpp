@@ -46,6 +46,21 @@ long long spawnSelf(const std::vector<std::string>& args) {
   return pi.dwProcessId;
 }
 
+std::string spawnAway(const std::vector<std::string>& args) {
+  wchar_t self[MAX_PATH * 4];
+  DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
+  std::wstring line = toWide(term::winCommandLine(fromWide(self, n), args));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr, &si,
+                      &pi))
+    return "breakaway: refused (error " + std::to_string(GetLastError()) + ")";
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return "breakaway: started";
+}
+
 long long selfPid() { return GetCurrentProcessId(); }
 void leaveSession() {}
 void ignoreHangup() {}

@@ -1,0 +1,115 @@
+// Folder choice through a dialog program (systems other than Windows): the dialog task run
+// against a stand-in zenity on the search path, its answers, its title, and the two start-screen
+// actions that use it.
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/choose.h"
+#include "core/path.h"
+#include "platform/fs.h"
+#include "support/dialog.h"
+#include "support/later.h"
+#include "support/proc.h"
+#include "support/tmp.h"
+
+namespace {
+
+TEST_F(Dialog, AnswersBecomeOnePendingActionOrNone) {
+  const struct {
+    const char* out;
+    const char* exit;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"D:\\\r\n", "0", {"D:"}},  // a Windows drive root, by this system's rules a plain name
+      {"/\n", "0", {"/"}},
+      {"  /home/u/Quillon \n\n", "0", {"/home/u/Quillon"}},
+      {"C:\\Users\\Jos\xC3\xA9\\Spiele\\Quillon\r\n", "0", {"C:\\Users\\Jos\xC3\xA9\\Spiele\\Quillon"}},
+      {"", "0", {}},             // cancelled: nothing printed
+      {"", "1", {}},             // cancelled: zenity's status
+      {"C:\\Games\r\n", "2", {}},  // failed
+  };
+  for (auto& c : cases) {
+    ScopedEnv out("PROBE_OUT", c.out);
+    ScopedEnv exit("PROBE_EXIT", c.exit);
+    App a;
+    EXPECT_EQ(pick(a), c.want) << c.out;
+    EXPECT_TRUE(a.later.empty());
+  }
+}
+
+TEST_F(Dialog, NoDialogProgramChangesNothing) {
+  ScopedEnv only("PATH", t / "empty");
+  App a;
+  EXPECT_TRUE(pick(a).empty());
+}
+
+TEST_F(Dialog, TitleReachesTheDialog) {
+  ScopedEnv out("PROBE_OUT", "");
+  App a;
+  const std::string title = "The folder Quillon (CD) is installed in \xC3\xA9";
+  pick(a, title);
+  Report r = parseReport(slurp(t / "dialog.log"));
+  EXPECT_EQ(values(r, "arg"), (std::vector<std::string>{"--file-selection", "--directory", "--title=" + title}));
+}
+
+TEST_F(Dialog, ChooseGameChecksTheFolder) {
+  App& a = shared();
+  a.m = manifest{};
+  a.m.Game.Name = "Quillon (CD)";
+  a.m.Game.Files = {"FILE0001.EXE|file0001.exe"};
+  a.st.Game = "/before";
+  a.found = "The folder you chose before";
+  put(t / "Game/file0001.exe");
+  ASSERT_FALSE(makeDirs(t / "Empty"));
+
+  {
+    ScopedEnv out("PROBE_OUT", t / "Empty" + "\n");
+    a.chooseGame();
+    ASSERT_TRUE(runQueued(a));
+  }
+  EXPECT_EQ(a.st.Game, "/before");
+  EXPECT_EQ(a.found, "The folder you chose before");
+  EXPECT_EQ(a.msg, "That folder has no FILE0001.EXE. Pick the one the game is installed in.");
+
+  {
+    ScopedEnv out("PROBE_OUT", t / "Game" + "/\n");
+    a.chooseGame();
+    ASSERT_TRUE(runQueued(a));
+  }
+  EXPECT_EQ(a.st.Game, t / "Game");
+  EXPECT_EQ(a.found, "Chosen by you");
+  EXPECT_EQ(a.msg, "");
+
+  Report r = parseReport(slurp(t / "dialog.log"));
+  EXPECT_EQ(values(r, "arg").at(2), "--title=The folder Quillon (CD) is installed in");
+}
+
+TEST_F(Dialog, ChooseRootListsTheLaunchersThere) {
+  App& a = shared();
+  a.m = manifest{};
+  a.m.Repo = "brenvik/quillon-recomp";
+  a.m.Play = "Quillon*";
+  a.st = state{};
+  a.st.Root = t / "old";
+  a.st.Game = t / "game";
+  a.found = "Chosen by you";
+  a.msg = "a message";
+  a.scr = startScreen;
+  std::string launcher = join({t / "new root", "quillon-recomp", "Quillon.sh"});
+  put(launcher);
+
+  ScopedEnv out("PROBE_OUT", t / "new root" + "\n");
+  a.chooseRoot();
+  ASSERT_TRUE(runQueued(a));
+  EXPECT_EQ(a.st.Root, t / "new root");
+  EXPECT_EQ(a.launchers, std::vector<std::string>{launcher});
+  // Nothing else changes: not the game, the message or the screen.
+  EXPECT_EQ(a.st.Game, t / "game");
+  EXPECT_EQ(a.found, "Chosen by you");
+  EXPECT_EQ(a.msg, "a message");
+  EXPECT_EQ(a.scr, startScreen);
+  Report r = parseReport(slurp(t / "dialog.log"));
+  EXPECT_EQ(values(r, "arg").at(2), "--title=Where to build it");
+}
+
+}  // namespace
