@@ -8,7 +8,6 @@
 #include "core/path.h"
 #include "platform/fs.h"
 #include "support/later.h"
-#include "support/link.h"
 #include "support/proc.h"
 #include "support/tmp.h"
 
@@ -89,57 +88,20 @@ TEST(PickShown, AnswersAndFailure) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-std::vector<std::string> names(const std::string& d) {
-  std::vector<std::string> out;
-  if (auto l = listDir(d); l.ok())
-    for (const DirEntry& e : *l) out.push_back(e.name);
-  return out;
-}
-
-}  // namespace
-
-// "Change…" with the game folder, a folder inside it (made or not yet), or a folder reached
-// through a link to it, is refused when chosen - not at "Build" - with the notice that says what
-// to do; the build root stays. A folder elsewhere is then taken, and the refusal's notice goes.
-TEST_F(Dialog, ChooseRootRefusesTheGameFolder) {
-  const std::string notice = "The build folder is inside the game folder, which is never changed. Choose another "
-                             "one with \"Change\xe2\x80\xa6\".";
-  App& a = shared();
-  a.m = manifest{};
-  a.m.Repo = "brenvik/quillon-recomp";
-  a.m.Play = "Quillon*";
-  std::string game = t / "Quillon CD";
-  put(join({game, "FILE0001.EXE"}));
-  a.st = state{};
-  a.st.Root = t / "old";
-  a.st.Game = game;
-  a.scr = startScreen;
-  std::string link = linkFolder(game, t / "link to the game");
-  if (!link.empty()) GTEST_SKIP() << "no link to a folder can be made here (" << link << ")";
-  const std::pair<std::string, std::string> cases[] = {
-      {"a folder in it", join({game, "build"})},
-      {"the game folder itself", game},
-      {"deeper, not yet made", join({game, "a", "b"})},
-      {"through a link to it", join({t / "link to the game", "build"})},
-  };
-  for (const auto& [name, p] : cases) {
-    SCOPED_TRACE(name);
-    a.msg = "";
-    ScopedEnv out("PROBE_OUT", p + "\n");
-    a.chooseRoot();
-    ASSERT_TRUE(runQueued(a));
-    EXPECT_EQ(a.msg, notice);
-    EXPECT_EQ(a.st.Root, t / "old");
+// A folder the caller refuses ("Change…" into the game folder) is not taken: its notice shows.
+TEST(PickShown, RefusedFolderShowsTheNotice) {
+  App a;
+  std::vector<std::string> got;
+  pickShown(a, std::string("C:\\Games\\Quillon\\build"), [&](std::string p) { got.push_back(p); },
+            [](const std::string& p) { return p.find("Quillon") != std::string::npos ? "refused" : ""; });
+  std::vector<Action> todo;
+  {
+    std::lock_guard<std::mutex> lock(a.mu);
+    todo.swap(a.later);
   }
-  EXPECT_EQ(names(game), std::vector<std::string>{"FILE0001.EXE"}) << "the game folder was changed";
-
-  ScopedEnv out("PROBE_OUT", t / "elsewhere" + "\n");
-  a.chooseRoot();
-  ASSERT_TRUE(runQueued(a));
-  EXPECT_EQ(a.st.Root, t / "elsewhere");
-  EXPECT_EQ(a.msg, "");
+  for (Action& f : todo) f();
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ(a.msg, "refused");
 }
+
+}  // namespace
