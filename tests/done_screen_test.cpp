@@ -12,6 +12,7 @@ class DoneScreen : public ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     a.scr = doneScreen;
+    a.doneDir = a.repoDir();  // as a build in the build folder leaves it
   }
 };
 
@@ -112,6 +113,7 @@ TEST_F(DoneScreen, OnlyVisibleButtonsOfThousandsOfLaunchers) {
 
 TEST_F(DoneScreen, LongFolderLineIsShortened) {
   a.st.Root = tmp / std::string(200, 'r');
+  a.doneDir = a.repoDir();
   screen();
   const Op* t = nullptr;
   for (const Op& o : f.ops)

@@ -7,6 +7,7 @@
 
 #include "core/path.h"
 #include "gfx/canvas.h"
+#include "support/later.h"
 #include "support/screen.h"
 
 namespace {
@@ -133,6 +134,7 @@ TEST_F(KeyScreens, MainButtons) {
 
   put(tmp / "Quillon/FILE0001.EXE");
   a.st.Game = tmp / "Quillon";
+  ASSERT_TRUE(settleGame(a));
   frame();
   ASSERT_NE(primary(), nullptr);
   EXPECT_EQ(primary()->r.minX, 634);
@@ -239,6 +241,10 @@ TEST_F(KeyScreens, DroppedFolders) {
     a.found = "The folder you chose before";
     a.msg = "a notice";
     ASSERT_TRUE(a.Update(drops(c.drops)));
+    // The check of the dropped paths answers through later.
+    if (c.scr == startScreen) {
+      ASSERT_TRUE(runQueued(a)) << c.drops.front();
+    }
     EXPECT_EQ(a.st.Game, c.game) << c.scr << " " << c.drops.front();
     EXPECT_EQ(a.found, c.found) << c.scr << " " << c.drops.front();
     EXPECT_EQ(a.msg, c.msg) << c.scr << " " << c.drops.front();

@@ -26,6 +26,7 @@ struct Input {
   int x = 0, y = 0;      // the cursor in device pixels (where the click was, for a click)
   bool click = false;    // the left button went down since the last tick (a tap counts too)
   bool close = false;    // the close button was pressed
+  bool focused = false;  // the window gained the keyboard focus (the user came back to it)
   std::vector<Key> keys;              // keys pressed, in order
   std::vector<std::string> drops;     // paths (UTF-8) of files and folders dropped on the window
 };

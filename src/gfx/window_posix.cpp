@@ -144,6 +144,7 @@ Error runWindow(Game& game, const WindowOptions& ws) {
         case SDL_WINDOWEVENT:
           if (ev.window.event == SDL_WINDOWEVENT_CLOSE) in.close = true;
           if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) exposed = true;
+          if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.focused = true;
           break;
         case SDL_MOUSEMOTION:
           cx = int(ev.motion.x * scale);

@@ -1,10 +1,13 @@
 // The Windows runner's own promises: an exit code with the top bit set stays positive; a command
 // script gets game folders with cmd's special characters whole; what a setup leaves running
-// ends with its job.
+// ends with its job; what the installer starts keeps the system's default error mode.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include "core/path.h"
 #include "platform/fs.h"
+#include "platform/media.h"
 #include "support/proc.h"
 #include "support/procs.h"
 #include "support/run.h"
@@ -92,4 +95,34 @@ TEST(ProcWindows, InstallerCrashEndsTheSetupTree) {
     EXPECT_TRUE(eventually([&] { return !processAlive(p); }, 10)) << "process " << p << " outlived the installer";
   for (int64_t p : tree)
     if (processAlive(p)) terminate(p);
+}
+
+// The installer fails a file call on a drive without its medium quietly (no "No disk" box from
+// whichever thread asked); what it starts - the setup under its pseudo console, and launchers and
+// tools through Command - keeps the system's default error mode, as started from anywhere else.
+TEST(ProcWindows, StartedProgramsKeepTheDefaultErrorMode) {
+  TempDir tmp;
+  auto modes = [&](const std::string& tag) {
+    std::string setup = join({tmp.path(), tag + "-setup.txt"}), command = join({tmp.path(), tag + "-command.txt"});
+    auto p = term::Start(tmp.path(), toolPath("fakesetup"), {"errormode:" + setup});
+    EXPECT_TRUE(p.ok()) << p.error().message();
+    if (p.ok()) EXPECT_EQ(drain(*p), 0);
+    auto c = term::Command(toolPath("fakesetup"), {"errormode:" + command}).start();
+    EXPECT_TRUE(c.ok()) << c.error().message();
+    if (c.ok()) (void)c->wait();
+    return std::make_pair(slurp(setup), slurp(command));
+  };
+  UINT before = GetErrorMode();
+  auto plain = modes("plain");
+  quietMissingMedia();
+  UINT quiet = GetErrorMode();
+  auto quieted = modes("quiet");
+  SetErrorMode(before);
+
+  const UINT both = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+  EXPECT_EQ(quiet & both, both);
+  ASSERT_NE(plain.first, "") << "the setup did not report its error mode";
+  ASSERT_NE(plain.second, "") << "the program did not report its error mode";
+  EXPECT_EQ(quieted.first, plain.first) << "the setup took the installer's quiet error mode";
+  EXPECT_EQ(quieted.second, plain.second) << "a program started through Command took the quiet error mode";
 }
