@@ -33,11 +33,15 @@ bool returnsBy(const std::function<void()>& f, const std::string& fifo, int flag
     done = true;
   });
   bool alone = eventually([&] { return done.load(); }, 10);
-  // Kept open until the call is over: a writer let go by a reader that left at once would be
-  // ended by SIGPIPE.
+  // A reader's end is kept open until the call is over (a writer let go by a reader that left at
+  // once would be ended by SIGPIPE); a writer's end is closed at once, so that the reader it let
+  // go reads the end of the file.
   std::vector<int> ends;
   while (!done) {
-    if (int fd = ::open(fifo.c_str(), flags | O_NONBLOCK | O_CLOEXEC); fd >= 0) ends.push_back(fd);
+    if (int fd = ::open(fifo.c_str(), flags | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+      if (flags == O_RDONLY) ends.push_back(fd);
+      else ::close(fd);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   t.join();
@@ -84,7 +88,7 @@ TEST_F(SpecialFiles, LogFifoGoesToTheFallback) {
   EXPECT_TRUE(returnsBy([] { note("start %s", "prog"); }, fifo, O_RDONLY)) << "a log line waited for a reader";
   std::string fallback = join({t / "temp", "vostrel", "launcher.log"});
   EXPECT_EQ(logPath(), fallback);
-  note("second line");
+  EXPECT_TRUE(returnsBy([] { note("second line"); }, fifo, O_RDONLY)) << "a log line waited for a reader";
   std::string log = slurp(fallback);
   size_t why = log.find(" " + fifo + " is not a regular file; the log is kept here instead\n");
   size_t start = log.find(" start prog\n");
