@@ -8,6 +8,7 @@
 #include "core/path.h"
 #include "platform/fs.h"
 #include "platform/media.h"
+#include "platform/win.h"
 #include "support/proc.h"
 #include "support/procs.h"
 #include "support/run.h"
@@ -112,15 +113,34 @@ TEST(ProcWindows, StartedProgramsKeepTheDefaultErrorMode) {
     if (c.ok()) (void)c->wait();
     return std::make_pair(slurp(setup), slurp(command));
   };
+  // A child started with no flags at all, as CreateProcessW starts it by default.
+  auto inherited = [&] {
+    std::string out = join({tmp.path(), "inherited.txt"});
+    std::wstring line = L"\"" + toWide(toolPath("fakesetup")) + L"\" \"errormode:" + toWide(out) + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return std::string();
+    WaitForSingleObject(pi.hProcess, 20000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return slurp(out);
+  };
   UINT before = GetErrorMode();
   auto plain = modes("plain");
   quietMissingMedia();
   UINT quiet = GetErrorMode();
   auto quieted = modes("quiet");
+  std::string byDefault = inherited();
   SetErrorMode(before);
 
   const UINT both = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
   EXPECT_EQ(quiet & both, both);
+  if (underWine() && byDefault == plain.first)
+    GTEST_SKIP() << "Wine 8 passes no error mode on to the processes it starts (a child started without "
+                    "CREATE_DEFAULT_ERROR_MODE reports " << byDefault << " too), so only Windows can show what the "
+                    "flag keeps; the installer's own quiet mode is checked above";
+  EXPECT_NE(byDefault, plain.first) << "a child started without the flag did not take the quiet mode";
   ASSERT_NE(plain.first, "") << "the setup did not report its error mode";
   ASSERT_NE(plain.second, "") << "the program did not report its error mode";
   EXPECT_EQ(quieted.first, plain.first) << "the setup took the installer's quiet error mode";
