@@ -241,9 +241,13 @@ TEST_F(KeyScreens, DroppedFolders) {
     a.found = "The folder you chose before";
     a.msg = "a notice";
     ASSERT_TRUE(a.Update(drops(c.drops)));
-    // The check of the dropped paths answers through later.
+    // The check of the dropped paths answers through later (after the tick's own check of the
+    // game folder, perhaps): it always changes the notice.
     if (c.scr == startScreen) {
-      ASSERT_TRUE(runQueued(a)) << c.drops.front();
+      ASSERT_TRUE(eventually([&] {
+        runLater(a);
+        return a.msg != "a notice";
+      })) << c.drops.front();
     }
     EXPECT_EQ(a.st.Game, c.game) << c.scr << " " << c.drops.front();
     EXPECT_EQ(a.found, c.found) << c.scr << " " << c.drops.front();

@@ -185,7 +185,8 @@ TEST_F(DriveRoot, BareDriveMeansItsRoot) {
        [&](App& a) {
          ScopedEnv out("PROBE_OUT", root + "\r\n");  // PowerShell prints a drive root so
          a.chooseGame();
-         ASSERT_TRUE(runQueued(a));
+         ASSERT_TRUE(runQueued(a));  // the dialog's answer
+         ASSERT_TRUE(runQueued(a));  // the check of the folder, made beside the window
          EXPECT_EQ(a.found, "Chosen by you");
          EXPECT_EQ(a.msg, "");
        }},
@@ -240,7 +241,8 @@ TEST_F(DriveRoot, BareDriveMeansItsRoot) {
           continue;
         }
 
-        // {game} and the saved state.
+        // {game} and the saved state, once the start screen's check has enabled the build.
+        ASSERT_TRUE(settleGame(a));
         a.build();
         builds++;
         ASSERT_TRUE(eventually([&] {
