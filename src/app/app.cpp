@@ -1,12 +1,12 @@
 // The application record's spine: start-up (newApp), Layout, the tick (Update) with its pending
 // actions and click dispatch, and the state's build folder and saving.
 #include "app/app.h"
-#include "app/launchers.h"
 
 #include <cmath>
 #include <thread>
 #include <tuple>
 
+#include "app/launchers.h"
 #include "core/log.h"
 #include "core/path.h"
 #include "platform/crash.h"
