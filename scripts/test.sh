@@ -31,8 +31,8 @@ for b in $which; do
   filter=""
   # Under ThreadSanitizer: the tests where threads meet (build driver and output, the pseudo
   # console, downloads and the update check, closing the window, the crash guard, the search for
-  # the game beside the window, the loader of system fonts).
-  [ "$b" = tsan ] && filter="Build*:Out*:Clean*:Proc*:Fetch*:Update*:CheckUpdate*:RealWindow*:Fatal*:Guard*:Tick*:Media*:Fallback*-Fatal.BrokenManifestShowsMessageBox"
+  # the game and the checks of its folder beside the window, the loader of system fonts).
+  [ "$b" = tsan ] && filter="Build*:Out*:Clean*:Proc*:Fetch*:Update*:CheckUpdate*:RealWindow*:Fatal*:Guard*:Tick*:Media*:GameCheck*:Fallback*-Fatal.BrokenManifestShowsMessageBox"
   # Under AddressSanitizer every suite but the two tests that answer an X11 message box by its
   # title (the sanitized builds, ThreadSanitizer's too, leave out both): there, one run in three
   # to four leaves the box unseen (the box appears too late or

@@ -1,6 +1,7 @@
 // The main routine: flags, crash guard, start line, start-up, then the window and its frame loop;
 // once the window is up, the background search for the game, the optional build and the update
 // check.
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "config.h"
 #include "core/log.h"
 #include "platform/crash.h"
+#include "platform/media.h"
 #include "platform/sys.h"
 
 static int run(int argc, char** argv) {
@@ -39,9 +41,11 @@ static int run(int argc, char** argv) {
   ws.tps = 30;
   // Background work starts once the window is up (see WindowOptions::opened).
   ws.opened = [&a, build = fp.flags.build] {
-    // The search for a game start-up did not find (registry, Steam, discs) runs beside the
-    // window; the scenes of the screenshot mode stand alone.
-    if (a.shots.empty()) a.scan();
+    // The start-up check of the game folder and the search for a game (registry, Steam, discs)
+    // run beside the window; the scenes of the screenshot mode stand alone. The first frame waits
+    // a moment for the check's answer, so that it does not show "not found" for a game that is
+    // there; a slow or dead disk holds the window up no longer than that.
+    if (a.shots.empty()) a.scan(std::chrono::milliseconds(100));
     if (build) {
       a.build();
       // A game that the search finds later is built then.
@@ -56,6 +60,7 @@ static int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   crashBoxMode();
+  quietMissingMedia();
   // Nothing is caught here: an exception that escapes reaches the crash guard at the throw, so
   // that the logged stack is the throw's, not this function's.
   // Background tasks (a build, the update check, waiters) end with the process.

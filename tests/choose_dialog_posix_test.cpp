@@ -66,7 +66,8 @@ TEST_F(Dialog, ChooseGameChecksTheFolder) {
   {
     ScopedEnv out("PROBE_OUT", t / "Empty" + "\n");
     a.chooseGame();
-    ASSERT_TRUE(runQueued(a));
+    ASSERT_TRUE(runQueued(a));  // the dialog's answer
+    ASSERT_TRUE(runQueued(a));  // the check of the folder, made beside the window
   }
   EXPECT_EQ(a.st.Game, "/before");
   EXPECT_EQ(a.found, "The folder you chose before");
@@ -75,6 +76,7 @@ TEST_F(Dialog, ChooseGameChecksTheFolder) {
   {
     ScopedEnv out("PROBE_OUT", t / "Game" + "/\n");
     a.chooseGame();
+    ASSERT_TRUE(runQueued(a));
     ASSERT_TRUE(runQueued(a));
   }
   EXPECT_EQ(a.st.Game, t / "Game");

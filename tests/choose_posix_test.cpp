@@ -97,4 +97,57 @@ TEST_F(Dialogs, ChooseFolderWithoutADialogShowsTheNotice) {
   EXPECT_EQ(a.st.Game, "/before");
 }
 
+// A folder whose path is not UTF-8 (a name made under another encoding) cannot be kept in the
+// state, whose JSON text would turn its bytes into U+FFFD and name another folder at the next
+// start: chosen as the game or as the build root, or dropped, it is refused with a notice, and
+// the folders in force stay. A UTF-8 name outside ASCII is taken as any other.
+TEST_F(Dialogs, FoldersWhosePathIsNotUtf8AreRefused) {
+  App& a = shared();
+  a.m = manifest{};
+  a.m.Repo = "brenvik/quillon-recomp";
+  a.m.Game.Name = "Quillon (CD)";
+  a.m.Game.Files = {"FILE0001.EXE"};
+  a.st = state{};
+  a.st.Root = t / "root";
+  a.st.Game = "/before";
+  a.found = "The folder you chose before";
+  a.scr = startScreen;
+  const std::string latin1 = t / "r\xe9p", utf8 = t / "r\xc3\xa9p";
+  put(join({latin1, "FILE0001.EXE"}));
+  put(join({utf8, "FILE0001.EXE"}));
+
+  auto answered = [&](const std::string& folder, std::function<void()> ask) {
+    ScopedEnv out("PROBE_OUT", folder + "\n");
+    a.msg = "";
+    ask();
+    // The dialog's answer, then (for a game folder) the check of it.
+    ASSERT_TRUE(runQueued(a));
+    eventually([&] {
+      runLater(a);
+      return !a.msg.empty() || a.found == "Chosen by you";
+    }, 5);
+  };
+
+  answered(latin1, [&] { a.chooseGame(); });
+  EXPECT_EQ(a.msg, badNameNotice);
+  EXPECT_EQ(a.st.Game, "/before");
+  EXPECT_EQ(a.found, "The folder you chose before");
+
+  answered(latin1, [&] { a.chooseRoot(); });
+  EXPECT_EQ(a.msg, badNameNotice);
+  EXPECT_EQ(a.st.Root, t / "root");
+
+  a.msg = "";
+  a.dropGame({join({latin1, "FILE0001.EXE"})});
+  ASSERT_TRUE(runQueued(a));
+  EXPECT_EQ(a.msg, badNameNotice);
+  EXPECT_EQ(a.st.Game, "/before");
+
+  answered(utf8, [&] { a.chooseGame(); });
+  EXPECT_EQ(a.msg, "");
+  EXPECT_EQ(a.st.Game, utf8);
+  EXPECT_EQ(a.found, "Chosen by you");
+  EXPECT_EQ(a.msg, "");
+}
+
 }  // namespace

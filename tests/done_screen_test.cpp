@@ -19,6 +19,7 @@ class DoneScreen : public ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     a.scr = doneScreen;
+    a.doneDir = a.repoDir();  // as a build in the build folder leaves it
   }
 };
 
@@ -301,6 +302,7 @@ TEST_F(NineLaunchers, ANewDoneScreenStartsAtTheTop) {
 
 TEST_F(DoneScreen, LongFolderLineIsShortened) {
   a.st.Root = tmp / std::string(200, 'r');
+  a.doneDir = a.repoDir();
   screen();
   const Op* t = nullptr;
   for (const Op& o : f.ops)

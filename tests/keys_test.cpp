@@ -7,6 +7,7 @@
 
 #include "core/path.h"
 #include "gfx/canvas.h"
+#include "support/later.h"
 #include "support/screen.h"
 
 namespace {
@@ -170,6 +171,7 @@ TEST_F(KeyScreens, MainButtons) {
 
   put(tmp / "Quillon/FILE0001.EXE");
   a.st.Game = tmp / "Quillon";
+  ASSERT_TRUE(settleGame(a));
   frame();
   ASSERT_NE(primary(), nullptr);
   EXPECT_EQ(primary()->r.minX, 634);
@@ -296,6 +298,14 @@ TEST_F(KeyScreens, DroppedFolders) {
     a.found = "The folder you chose before";
     a.msg = "a notice";
     ASSERT_TRUE(a.Update(drops(c.drops)));
+    // The check of the dropped paths answers through later (after the tick's own check of the
+    // game folder, perhaps): it always changes the notice.
+    if (c.scr == startScreen) {
+      ASSERT_TRUE(eventually([&] {
+        runLater(a);
+        return a.msg != "a notice";
+      })) << c.drops.front();
+    }
     EXPECT_EQ(a.st.Game, c.game) << c.scr << " " << c.drops.front();
     EXPECT_EQ(a.found, c.found) << c.scr << " " << c.drops.front();
     EXPECT_EQ(a.msg, c.msg) << c.scr << " " << c.drops.front();

@@ -7,6 +7,7 @@
 #include "core/manifest.h"
 #include "core/os.h"
 #include "core/path.h"
+#include "support/later.h"
 #include "support/screen.h"
 
 namespace {
@@ -105,6 +106,7 @@ TEST_F(StartScreen, NotFoundShowsTheHintAndTheBuildButtonIgnoresClicks) {
 TEST_F(StartScreen, FoundShowsWhereAndEnablesTheBuildButton) {
   a.st.Game = gameDir();
   a.found = "Chosen by you";
+  ASSERT_TRUE(settleGame(a));
   screen();
 
   bool goodDot = false;
@@ -223,6 +225,7 @@ TEST_F(StartScreen, LongGamePathIsShortenedInTheMiddle) {
   rel += "Quillon CD copy";
   a.st.Game = gameDir(rel);
   a.found = "Chosen by you";
+  ASSERT_TRUE(settleGame(a));
   screen();
 
   const Op* path = nullptr;
@@ -236,6 +239,46 @@ TEST_F(StartScreen, LongGamePathIsShortenedInTheMiddle) {
   std::string end = path->s.substr(cut + std::string(" … ").size());
   EXPECT_TRUE(a.st.Game.ends_with(end)) << "the end survives: " << end;
   EXPECT_LE(a.width(path->s, 13, 2), 600);
+}
+
+// What the start screen shows of the folders is made when they change, not at every frame: a
+// build root and a game folder set by an action (a dialog's answer) show at the next frame, as do
+// a root written outside an action once restate says so, and a new scale.
+TEST_F(StartScreen, FolderTextsFollowTheState) {
+  a.st.Game = gameDir();
+  ASSERT_TRUE(settleGame(a));
+  f.reset(900, 580);
+  a.Draw(f);
+  auto at = [&](double y) -> std::string {
+    for (const Op& o : f.ops)
+      if (o.kind == Op::Text && o.x == float(56 * a.k) && o.y == float(y * a.k)) return o.s;
+    return "<none>";
+  };
+  EXPECT_EQ(at(296), a.repoDir());
+  EXPECT_EQ(at(190), a.st.Game);
+
+  std::string other = gameDir("Other CD");
+  a.queue([&] {
+    a.st.Root = tmp / "other root";
+    a.st.Game = other;
+  });
+  a.Update(Input{});
+  f.reset(900, 580);
+  a.Draw(f);
+  EXPECT_EQ(at(296), join({tmp / "other root", "quillon-recomp"}));
+  EXPECT_EQ(at(190), other);
+
+  a.st.Root = tmp / "third";
+  a.restate();
+  f.reset(900, 580);
+  a.Draw(f);
+  EXPECT_EQ(at(296), join({tmp / "third", "quillon-recomp"}));
+
+  int w = 0, h = 0;
+  a.Layout(900, 580, 2, &w, &h);
+  f.reset(w, h);
+  a.Draw(f);
+  EXPECT_EQ(at(296), a.fit(a.repoDir(), 13, 2, 600));
 }
 
 // The note is never cut: its sixth and later lines run on over the privacy line and the button.

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <thread>
+#include <tuple>
 
 #include "app/column.h"
+#include "app/launchers.h"
 #include "core/log.h"
 #include "core/path.h"
 #include "platform/crash.h"
@@ -14,7 +16,17 @@
 #include "term/term.h"
 
 App::App() = default;
-App::~App() = default;
+App::~App() { poster->cut(); }
+
+void Poster::post(Action a) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (app_) app_->queue(std::move(a));
+}
+
+void Poster::cut() {
+  std::lock_guard<std::mutex> lock(mu_);
+  app_ = nullptr;
+}
 
 void applyAccent(App& a) {
   a.accent = defaultAccent;
@@ -49,54 +61,142 @@ Result<std::unique_ptr<App>> newApp() {
   (void)setEnv("VOSTREL", "1");
   loadState(*a);
 
-  if (a->m.isGame(a->st.Game)) {
-    a->found = "The folder you chose before";
-  } else if (std::string g = join({a->repoDir(), "game"}); a->m.isGame(g)) {
-    a->st.Game = g;
-    a->found = "Already in the build folder";
-  } else {
-    // Not found yet: the search through the registry, Steam and the discs may block on a dead
-    // network or FUSE mount, so it runs on a background task once the window is up (scan).
-    a->st.Game.clear();
-    a->found.clear();
-  }
+  // Where the game is gets settled by the start-up check (scan) once the window is up: the game
+  // folder may sit on a disc, a stick or a network share whose first answer takes seconds, or on
+  // a dead mount that never answers, and the window must open all the same.
 
   a->findLaunchers();
-  if (!a->launchers.empty()) a->scr = doneScreen;
+  if (!a->launchers.empty()) {
+    a->scr = doneScreen;
+    a->doneDir = a->repoDir();
+  }
   return a;
 }
 
 std::string App::repoDir() const { return join({st.Root, m.name()}); }
 
-void App::save() {
+void App::save() { save(st); }
+
+void App::save(const state& s) {
   (void)makeDirs(dir(stPath), 0755);
   // Written beside the old file and renamed over it: a crash or a full disk never leaves a
   // truncated state behind. Failures stay silent.
-  (void)replaceFile(stPath, encodeState(st), 0644);
+  (void)replaceFile(stPath, encodeState(s), 0644);
 }
 
-void App::scan() {
-  if (m.isGame(st.Game)) return;
-  // The task works on its own copy of the manifest.
-  std::thread([this, mm = m] {
+void App::scan(std::chrono::milliseconds wait) {
+  checking = true;
+  checkDue = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // The task works on copies: the App may be gone before a dead mount answers.
+  struct Queued {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false;
+  };
+  auto queued = std::make_shared<Queued>();
+  std::thread([this, post = poster, queued, mm = m, saved = st.Game, copy = join({repoDir(), "game"}),
+               offered = offers] {
     ThreadGuard tg;
-    auto [dir, how] = mm.findGame();
-    if (dir.empty()) return;
-    queue([this, dir = dir, how = how] {
-      if (m.isGame(st.Game)) return;  // chosen or dropped meanwhile: the user's choice stands
-      st.Game = dir;
-      found = how;
-      if (buildOnFind) {
-        buildOnFind = false;
-        int s;
-        {
-          std::lock_guard<std::mutex> lock(mu);
-          s = scr;
+    std::string dir, how;
+    if (mm.isGame(saved)) {
+      dir = saved;
+      how = "The folder you chose before";
+    } else if (mm.isGame(copy)) {
+      dir = copy;
+      how = "Already in the build folder";
+    } else {
+      std::tie(dir, how) = mm.findGame();
+    }
+    post->post([this, saved, dir, how, offered] {
+      checking = false;
+      // A folder chosen or dropped meanwhile stands; so does one set some other way.
+      if (offers == offered && st.Game == saved) {
+        // A saved folder that no longer holds the game is replaced, possibly by nothing.
+        st.Game = dir;
+        found = how;
+        gameOk = !dir.empty();
+        if (buildOnFind) {
+          buildOnFind = false;
+          int s;
+          {
+            std::lock_guard<std::mutex> lock(mu);
+            s = scr;
+          }
+          if (gameOk && s != workScreen) build();
         }
-        if (s != workScreen) build();
       }
+      if (checkAgain) checkGame();
+    });
+    {
+      std::lock_guard<std::mutex> lock(queued->mu);
+      queued->done = true;
+    }
+    queued->cv.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(queued->mu);
+  queued->cv.wait_for(lock, wait, [&] { return queued->done; });
+}
+
+void App::checkGame() {
+  checkDue = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  if (checking) {
+    checkAgain = true;
+    return;
+  }
+  checkAgain = false;
+  if (st.Game.empty()) {
+    gameOk = false;  // never the game, and nothing to ask the disk
+    return;
+  }
+  checking = true;
+  std::thread([this, post = poster, mm = m, dir = st.Game] {
+    ThreadGuard tg;
+    bool holds = mm.isGame(dir);
+    post->post([this, dir, holds] {
+      checking = false;
+      if (st.Game == dir) gameOk = holds;
+      else checkAgain = true;  // changed meanwhile: that folder's answer is still to come
+      if (checkAgain) checkGame();
     });
   }).detach();
+}
+
+const Derived& App::folderTexts() {
+  Derived& d = derived;
+  // System fonts loaded since the texts were fitted measure the characters that were boxes.
+  const uint64_t fonts = fallback ? fallback->generation() : 0;
+  if (!d.stale && d.fonts == fonts) return d;
+  d.stale = false;
+  // Compared first, since most ticks that ran an action changed none of them: a comparison is
+  // cheaper than a join and a fit of paths of megabytes.
+  bool scaled = d.k != k || d.fonts != fonts;
+  d.k = k;
+  d.fonts = fonts;
+  std::string name = m.name();
+  if (scaled || d.root != st.Root || d.name != name) {
+    d.root = st.Root;
+    d.name = name;
+    d.buildText = fit(repoDir(), 13, 2, 600);
+  }
+  if (scaled || d.game != st.Game) {
+    d.game = st.Game;
+    d.gameText = fit(st.Game, 13, 2, 600);
+  }
+  if (scaled || d.done != doneDir) {
+    d.done = doneDir;
+    // Only the ends of a long folder can show; fit reads no more of them than this keeps.
+    d.doneText = fit("Built in " + keepEnds(doneDir, 16384), 14, 0, 828);
+  }
+  if (d.launchers != launchers) {
+    d.launchers = launchers;
+    d.playLabels.clear();
+    d.plays.clear();
+    for (const std::string& p : launchers) {
+      d.playLabels.push_back(playLabel(p));
+      d.plays.push_back(std::make_shared<const std::string>(p));
+    }
+  }
+  return d;
 }
 
 void App::queue(Action a) {
@@ -106,6 +206,7 @@ void App::queue(Action a) {
 
 void App::Layout(int w, int h, double scale, int* sw, int* sh) {
   k = scale > 0 ? scale : 1;
+  restate();  // the fitted texts depend on the scale
   *sw = int(double(w) * k);
   *sh = int(double(h) * k);
 }
@@ -133,13 +234,20 @@ bool App::Update(const Input& input) {
   }
 
   std::vector<Action> todo;
+  int s;
   {
     std::lock_guard<std::mutex> lock(mu);
     todo.swap(later);
+    s = scr;
   }
   for (Action& a : todo) a();
 
-  if (!shots.empty()) shotScene();
+  if (!shots.empty()) {
+    shotScene();
+  } else if (input.focused || (s == startScreen && std::chrono::steady_clock::now() >= checkDue)) {
+    // The game folder may have come or gone meanwhile: a disc put in, a share reconnected.
+    checkGame();
+  }
 
   hits = nextHits;
   bool acted = false;
@@ -164,7 +272,6 @@ bool App::Update(const Input& input) {
   }
 
   if (!input.drops.empty() || input.wheel != 0) {
-    int s;
     {
       std::lock_guard<std::mutex> lock(mu);
       s = scr;
@@ -176,6 +283,9 @@ bool App::Update(const Input& input) {
       doneScroll = col.clamp(col.clamp(doneScroll) - input.wheel * PlayColumn::notch);
     }
   }
+  // The state and what the screens derive from it change only in actions (and the screenshot
+  // mode's scenes).
+  if (!todo.empty() || acted || !input.drops.empty() || !shots.empty()) restate();
   return true;
 }
 

@@ -52,6 +52,13 @@ struct hit {
   Action show = nullptr;
 };
 
+// The notice for a folder whose path is not UTF-8 (a name made under another encoding on Linux):
+// the saved state is JSON text, which cannot hold it, so the installer would look for another
+// folder at its next start.
+inline constexpr const char* badNameNotice =
+    "That folder's path is not valid UTF-8 text, so the installer could not find it again. Rename the folder "
+    "(or the one it is in) or choose another one.";
+
 // The notices of "Choose folder…" and "Change…" on a desktop without a folder dialog program: a
 // folder dropped on the window can stand for the game, never for the build root.
 inline constexpr const char* noDialogNotice =
@@ -85,6 +92,41 @@ struct BuildJob {
   // leaves a file there for a moment), then each source's folder (the build folder first), then
   // the logs folder. What must never be the game folder or inside it.
   std::vector<std::string> written() const;
+};
+
+class App;
+
+// The way back to the App for a background task that may outlive it (a check of the game folder
+// held up by a dead mount, in a test whose App is gone): post queues an action for the App's UI
+// thread while the App lives, and drops it afterwards. The App cuts the link when it is destroyed.
+class Poster {
+ public:
+  explicit Poster(App* a) : app_(a) {}
+  // Any thread.
+  void post(Action a);
+  void cut();
+
+ private:
+  std::mutex mu_;  // taken before App::mu, never after it
+  App* app_;
+};
+
+// What the screens show of the folders and the launchers, made from the state when it has changed
+// (never per frame: a state file may hold paths of megabytes). The inputs are kept to tell whether
+// they changed.
+struct Derived {
+  bool stale = true;  // inputs may have changed since they were last compared
+  double k = 0;
+  uint64_t fonts = 0;  // the system fonts' generation the texts were fitted with
+  std::string root, game, done, name;  // st.Root, st.Game, doneDir and the manifest's name, as last seen
+  std::string gameText;   // st.Game fitted for the start screen
+  std::string buildText;  // repoDir fitted for the start screen
+  std::string doneText;   // "Built in " and doneDir, fitted for the done screen
+  std::vector<std::string> launchers;  // launchers, as last seen
+  std::vector<std::string> playLabels;  // "Play …" for each launcher
+  // Each launcher's path for its play button's action, shared so that binding it at every frame
+  // copies no path.
+  std::vector<std::shared_ptr<const std::string>> plays;
 };
 
 class App : public Game {
@@ -165,6 +207,25 @@ class App : public Game {
   // UI: -build was given before the game was known; the background search builds once it finds
   // the game.
   bool buildOnFind = false;
+  // UI: the build folder of the build that the done screen shows (the one that ran, or the one
+  // found at start-up); a build root chosen meanwhile is for the next build.
+  std::string doneDir;
+
+  // ---- whether st.Game holds the game (UI) ----
+  // The answer of the last check of st.Game. A check's file-status calls may wait for as long as
+  // a disc spins up or a dead mount answers, so the UI thread never makes them: a background task
+  // does, and its answer arrives through later. Checks run at start-up (scan), for a folder that
+  // is chosen or dropped (takeGame, dropGame), when the window gains focus and at most every 2 s
+  // while the start screen shows (checkGame).
+  bool gameOk = false;
+  bool checking = false;    // a check of st.Game (or the start-up search) is under way
+  bool checkAgain = false;  // one was asked for meanwhile: it runs when that answer is in
+  std::chrono::steady_clock::time_point checkDue;  // when the start screen next asks for one
+  uint64_t offers = 0;  // folders chosen or dropped so far: only the newest one's answer is taken
+  std::shared_ptr<Poster> poster = std::make_shared<Poster>(this);
+
+  // UI: see Derived; folderTexts() brings it up to date.
+  Derived derived;
 
   // ---- the spine ----
   void Layout(int w, int h, double scale, int* sw, int* sh) override;
@@ -178,13 +239,25 @@ class App : public Game {
   // marked escape. False when nothing ran; true when an action ran (hits are then stale until the
   // next frame).
   bool press(Key key);
-  // Starts the background search for the game (findGame) when start-up found none; its result
-  // reaches st.Game and found through later, unless a folder was chosen or dropped meanwhile.
-  void scan();
+  // The start-up check on a background task: the folder chosen before, else the copy in the build
+  // folder, else the search (findGame). Its answer reaches st.Game, found and gameOk through
+  // later, unless a folder was chosen or dropped meanwhile. Waits up to wait for the answer to be
+  // queued, so that the first frame can show it; never longer, whatever the disk does.
+  void scan(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+  // Checks st.Game again on a background task, unless a check is under way (then once more when
+  // its answer is in); sets gameOk when the answer arrives, if st.Game is still that folder.
+  void checkGame();
+  // What the screens derive from the state may have changed: st, doneDir, launchers or k were
+  // written outside a tick that ran an action (Update marks them after those itself).
+  void restate() { derived.stale = true; }
+  // The derived texts, made again from the inputs that changed since the last call.
+  const Derived& folderTexts();
 
   // ---- manifest and state ----
   std::string repoDir() const;
   void save();
+  // Writes s to stPath in place of st.
+  void save(const state& s);
 
   // ---- build driver and output (g: the number of the build a task serves; see gen) ----
   void build();
@@ -225,12 +298,17 @@ class App : public Game {
                   std::function<std::string(const std::string&)> refuse = nullptr);
   void chooseGame();
   void chooseRoot();
-  // What choosing folder p in "Choose folder…" does: the game when isGame holds ("Chosen by
-  // you"), else the notice that names the files.
+  // What choosing folder p in "Choose folder…" does, once a background task has checked it (the
+  // answer comes through later): the game when isGame holds ("Chosen by you"), else the notice
+  // that names the files. A path that is not UTF-8 is refused at once with badNameNotice.
   void takeGame(const std::string& p);
-  // Files and folders dropped on the start screen: the first that is the game folder, or a file
-  // in it, is taken as by takeGame; when none is, the notice for the first.
+  // Files and folders dropped on the start screen, checked on a background task: the first that
+  // is the game folder, or a file in it, is taken as by takeGame; when none is, the notice for the
+  // first (badNameNotice when a game folder was passed over for its name).
   void dropGame(const std::vector<std::string>& paths);
+  // The background check behind takeGame and dropGame (dropped: a path may be a file in the
+  // folder).
+  void offer(std::vector<std::string> paths, bool dropped);
   // The launchers in the build folder (repoDir), or in dir.
   void findLaunchers() { findLaunchers(repoDir()); }
   void findLaunchers(const std::string& dir);

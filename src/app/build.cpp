@@ -37,7 +37,7 @@ constexpr const char* marker = "Setup stopped:";
 constexpr const char* startText = "Getting the recomp's source";
 constexpr const char* windDownText = "Waiting for the stopped build to wind down";
 constexpr const char* percentReason =
-    "The game folder's name holds %, which cmd would change. Rename the folder or copy the game to another one.";
+    "The game folder's path holds %, which cmd would change. Rename the folder or copy the game to another one.";
 // The longest build folder that the setup can work in: cmd cannot take a folder of 248 characters
 // or more as its current one (Windows keeps room for an 8.3 name below MAX_PATH), so a setup
 // started there runs elsewhere (Wine starts it in the Windows folder) or fails half-way. Counted
@@ -75,7 +75,8 @@ std::string logName(const std::string& name, const std::tm& tm) {
 }
 
 void App::build() {
-  if (!m.isGame(st.Game)) return;
+  // The last check's answer (gameOk): the UI thread never asks the disk itself.
+  if (!gameOk) return;
   save();
 
   auto now = std::chrono::system_clock::now();
@@ -294,7 +295,7 @@ void App::finish(int64_t code, File* log, const BuildJob& job) {
   if (g == gen) {
     pid = 0;
     if (scr != workScreen) code = buildStopped;
-    later.push_back([this, code, g, dir = job.dir] {
+    later.push_back([this, code, g, dir = job.dir, root = job.root, game = job.game] {
       // The build's own folder: a root chosen while it ran is for the next build.
       findLaunchers(dir);
       {
@@ -302,8 +303,11 @@ void App::finish(int64_t code, File* log, const BuildJob& job) {
         if (g != gen) return;  // a newer build owns the screen
       }
       if (code == 0 && !launchers.empty()) {
+        // Built is saved with the folders it was built for; folders chosen while the build ran
+        // stay in memory for the next build, which saves them when it starts.
         st.Built = commit;
-        save();
+        save(state{root, game, commit});
+        doneDir = dir;
         std::lock_guard<std::mutex> lock(mu);
         scr = doneScreen;
       } else if (code != buildStopped) {

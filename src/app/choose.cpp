@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/os.h"
 #include "core/path.h"
+#include "core/utf8.h"
 #include "platform/crash.h"
 #include "platform/folderdialog.h"
 #include "platform/fs.h"
@@ -97,26 +98,68 @@ void App::pickFolder(const std::string& title, std::function<void(std::string)> 
   }).detach();
 }
 
-void App::takeGame(const std::string& p) {
-  if (m.isGame(p)) {
-    st.Game = p;
-    found = "Chosen by you";
-    msg.clear();
-  } else {
-    msg = "That folder has no " + m.filesText() + ". Pick the one the game is installed in.";
+namespace {
+
+// What the check of folders offered by the user found.
+struct Offered {
+  std::string game;      // the first that holds the game; "" when none does
+  bool badName = false;  // a folder that holds the game was passed over: its path is not UTF-8
+};
+
+// The check of offer(), on its background task. dropped: each path may be a file, which stands
+// for the folder it is in.
+Offered checkOffered(const manifest& m, const std::vector<std::string>& paths, bool dropped) {
+  Offered o;
+  for (const std::string& p : paths) {
+    // A dropped file stands for the folder it is in (FILE0001.EXE dropped from the game's folder).
+    std::string d = dropped && !isDir(p) ? dir(p) : p;
+    if (!m.isGame(d)) continue;
+    if (!validUtf8(d)) {
+      o.badName = true;
+      continue;
+    }
+    o.game = d;
+    break;
   }
+  return o;
 }
 
-void App::dropGame(const std::vector<std::string>& paths) {
+}  // namespace
+
+void App::offer(std::vector<std::string> paths, bool dropped) {
   if (paths.empty()) return;
-  // A dropped file stands for the folder it is in (FILE0001.EXE dropped from the game's folder).
-  auto folderOf = [](const std::string& p) { return isDir(p) ? p : dir(p); };
-  for (const std::string& p : paths) {
-    std::string d = folderOf(p);
-    if (m.isGame(d)) return takeGame(d);
-  }
-  takeGame(folderOf(paths.front()));
+  // The newest offer wins: an older one whose check answers later is dropped.
+  uint64_t n = ++offers;
+  std::thread([this, post = poster, mm = m, paths = std::move(paths), dropped, n] {
+    ThreadGuard tg;
+    Offered o = checkOffered(mm, paths, dropped);
+    post->post([this, o, n] {
+      if (n != offers) return;
+      if (!o.game.empty()) {
+        st.Game = o.game;
+        found = "Chosen by you";
+        gameOk = true;
+        msg.clear();
+      } else if (o.badName) {
+        msg = badNameNotice;
+      } else {
+        msg = "That folder has no " + m.filesText() + ". Pick the one the game is installed in.";
+      }
+    });
+  }).detach();
 }
+
+void App::takeGame(const std::string& p) {
+  // The saved state is JSON, whose text cannot hold such a path: saved, it would name another
+  // folder at the next start.
+  if (!validUtf8(p)) {
+    msg = badNameNotice;
+    return;
+  }
+  offer({p}, false);
+}
+
+void App::dropGame(const std::vector<std::string>& paths) { offer(paths, true); }
 
 void App::chooseGame() {
   // Elsewhere than Windows a desktop may have neither dialog program: then say what to do
@@ -137,6 +180,12 @@ void App::chooseRoot() {
   pickFolder(
       "Where to build it",
       [this](std::string p) {
+        // The saved state is JSON, whose text cannot hold such a path: saved, it would name
+        // another folder at the next start.
+        if (!validUtf8(p)) {
+          msg = badNameNotice;
+          return;
+        }
         if (!st.Game.empty() && insideFolder(st.Game, p)) {
           msg = insideGameNotice;
           return;

@@ -79,12 +79,14 @@ void App::shotScene() {
       }
       scr = startScreen;
       st.Game = d;
+      gameOk = !d.empty();  // the folder was just made with the game's files
       found = "Found in your Steam library";
       break;
     }
     case 1:
       scr = startScreen;
       st.Game.clear();
+      gameOk = false;
       dropSampleLibrary();
       break;
     case 2:
@@ -97,6 +99,7 @@ void App::shotScene() {
       break;
     case 4:
       scr = doneScreen;
+      doneDir = repoDir();
       launchers = {join({repoDir(), "Velmire (recomp).cmd"}), join({repoDir(), "Skarrow 2 (recomp).cmd"})};
       break;
     case 5:

@@ -1,6 +1,7 @@
 // launcher.log, fatal and the crash guard.
 #include "core/log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -12,12 +13,37 @@
 #include "platform/fs.h"
 #include "platform/sys.h"
 
-std::string logPath() {
-  std::string base = configDir();
-  if (base.empty()) base = tempDir();
+namespace {
+
+// Appends "time message" and a line feed to the log at path, in one write. Only a regular file:
+// a FIFO put in the log's place would hold the open up until something read it.
+void appendLine(const std::string& path, const std::string& msg) {
+  auto f = File::open(path, File::Write | File::Create | File::Append | File::Regular, 0644);
+  if (!f.ok()) return;
+  // One write call per line, so lines from two threads never mix.
+  (void)f->write(rfc3339(int64_t(std::time(nullptr))) + " " + msg + "\n");
+}
+
+std::string logIn(const std::string& base) {
   std::string folder = join({base, "vostrel"});
   (void)makeDirs(folder, 0755);
   return join({folder, "launcher.log"});
+}
+
+}  // namespace
+
+std::string logPath() {
+  std::string cfg = configDir();
+  if (cfg.empty()) return logIn(tempDir());
+  std::string p = logIn(cfg);
+  if (!specialFile(p)) return p;
+  // Something that is not a file stands in the log's place: the log goes where it goes without a
+  // configuration folder, and says so there once per run.
+  std::string fallback = logIn(tempDir());
+  static std::atomic<bool> told{false};
+  if (!told.exchange(true))
+    appendLine(fallback, strf("%s is not a regular file; the log is kept here instead", p.c_str()));
+  return fallback;
 }
 
 std::string rfc3339(int64_t t) {
@@ -35,15 +61,11 @@ std::string rfc3339(int64_t t) {
 
 void note(const char* fmt, ...) {
   std::string path = logPath();
-  auto f = File::open(path, File::Write | File::Create | File::Append, 0644);
-  if (!f.ok()) return;
   va_list ap;
   va_start(ap, fmt);
   std::string msg = vstrf(fmt, ap);
   va_end(ap);
-  // One write call per line, so lines from two threads never mix.
-  std::string line = rfc3339(int64_t(std::time(nullptr))) + " " + msg + "\n";
-  (void)f->write(line);
+  appendLine(path, msg);
 }
 
 // The message box's text of fatal.

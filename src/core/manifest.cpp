@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/log.h"
 #include "core/os.h"
 #include "core/path.h"
 #include "core/unicode.h"
@@ -209,6 +210,12 @@ void loadStateFile(const std::string& path, state& st) {
   // A save writes beside the file and renames over it; one killed in between leaves its
   // temporary file behind, and every later kill one more.
   removeReplaceLeftovers(path);
+  // A FIFO (or a device) in the state's place would hold the start up in its open until something
+  // wrote to it: it is not opened, and the state counts as absent. The next save puts a file there.
+  if (specialFile(path)) {
+    note("%s is not a regular file; starting without the saved state", path.c_str());
+    return;
+  }
   auto text = readFile(path);
   if (text.ok()) (void)parseState(*text, st);
 }

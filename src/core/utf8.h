@@ -64,3 +64,17 @@ inline char32_t nextRune(std::string_view s, size_t& i) {
   char32_t c = decodeRune(s, i, &ok);
   return ok ? c : replacementChar;
 }
+
+// Whether s is UTF-8 throughout (no byte that decodeRune rejects).
+inline bool validUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      i++;
+      continue;
+    }
+    bool ok = true;
+    decodeRune(s, i, &ok);
+    if (!ok) return false;
+  }
+  return true;
+}

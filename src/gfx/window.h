@@ -27,6 +27,7 @@ struct Input {
   bool click = false;    // the left button went down since the last tick (a tap counts too)
   bool close = false;    // the close button was pressed
   double wheel = 0;      // the mouse wheel's turn, in notches: above 0 away from the user (up)
+  bool focused = false;  // the window gained the keyboard focus (the user came back to it)
   std::vector<Key> keys;              // keys pressed, in order
   std::vector<std::string> drops;     // paths (UTF-8) of files and folders dropped on the window
 };

@@ -157,6 +157,7 @@ Error runWindow(Game& game, const WindowOptions& ws) {
           // frame is the same.
           if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             exposed = true;
+          if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.focused = true;
           break;
         case SDL_MOUSEMOTION:
           cx = int(ev.motion.x * scale);

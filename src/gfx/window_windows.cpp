@@ -162,6 +162,9 @@ LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       if (w) w->pending.close = true;
       return 0;  // the program decides when to end
+    case WM_SETFOCUS:
+      if (w) w->pending.focused = true;
+      break;
     case WM_ENTERSIZEMOVE:
       // Holding or dragging the title bar runs the system's own loop inside DispatchMessageW
       // until the button is released; a timer keeps the ticks and the drawing going meanwhile.

@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -243,7 +244,11 @@ void guardFaults(const std::string& logFile) {
   if (prep.installed) return;
   prep.installed = true;
   prep.page = uintptr_t(sysconf(_SC_PAGESIZE));
-  prep.log.reset(open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  // Non-blocking, and kept only when it is a regular file: a FIFO in its place would hold the
+  // start (or a crash report) up until something read it.
+  prep.log.reset(open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644));
+  if (struct stat st; prep.log.get() >= 0 && (fstat(prep.log.get(), &st) != 0 || !S_ISREG(st.st_mode)))
+    prep.log.reset(-1);
   std::tm tm{};
   localTime(int64_t(std::time(nullptr)), &tm, &prep.offset);
   FixedText path(prep.logFile, sizeof prep.logFile);

@@ -1,9 +1,11 @@
 // The file operations that are the same on every system, written over File.
 #include "platform/fs.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string_view>
@@ -11,8 +13,30 @@
 
 #include "core/path.h"
 
+namespace {
+std::atomic<bool> watching{false};
+std::mutex watchMu;
+std::shared_ptr<const std::function<void(const std::string&)>> watcher;
+}  // namespace
+
+void watchFileStatus(std::function<void(const std::string&)> watch) {
+  std::lock_guard<std::mutex> lock(watchMu);
+  watcher = watch ? std::make_shared<const std::function<void(const std::string&)>>(std::move(watch)) : nullptr;
+  watching = watcher != nullptr;
+}
+
+void fileStatusWatch(const std::string& p) {
+  if (!watching) return;
+  std::shared_ptr<const std::function<void(const std::string&)>> w;
+  {
+    std::lock_guard<std::mutex> lock(watchMu);
+    w = watcher;
+  }
+  if (w) (*w)(p);  // outside the lock: it may hold the call up
+}
+
 Result<std::string> readFile(const std::string& p) {
-  auto f = File::open(p, File::Read);
+  auto f = File::open(p, File::Read | File::Regular);
   if (!f.ok()) return f.error();
   std::string out;
   char buf[65536];

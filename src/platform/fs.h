@@ -15,7 +15,9 @@
 // A move-only owner of an open file; closed by its destructor when not closed before.
 class File {
  public:
-  enum : int { Read = 1, Write = 2, Create = 4, Trunc = 8, Append = 16, Excl = 32 };
+  // Regular: only a regular file is opened. Anything else (a FIFO, a socket, a device) is refused
+  // without waiting: opening a FIFO waits for its other end, and reading a device may never end.
+  enum : int { Read = 1, Write = 2, Create = 4, Trunc = 8, Append = 16, Excl = 32, Regular = 64 };
 
   File() = default;
   File(File&& o) noexcept;
@@ -53,6 +55,15 @@ class File {
 
 bool isDir(const std::string& p);       // exists and is a folder (links followed)
 bool fileExists(const std::string& p);  // exists and is not a folder (links followed)
+// Exists (links followed) and is neither a regular file nor a folder: a FIFO, a socket, a device.
+bool specialFile(const std::string& p);
+
+// For tests: while watch is set (not empty), isDir, fileExists and listDir call it first with their
+// path, on the calling thread. It may count the call, note the thread, or hold the call up as a
+// dead mount does. An empty function ends that. Any thread.
+void watchFileStatus(std::function<void(const std::string&)> watch);
+// Runs the watch, if one is set (the systems' isDir, fileExists and listDir do so first).
+void fileStatusWatch(const std::string& p);
 
 struct DirEntry {
   std::string name;
@@ -68,6 +79,7 @@ Error makeDirs(const std::string& p, int mode = 0755);
 Result<std::string> makeTempDir(const std::string& folder, const std::string& pattern);
 // Removes p and everything in it; links are removed, never followed.
 Error removeTree(const std::string& p);
+// The whole of the regular file p (anything else is refused, see File::Regular).
 Result<std::string> readFile(const std::string& p);
 // Creates or truncates p and writes data.
 Error writeFile(const std::string& p, const std::string& data, int mode = 0644);

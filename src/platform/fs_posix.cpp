@@ -46,8 +46,19 @@ Result<File> File::open(const std::string& path, int flags, int mode) {
   if (flags & Trunc) f |= O_TRUNC;
   if (flags & Append) f |= O_APPEND;
   if (flags & Excl) f |= O_EXCL;
+  // Non-blocking for the open alone: a FIFO's open then returns at once (or fails with ENXIO for
+  // a writer while no reader is there) instead of waiting for its other end.
+  if (flags & Regular) f |= O_NONBLOCK;
   int fd = ::open(path.c_str(), f, mode);
   if (fd < 0) return sysErr("open", path);
+  if (flags & Regular) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return Error(strf("open %s: not a regular file", path.c_str()));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
   File file;
   file.path_ = path;
   file.h_ = fd;
@@ -124,16 +135,24 @@ Error File::close() {
 }
 
 bool isDir(const std::string& p) {
+  fileStatusWatch(p);
   struct stat st;
   return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool fileExists(const std::string& p) {
+  fileStatusWatch(p);
   struct stat st;
   return !p.empty() && ::stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool specialFile(const std::string& p) {
+  struct stat st;
+  return !p.empty() && ::stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
+}
+
 Result<std::vector<DirEntry>> listDir(const std::string& p) {
+  fileStatusWatch(p);
   DIR* d = ::opendir(p.c_str());
   if (!d) return sysErr("open", p);
   std::vector<DirEntry> out;

@@ -42,6 +42,8 @@ Result<File> File::open(const std::string& path, int flags, int mode) {
   File f;
   f.path_ = path;
   f.h_ = reinterpret_cast<intptr_t>(h);
+  // A pipe or a character device is no file of the disk.
+  if ((flags & Regular) && GetFileType(h) != FILE_TYPE_DISK) return Error("open " + path + ": not a regular file");
   return f;
 }
 
@@ -142,16 +144,25 @@ static DWORD attributes(const std::string& p) {
 }
 
 bool isDir(const std::string& p) {
+  fileStatusWatch(p);
   DWORD a = attributes(p);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool fileExists(const std::string& p) {
+  fileStatusWatch(p);
   DWORD a = attributes(p);
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool specialFile(const std::string& p) {
+  // A folder of a Windows file system holds no FIFO or socket; only a device answers so.
+  DWORD a = attributes(p);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DEVICE);
+}
+
 Result<std::vector<DirEntry>> listDir(const std::string& p) {
+  fileStatusWatch(p);
   std::wstring pattern = longPath(p) + L"\\*";
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileW(pattern.c_str(), &fd);

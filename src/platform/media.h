@@ -37,6 +37,12 @@ class QuietDrives {
   unsigned old_ = 0;
 };
 
+// For the whole process, from start-up on: a drive without its medium (a removed stick, an empty
+// CD drive) fails a file call quietly instead of raising the system's "No disk" box, which would
+// otherwise show from whatever thread asked (Windows' SetErrorMode). Programs the installer starts
+// keep the system's default (term starts them with CREATE_DEFAULT_ERROR_MODE). Nothing elsewhere.
+void quietMissingMedia();
+
 // For tests (Linux): the folder that stands for "/" when media() looks at /media, /run/media and
 // /proc/self/mounts; "" (the default) for the real ones. Mount points read from that mounts file
 // are used as they are written. Set it before any scan runs.

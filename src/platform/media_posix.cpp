@@ -31,6 +31,8 @@ std::string userName() {
 
 void setMediaBase(const std::string& b) { mediaBase = b; }
 
+void quietMissingMedia() {}
+
 QuietDrives::QuietDrives() = default;
 QuietDrives::~QuietDrives() = default;
 

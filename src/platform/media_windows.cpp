@@ -7,6 +7,8 @@
 
 void setMediaBase(const std::string&) {}
 
+void quietMissingMedia() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
+
 QuietDrives::QuietDrives() {
   DWORD prev = 0;
   if (SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &prev)) old_ = prev;

@@ -179,7 +179,9 @@ static Result<Child> spawn(const Cmd& c, Handle* out) {
   if (!c.env.empty()) env = envBlock(c.env);
   std::wstring dirW = toWide(c.dir);
 
-  DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+  // The system's default error mode, not the installer's quiet one (quietMissingMedia): a launcher
+  // and the game it starts treat a missing disc as programs usually do.
+  DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_DEFAULT_ERROR_MODE;
   if (c.hidden) flags |= CREATE_NO_WINDOW;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(nullptr, lineBuf.data(), nullptr, nullptr, TRUE, flags, env.empty() ? nullptr : env.data(),

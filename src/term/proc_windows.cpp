@@ -322,10 +322,13 @@ Result<Proc> Start(const std::string& folder, const std::string& name, const std
   else note("setup runs without a job object (%s); Stop will use taskkill", j.error().message().c_str());
 
   // 11, 12. Created suspended, so that it runs no instruction (and starts no child) before it
-  // is inside the job.
+  // is inside the job. With the system's default error mode, not the installer's quiet one
+  // (quietMissingMedia): the setup, and what it starts, treat a missing disc as programs usually do.
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(nullptr, lineBuf.data(), nullptr, nullptr, FALSE,
-                      EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, nullptr,
+                      EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED |
+                          CREATE_DEFAULT_ERROR_MODE,
+                      nullptr,
                       folder.empty() ? nullptr : dirW.c_str(), &si.StartupInfo, &pi))
     return winErr("start", *full);
   Handle thread(pi.hThread);

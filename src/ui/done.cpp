@@ -11,15 +11,16 @@
 #include "config.h"
 
 void App::drawDone(Frame& dst) {
+  const Derived& d = folderTexts();
   text(dst, "Ready to play", 36, 120, 24, 1, ink);
-  std::string folder = repoDir();
-  text(dst, fit("Built in " + folder, 14, 0, 828), 36, 156, 14, 0, dim);
+  // The build that ran: a build root chosen while it ran is for the next one.
+  text(dst, d.doneText, 36, 156, 14, 0, dim);
 
   const PlayColumn col{launchers.size()};
-  auto playOf = [this](size_t i) { return [this, p = launchers[i]] { play(p); }; };
+  auto playOf = [this, &d](size_t i) { return [this, p = d.plays[i]] { play(*p); }; };
   if (!col.scrolls()) {
     for (size_t i = 0; i < launchers.size(); i++)
-      button(dst, 36, col.y(i, 0), 420, 58, playLabel(launchers[i]), true, true, playOf(i), launchers[i]);
+      button(dst, 36, col.y(i, 0), 420, 58, d.playLabels[i], true, true, playOf(i), launchers[i]);
   } else {
     // Only the buttons in view are drawn, a build may leave thousands. The keyboard reaches the
     // others through hits that take no click (PlayColumn::reveal brings each into view as it
@@ -44,7 +45,7 @@ void App::drawDone(Frame& dst) {
     for (size_t i : order) {
       Action show = [this, i, col] { doneScroll = col.reveal(i, doneScroll); };
       if (i >= first && i <= last) {
-        button(dst, 36, col.y(i, s), 420, 58, playLabel(launchers[i]), true, true, playOf(i), launchers[i]);
+        button(dst, 36, col.y(i, s), 420, 58, d.playLabels[i], true, true, playOf(i), launchers[i]);
       } else {
         hit::Rect none{36, 0, 36, 0};
         nextHits.push_back(hit{none, playOf(i), true, false, launchers[i], nullptr});
@@ -62,7 +63,8 @@ void App::drawDone(Frame& dst) {
   }
 
   button(dst, 614, 196, 250, 42, "Add shortcuts to the desktop", false, true, [this] { desktop(); }, "desktop");
-  button(dst, 614, 250, 250, 42, "Open the build folder", false, true, [folder] { open(folder); }, "open-folder");
+  // doneDir is read when clicked: a copy per frame would cost as much as the folder is long.
+  button(dst, 614, 250, 250, 42, "Open the build folder", false, true, [this] { open(doneDir); }, "open-folder");
   bool newer = !st.Built.empty() && st.Built != commit;
   button(dst, 614, 304, 250, 42, newer ? "Update to this version" : "Rebuild", false, true,
          [this] { scr = startScreen; }, "rebuild");

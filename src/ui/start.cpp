@@ -4,11 +4,13 @@
 #include "core/manifest.h"
 
 void App::drawStart(Frame& dst) {
+  const Derived& d = folderTexts();
   card(dst, 120, 120, "YOUR GAME");
-  if (m.isGame(st.Game)) {
+  // The last check's answer: drawing never asks the disk (see gameOk).
+  if (gameOk) {
     dot(dst, 62, 167, good);
     text(dst, found, 76, 156, 17, 1, ink);
-    text(dst, fit(st.Game, 13, 2, 600), 56, 190, 13, 2, dim);
+    text(dst, d.gameText, 56, 190, 13, 2, dim);
   } else {
     dot(dst, 62, 167, warn);
     text(dst, m.Game.Name + " was not found yet", 76, 156, 17, 1, ink);
@@ -18,7 +20,7 @@ void App::drawStart(Frame& dst) {
   button(dst, 674, 162, 170, 40, "Choose folder…", false, true, [this] { chooseGame(); }, "choose-game");
 
   card(dst, 256, 100, "WHERE TO BUILD IT");
-  text(dst, fit(repoDir(), 13, 2, 600), 56, 296, 13, 2, ink);
+  text(dst, d.buildText, 56, 296, 13, 2, ink);
   text(dst, "The build stays here; your game folder is not changed.", 56, 320, 14, 0, dim);
   button(dst, 674, 288, 170, 40, "Change…", false, true, [this] { chooseRoot(); }, "choose-root");
 
@@ -34,6 +36,6 @@ void App::drawStart(Frame& dst) {
   }
 
   text(dst, "Nothing from the game is downloaded or shared.", 36, 506, 13, 0, dim);
-  // Tested again rather than reused from above: the folder may have changed on disk meanwhile.
-  button(dst, 634, 478, 230, 54, "Build my recomp", true, cannot.empty() && m.isGame(st.Game), [this] { build(); }, "build");
+  // The game folder's last check (made beside the window: the disk is never asked while drawing).
+  button(dst, 634, 478, 230, 54, "Build my recomp", true, cannot.empty() && gameOk, [this] { build(); }, "build");
 }

@@ -18,6 +18,7 @@
 #include "support/codehost.h"
 #include "support/fifo.h"
 #include "support/link.h"
+#include "support/later.h"
 #include "support/proc.h"
 #include "support/procs.h"
 #include "support/screen.h"
@@ -61,6 +62,7 @@ class Build : public testing::Test {
     a.st.Root = root;
     a.st.Game = game;
     a.stPath = tmp / "config/vostrel/quillon-recomp.json";
+    ASSERT_TRUE(settleGame(a));  // the start screen's check, which enables the build
   }
 
   // The setup command: fakesetup with these actions.
@@ -259,25 +261,29 @@ TEST_F(Build, NoSetupCommandOrNoStart) {
 }
 
 // cmd expands %NAME% in a game folder put on its command line, quoted or not: with cmd or a
-// command script as the setup program, such a folder is refused before anything is downloaded.
-// Other programs get it as it is.
+// command script as the setup program, such a folder is refused before anything is downloaded,
+// whether the % is in the game folder's own name or in a folder above it. Other programs get it
+// as it is.
 TEST_F(Build, PercentInTheGameFolderOnlyForCmd) {
   const std::string reasonText =
-      "The game folder's name holds %, which cmd would change. Rename the folder or copy the game to another one.";
-  game = tmp / "100% Quillon";
-  put(join({game, "FILE0001.EXE"}), "MZ");
-  a.st.Game = game;
+      "The game folder's path holds %, which cmd would change. Rename the folder or copy the game to another one.";
   struct Case {
+    std::string game;
     std::vector<std::string> cmd;
     bool refused;
   } cases[] = {
-      {{"cmd", "/c", "Setup.cmd", "-Yes", "-GameDir", "{game}"}, true},
-      {{"C:\\Tools\\SETUP.BAT", "--game={game}"}, true},
-      {{toolPath("fakesetup"), "file:Quillon" + launcherExt, "args", "{game}"}, false},
+      {"100% Quillon", {"cmd", "/c", "Setup.cmd", "-Yes", "-GameDir", "{game}"}, true},
+      {"100% Quillon", {"C:\\Tools\\SETUP.BAT", "--game={game}"}, true},
+      {"Games 100%/Quillon", {"cmd", "/c", "Setup.cmd", "-Yes", "-GameDir", "{game}"}, true},
+      {"100% Quillon", {toolPath("fakesetup"), "file:Quillon" + launcherExt, "args", "{game}"}, false},
   };
   int n = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.cmd[0]);
+    SCOPED_TRACE(c.game + ": " + c.cmd[0]);
+    game = tmp / c.game;
+    put(join({game, "FILE0001.EXE"}), "MZ");
+    a.st.Game = game;
+    ASSERT_TRUE(settleGame(a));
     a.m.Setup = {{osName, c.cmd}};
     int before = host.hits();
     a.build();
@@ -369,6 +375,7 @@ TEST_F(Build, NoLogFile) {
 TEST_F(Build, RefusedGameFolderChangesNothing) {
   a.st.Game = tmp / "empty";
   put(tmp / "empty/other.txt");
+  ASSERT_TRUE(settleGame(a));
   a.msg = "kept";
   a.build();
   std::this_thread::sleep_for(200ms);
@@ -411,6 +418,22 @@ TEST_F(Build, FolderChosenDuringABuildIsForTheNextOne) {
   EXPECT_EQ(a.launchers[0], join({root, "quillon-recomp", "Quillon" + launcherExt}));
   EXPECT_EQ(a.st.Root, otherRoot);
   EXPECT_EQ(a.st.Game, otherGame);
+
+  // The done screen is the build's that ran: where it was built, and the folder its button opens.
+  EXPECT_EQ(a.doneDir, join({root, "quillon-recomp"}));
+  for (int i = 0; i < 3; i++) a.srcs[size_t(i)] = builtinFont(i).value();
+  Frame f(900, 580);
+  a.Draw(f);
+  const std::string shown = a.fit("Built in " + a.doneDir, 14, 0, 828);
+  bool builtIn = false;
+  for (const Op& o : f.ops) builtIn = builtIn || (o.kind == Op::Text && o.s == shown);
+  EXPECT_TRUE(builtIn) << "the done screen does not show the folder of the build that ran";
+  // The saved Built belongs to the folders it was built for; the new ones wait for the next build.
+  state saved;
+  ASSERT_TRUE(parseState(slurp(a.stPath), saved)) << slurp(a.stPath);
+  EXPECT_EQ(saved.Root, root);
+  EXPECT_EQ(saved.Game, game);
+  EXPECT_EQ(saved.Built, commit);
 }
 
 // Cancel while the setup runs: the tree is ended (a grandchild whose parent has already ended

@@ -182,7 +182,8 @@ TEST_F(DriveRoot, BareDriveMeansItsRoot) {
          // The root typed into the system's dialog, which gives it back as "Q:\".
          a.chooseGame();
          ASSERT_NE(answerFolderDialog("The folder Quillon (CD) is installed in", root, GetCurrentProcessId()), 0u);
-         ASSERT_TRUE(runQueued(a));
+         ASSERT_TRUE(runQueued(a));  // the dialog's answer
+         ASSERT_TRUE(runQueued(a));  // the check of the folder, made beside the window
          EXPECT_EQ(a.found, "Chosen by you");
          EXPECT_EQ(a.msg, "");
        }},
@@ -237,7 +238,8 @@ TEST_F(DriveRoot, BareDriveMeansItsRoot) {
           continue;
         }
 
-        // {game} and the saved state.
+        // {game} and the saved state, once the start screen's check has enabled the build.
+        ASSERT_TRUE(settleGame(a));
         a.build();
         builds++;
         ASSERT_TRUE(eventually([&] {

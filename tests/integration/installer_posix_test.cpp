@@ -7,6 +7,8 @@
 // The pictures seen are kept in BUILD_DIR/window-shots.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -639,4 +641,57 @@ TEST_F(RealWindow, ProductInstallerSaysAtOnceThatItCannotBuildHere) {
   closeAndWait();
   EXPECT_EQ(host.hits(CodeHost::archivePath(gameRepo, commit)), 0) << "downloaded for a build that cannot run";
   EXPECT_NE(programLog().find("setup exit -1: " + none), std::string::npos) << programLog();
+}
+
+// The game folder on a mount that stopped answering (every file-status call, open and listing
+// under it waits, through the preloaded tools/stall.so): the window opens all the same, draws the
+// start screen without the game, and ends when it is closed. Once the mount answers, the window
+// shows the game found there.
+TEST_F(RealWindow, HungGameFolderKeepsTheWindowGoing) {
+  std::string gate = tmp / "gates/mount-answers";
+  std::string asan = getEnv("ASAN_OPTIONS");
+  std::vector<std::string> env{"LD_PRELOAD=" + built("tools/stall.so"), "STALL_UNDER=" + game,
+                               "STALL_GATE=" + gate,
+                               "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"};
+  for (bool answers : {false, true}) {
+    SCOPED_TRACE(answers ? "the mount answers" : "the mount stays dead");
+    want.st.Game = "";  // what a folder that has not answered shows: not found yet
+    launch(false, env);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(shows(answers ? "hung-mount-before" : "hung-mount"));
+    if (answers) {
+      put(gate);
+      want.st.Game = game;
+      ASSERT_TRUE(shows("hung-mount-answered"));
+    }
+    closeAndWait();
+    if (HasFatalFailure()) return;
+  }
+}
+
+// FIFOs in the places of the state file and of launcher.log, which nothing will ever open from
+// the other end: the window opens all the same, on the start screen as without a saved state, and
+// the log goes to the temporary folder's "vostrel", with a line for each that says why.
+TEST_F(RealWindow, FifosInPlaceOfTheStateAndTheLog) {
+  std::string stateFile = tmp / "config/vostrel/quillon-recomp.json", log = tmp / "config/vostrel/launcher.log";
+  ASSERT_FALSE(removeFile(stateFile));
+  ASSERT_EQ(::mkfifo(stateFile.c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0);
+  ASSERT_FALSE(makeDirs(tmp / "temp"));
+  want.st = state{};
+  want.st.Root = join({tmp / "home", "recomp"});
+  want.found = "";
+  launch(false, {"TMPDIR=" + tmp / "temp"});
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(shows("fifo-state-and-log"));
+  closeAndWait();
+
+  std::string text = slurp(tmp / "temp/vostrel/launcher.log");
+  size_t logWhy = text.find(" " + log + " is not a regular file; the log is kept here instead\n");
+  size_t start = text.find(" start ");
+  size_t stateWhy = text.find(" " + stateFile + " is not a regular file; starting without the saved state\n");
+  EXPECT_NE(logWhy, std::string::npos) << text;
+  EXPECT_NE(stateWhy, std::string::npos) << text;
+  EXPECT_LT(logWhy, start) << text;
+  EXPECT_LT(start, stateWhy) << text;
 }

@@ -11,6 +11,7 @@
 #include "core/path.h"
 #include "platform/fs.h"
 #include "support/codehost.h"
+#include "support/later.h"
 #include "support/proc.h"
 #include "support/tmp.h"
 #include "support/zipwrite.h"
@@ -81,6 +82,7 @@ TEST(LongPaths, InstallerFilesPastMaxPath) {
   // A build there writes its build log under the root and its line in the program log. On
   // Windows cmd could not run in its folder, so the build is refused before downloading; other
   // systems build there.
+  ASSERT_TRUE(settleGame(a));  // the start screen's check, which enables the build
   a.build();
   std::string programLog = join({config, "vostrel", "launcher.log"});
   ASSERT_TRUE(eventually([&] { return fileExists(programLog) && slurp(programLog).find("setup exit ") != std::string::npos; }, 60))

@@ -2,13 +2,15 @@
 // Wine through the go-between); an exit code with the top bit set stays positive; a command
 // script gets game folders with cmd's special characters whole; what a setup that ends by itself
 // leaves running is let go, while a crash of the installer ends the whole tree; no child leaves
-// the job by asking.
+// the job by asking; what the installer starts keeps the system's default error mode.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include "core/path.h"
 #include "platform/fs.h"
+#include "platform/media.h"
+#include "platform/win.h"
 #include "support/proc.h"
 #include "support/procs.h"
 #include "support/run.h"
@@ -141,4 +143,53 @@ TEST(ProcWindows, InstallerCrashEndsTheSetupTree) {
     EXPECT_TRUE(eventually([&] { return !processAlive(p); }, 10)) << "process " << p << " outlived the installer";
   for (int64_t p : tree)
     if (processAlive(p)) terminate(p);
+}
+
+// The installer fails a file call on a drive without its medium quietly (no "No disk" box from
+// whichever thread asked); what it starts - the setup under its pseudo console, and launchers and
+// tools through Command - keeps the system's default error mode, as started from anywhere else.
+TEST(ProcWindows, StartedProgramsKeepTheDefaultErrorMode) {
+  TempDir tmp;
+  auto modes = [&](const std::string& tag) {
+    std::string setup = join({tmp.path(), tag + "-setup.txt"}), command = join({tmp.path(), tag + "-command.txt"});
+    auto p = term::Start(tmp.path(), toolPath("fakesetup"), {"errormode:" + setup});
+    EXPECT_TRUE(p.ok()) << p.error().message();
+    if (p.ok()) EXPECT_EQ(drain(*p), 0);
+    auto c = term::Command(toolPath("fakesetup"), {"errormode:" + command}).start();
+    EXPECT_TRUE(c.ok()) << c.error().message();
+    if (c.ok()) (void)c->wait();
+    return std::make_pair(slurp(setup), slurp(command));
+  };
+  // A child started with no flags at all, as CreateProcessW starts it by default.
+  auto inherited = [&] {
+    std::string out = join({tmp.path(), "inherited.txt"});
+    std::wstring line = L"\"" + toWide(toolPath("fakesetup")) + L"\" \"errormode:" + toWide(out) + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return std::string();
+    WaitForSingleObject(pi.hProcess, 20000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return slurp(out);
+  };
+  UINT before = GetErrorMode();
+  auto plain = modes("plain");
+  quietMissingMedia();
+  UINT quiet = GetErrorMode();
+  auto quieted = modes("quiet");
+  std::string byDefault = inherited();
+  SetErrorMode(before);
+
+  const UINT both = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+  EXPECT_EQ(quiet & both, both);
+  if (underWine() && byDefault == plain.first)
+    GTEST_SKIP() << "Wine 8 passes no error mode on to the processes it starts (a child started without "
+                    "CREATE_DEFAULT_ERROR_MODE reports " << byDefault << " too), so only Windows can show what the "
+                    "flag keeps; the installer's own quiet mode is checked above";
+  EXPECT_NE(byDefault, plain.first) << "a child started without the flag did not take the quiet mode";
+  ASSERT_NE(plain.first, "") << "the setup did not report its error mode";
+  ASSERT_NE(plain.second, "") << "the program did not report its error mode";
+  EXPECT_EQ(quieted.first, plain.first) << "the setup took the installer's quiet error mode";
+  EXPECT_EQ(quieted.second, plain.second) << "a program started through Command took the quiet error mode";
 }

@@ -30,3 +30,23 @@ inline bool runQueued(App& a) {
   for (Action& f : todo) f();
   return any;
 }
+
+// Runs what background tasks have queued so far, in order, as a tick would.
+inline void runLater(App& a) {
+  std::vector<Action> todo;
+  {
+    std::lock_guard<std::mutex> lock(a.mu);
+    todo.swap(a.later);
+  }
+  for (Action& f : todo) f();
+}
+
+// Checks st.Game as the window would (checkGame) and applies the answer, with those of any
+// check under way before it; false when no answer came in time.
+inline bool settleGame(App& a) {
+  a.checkGame();
+  return eventually([&] {
+    runLater(a);
+    return !a.checking;
+  });
+}

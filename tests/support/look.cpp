@@ -36,6 +36,11 @@ void prepareFrom(App& a, const std::string& manifestPath) {
 }
 
 void render(App& a, Canvas& img) {
+  // The expected App as the installer would have it: its game folder checked, its done screen the
+  // build folder's, and what it shows made from the state the test wrote.
+  a.gameOk = a.m.isGame(a.st.Game);
+  if (a.doneDir.empty()) a.doneDir = a.repoDir();
+  a.restate();
   Frame f(int(900 * a.k), int(580 * a.k));
   a.Draw(f);
   rasterize(f, img);

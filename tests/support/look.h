@@ -16,7 +16,9 @@
 // the system's fonts behind them, accent applied, k = 1); fails the test when the manifest does
 // not load.
 void prepareFrom(App& a, const std::string& manifestPath);
-// a's whole frame through Draw, rasterized into img.
+// a's whole frame through Draw, rasterized into img. a is first brought to what the installer
+// would show for its state: gameOk from a check of st.Game on this thread, doneDir (when unset)
+// the build folder.
 void render(App& a, Canvas& img);
 
 // The pixels whose colour (alpha ignored) differs inside [x0, x1) × [y0, y1), and the first one.

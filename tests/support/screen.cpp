@@ -23,6 +23,7 @@ void prepare(App& a, const std::string& root) {
 
 void drawWhole(App& a, Frame& f) {
   f.reset(int(900 * a.k), int(580 * a.k));
+  a.restate();  // tests write the state between frames, outside any action
   a.Draw(f);
 }
 
@@ -30,6 +31,7 @@ void ScreenTest::SetUp() { prepare(a, tmp / "root"); }
 
 Frame& ScreenTest::screen() {
   f.reset(int(900 * a.k), int(580 * a.k));
+  a.restate();  // tests write the state between frames, outside any action
   a.nextHits = {};
   a.hover = false;
   switch (a.scr) {

@@ -21,6 +21,7 @@
 //   cwd          prints the current folder
 //   flood:N      prints N numbered lines "line I"
 //   exit:N       ends with exit code N at once (an unsigned 32-bit value on Windows)
+//   errormode:F  writes this process's error mode (Windows' GetErrorMode, in decimal) to F
 // The system half (fakesetup_posix.cpp, fakesetup_windows.cpp) supplies the functions below.
 #pragma once
 
@@ -45,6 +46,8 @@ void leaveSession();
 void ignoreHangup();
 std::string envValue(const std::string& name);
 std::string currentFolder();
+// The process's error mode in decimal (Windows); "none" where systems have no such setting.
+std::string errorMode();
 [[noreturn]] void exitWith(unsigned long long code);
 // Writes text to path (replacing it).
 void writeText(const std::string& path, const std::string& text);
@@ -130,6 +133,8 @@ inline int runSetup(const std::vector<std::string>& args) {
       emit(v + "=" + envValue(v) + "\n");
     } else if (op == "cwd") {
       emit(currentFolder() + "\n");
+    } else if (op == "errormode") {
+      writeText(v, errorMode());
     } else if (op == "flood") {
       long n = std::atol(v.c_str());
       std::string chunk;

@@ -63,6 +63,8 @@ std::string currentFolder() {
   return ::getcwd(buf, sizeof buf) ? buf : "";
 }
 
+std::string errorMode() { return "none"; }
+
 void exitWith(unsigned long long code) { ::_exit(int(code & 0xff)); }
 
 void writeText(const std::string& path, const std::string& text) {

@@ -77,6 +77,8 @@ std::string currentFolder() {
   return fromWide(buf, n);
 }
 
+std::string errorMode() { return std::to_string(GetErrorMode()); }
+
 void exitWith(unsigned long long code) { ExitProcess(UINT(code)); }
 
 void writeText(const std::string& path, const std::string& text) {
