@@ -9,6 +9,7 @@
 #include "platform/dirs.h"
 #include "platform/http.h"
 #include "support/codehost.h"
+#include "support/procs.h"
 
 using namespace std::chrono;
 
@@ -156,6 +157,88 @@ TEST(Http, BodyCutShortIsAnError) {
   auto r = getAll(host.url() + "f");
   ASSERT_FALSE(r.ok()) << "a body short of its length was taken as whole";
   EXPECT_EQ(r.error().message(), "GET " + host.url() + "f: the connection closed after 200000 of 400000 bytes");
+}
+
+namespace {
+
+// A raw answer of the code host: the status line, the fields given and the body, as sent.
+std::string rawAnswer(const std::string& fields, const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nConnection: close\r\n" + fields + "\r\n" + body;
+}
+
+}  // namespace
+
+// The announced length bounds the body: a length that is not a number or does not fit in 63 bits
+// (a 20-digit one) fails the answer, by the same rule on every system; the body ends at its
+// length whatever else the server sends; a transfer coding delimits the body instead of the
+// length.
+TEST(Http, AnnouncedLengthBoundsTheBody) {
+  CodeHost host;
+  host.serve("/f", "unused");
+  const std::string get = "GET " + host.url() + "f: ";
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::string body;   // the body read, when the answer is taken
+    std::string error;  // the error's text after "GET <url>: ", when it fails; "*" for any text
+  } cases[] = {
+      {"20 digits", rawAnswer("Content-Length: 12345678901234567890123\r\n", "abc"), "",
+       "the answer's length is too large (Content-Length: 12345678901234567890123)"},
+      {"one past the largest", rawAnswer("Content-Length: 9223372036854775808\r\n", "abc"), "",
+       "the answer's length is too large (Content-Length: 9223372036854775808)"},
+      {"the largest, cut short", rawAnswer("Content-Length: 9223372036854775807\r\n", "abc"), "",
+       "the connection closed after 3 of 9223372036854775807 bytes"},
+      {"two lengths", rawAnswer("Content-Length: 3\r\nContent-Length: 5\r\n", "abcde"), "", "*"},
+      {"not a number", rawAnswer("Content-Length: 3x\r\n", "abc"), "", "*"},
+      {"longer than its length", rawAnswer("Content-Length: 5\r\n", "helloEXTRA BYTES"), "hello", ""},
+      {"equal lengths", rawAnswer("Content-Length: 5, 5\r\n", "hello"), "hello", ""},
+      {"chunked", rawAnswer("Transfer-Encoding: chunked\r\n", "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"),
+       "hello world", ""},
+      {"chunked despite a length", rawAnswer("Content-Length: 2\r\nTransfer-Encoding: chunked\r\n", "5\r\nhello\r\n0\r\n\r\n"),
+       "hello", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.fault("/f", Fault::answer(c.answer));
+    auto r = getAll(host.url() + "f");
+    if (c.error.empty()) {
+      ASSERT_TRUE(r.ok()) << r.error().message();
+      EXPECT_EQ(*r, c.body);
+    } else {
+      ASSERT_FALSE(r.ok()) << "taken, with the body \"" << *r << "\"";
+      EXPECT_EQ(r.error().message().rfind(get, 0), 0u) << r.error().message();
+      if (c.error != "*") {
+        EXPECT_EQ(r.error().message(), get + c.error);
+      }
+    }
+  }
+}
+
+// A chunked body that breaks its coding (a chunk size that is no number, the connection closed in
+// the middle of a chunk or before the last one) is the answer's error, never an empty or partial
+// success.
+TEST(Http, MalformedChunkedBodyIsAnError) {
+  if (underWine())
+    GTEST_SKIP() << "Wine's WinHTTP skips what is not a hex digit in a chunk size and takes a chunked body "
+                    "that ends early as complete, and WinHTTP hands out no raw bytes to check the coding by";
+  CodeHost host;
+  host.serve("/f", "unused");
+  const std::string chunked = "Transfer-Encoding: chunked\r\n";
+  struct Case {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"size not a number", "zz\r\nhello\r\n0\r\n\r\n"},
+      {"cut in a chunk", "5\r\nhel"},
+      {"no last chunk", "5\r\nhello\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.fault("/f", Fault::answer(rawAnswer(chunked, c.body)));
+    auto r = getAll(host.url() + "f");
+    ASSERT_FALSE(r.ok()) << "taken, with the body \"" << *r << "\"";
+    EXPECT_EQ(r.error().message().rfind("GET " + host.url() + "f: ", 0), 0u) << r.error().message();
+  }
 }
 
 TEST(Http, StallsEndTheTransfer) {

@@ -174,6 +174,13 @@ void CodeHost::handle(Sock s) {
   }
 
   if (f.before.count() > 0 && !pause(f.before)) return;
+  if (!f.raw.empty()) {
+    if (s.sendAll(f.raw.data(), f.raw.size())) {
+      std::lock_guard<std::mutex> lock(mu_);
+      sent_[req.target] += f.raw.size();
+    }
+    return;
+  }
 
   int code = 200;
   std::string extra;
