@@ -20,6 +20,7 @@
 
 #include "core/color.h"
 #include "core/error.h"
+#include "app/output.h"
 #include "core/manifest.h"
 #include "gfx/font.h"
 #include "gfx/frame.h"
@@ -94,6 +95,7 @@ class App : public Game {
   int64_t step = 0;                   // mu
   int64_t steps = 0;                  // mu
   std::string stepText;               // mu
+  StopMarker stopMark;                // mu: the "Setup stopped:" line among lines
   std::chrono::system_clock::time_point start;  // mu
   int64_t pid = 0;                              // mu
   std::string reason;                           // mu

@@ -193,10 +193,14 @@ TEST_F(Build, SetupOutcomes) {
     const char* name;
     std::vector<std::string> actions;
     int64_t code;
-    const char* reason;
+    std::string reason;
     int screen;
   };
   const std::string launcher = "file:Quillon" + launcherExt;
+  // A line far longer than a kept line (whose middle is cut out) with the marker in its middle:
+  // the reason is still found, and keeps 2 KiB after the marker.
+  const std::string filler(4000, 'x'), rest(3000, 'y');
+  const std::string longReason = "The disk is full " + rest.substr(0, 2048 - std::string(" the disk is full ").size());
   const Case cases[] = {
       {"marker line, code 0, no launcher",
        {"say:Setup stopped: the tools did not install  \\r\\n", "exit:0"}, 0, "The tools did not install", failScreen},
@@ -209,6 +213,8 @@ TEST_F(Build, SetupOutcomes) {
       {"exit code 3 without a marker", {"say:working\\n", "exit:3"}, 3, "The setup ended with exit code 3.", failScreen},
       {"code 0, no launcher, no marker", {"say:done\\n"}, 0, "", failScreen},
       {"marker, code 0 and a launcher", {launcher, "say:Setup stopped: but it built\\n"}, 0, "But it built", doneScreen},
+      {"marker in the middle of a 7 KB line",
+       {"say:" + filler + "Setup stopped: the disk is full " + rest + "\\n", "exit:2"}, 2, longReason, failScreen},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -221,7 +227,7 @@ TEST_F(Build, SetupOutcomes) {
     EXPECT_EQ(reason(), c.reason);
     std::string log = buildLog();
     EXPECT_NE(log.find(strf("\n== exit code %lld after ", static_cast<long long>(c.code))), std::string::npos) << log;
-    EXPECT_NE(noteLog().find(strf("setup exit %lld: %s (its output: ", static_cast<long long>(c.code), c.reason)),
+    EXPECT_NE(noteLog().find(strf("setup exit %lld: %s (its output: ", static_cast<long long>(c.code), c.reason.c_str())),
               std::string::npos)
         << noteLog();
   }
