@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "core/url.h"
@@ -359,28 +360,35 @@ struct Watch : HttpProgress {
     got.push_back(g);
     lengths.push_back(length);
   }
-  void waiting() override { waits++; }
+  void waiting() override {
+    if (++waits == 3 && third) third();
+  }
+  std::function<void()> third;  // called at the third wait
 };
 
 }  // namespace
 
 // The body's reads count its bytes for a watcher: the counts grow with every read and end at the
 // body's size, with the announced length or -1 without one; a body that stalls halfway brings
-// waiting() calls meanwhile, so that a stall can show.
+// waiting() calls meanwhile, so that a stall can show. The stall lasts until the watcher has been
+// told of three waits (at most 20 seconds): how long the reader takes over the first half, which
+// arrived before the stall, does not matter.
 TEST(Http, ProgressCountedInTheReads) {
   CodeHost host;
   const std::string body = bigBody(3 << 20);
   host.serve("/big", body);
   for (bool length : {true, false}) {
     SCOPED_TRACE(length ? "with a length" : "without a length");
-    Fault f = Fault::stallMid(milliseconds(700));
+    Fault f = Fault::stallMid(seconds(20));
     f.noLength = !length;
     host.fault("/big", f);
     Watch w;
+    w.third = [&] { host.resume(); };
     std::atomic<bool> stop{false};
     HttpOptions o;
     o.progress = &w;
     o.stop = &stop;  // the waits come in slices of a tenth of a second
+    auto t0 = steady_clock::now();
     auto r = httpGet(host.url() + "big", o);
     ASSERT_TRUE(r.ok()) << r.error().message();
     EXPECT_TRUE(w.got.empty()) << "told before any byte was read";
@@ -391,6 +399,7 @@ TEST(Http, ProgressCountedInTheReads) {
     EXPECT_EQ(w.got.back(), int64_t(body.size()));
     for (size_t i = 1; i < w.got.size(); i++) EXPECT_GT(w.got[i], w.got[i - 1]);
     for (int64_t l : w.lengths) EXPECT_EQ(l, length ? int64_t(body.size()) : -1);
-    EXPECT_GE(w.waits.load(), 3) << "a stall of 0.7 s told of too few waits";
+    EXPECT_GE(w.waits.load(), 3) << "a stall told of too few waits";
+    EXPECT_LT(steady_clock::now() - t0, seconds(19)) << "the stall was not ended by the waits it brought";
   }
 }

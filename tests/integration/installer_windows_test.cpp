@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <regex>
 
@@ -91,6 +92,19 @@ class RealExe : public testing::Test {
       (void)writeFile(keptPath(testName() + "-launcher.log"), programLog());
       for (const std::string& n : names(join({root, "logs"})))
         (void)writeFile(keptPath(testName() + "-" + n), slurp(join({root, "logs", n})));
+      // What the build left where it ran, and the state as saved.
+      std::string files;
+      std::function<void(const std::string&)> walk = [&](const std::string& d) {
+        auto l = listDir(d);
+        if (!l.ok()) return;
+        for (const DirEntry& e : *l) {
+          files += join({d, e.name}) + "\n";
+          if (e.dir) walk(join({d, e.name}));
+        }
+      };
+      walk(tmp.path());
+      files += "\nstate: " + slurp(statePath) + "\n";
+      (void)writeFile(keptPath(testName() + "-files.txt"), files);
     }
     for (const char* f : {"setup.pid", "child.pid", "helper.pid", "grand.pid"})
       if (int64_t p = pidFromFile(join({tmp.path(), "gates", f})); p > 0 && processAlive(p)) terminate(p);

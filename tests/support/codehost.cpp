@@ -94,7 +94,17 @@ void CodeHost::stop() {
 
 bool CodeHost::pause(milliseconds d) {
   std::unique_lock<std::mutex> lock(mu_);
-  return !cv_.wait_for(lock, d, [this] { return stopping_.load(); });
+  uint64_t round = resumed_;
+  cv_.wait_for(lock, d, [&] { return stopping_.load() || resumed_ != round; });
+  return !stopping_;
+}
+
+void CodeHost::resume() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    resumed_++;
+  }
+  cv_.notify_all();
 }
 
 void CodeHost::acceptLoop() {

@@ -123,6 +123,10 @@ class CodeHost {
   uint64_t sent(const std::string& target) const;
   std::vector<Request> requests() const;
 
+  // Ends the stalls under way (before an answer or in the middle of a body) at once: the answer
+  // goes on. Stalls that begin later are not affected.
+  void resume();
+
   // Ends every connection and the listener; waits for the server's threads. Stalls end early.
   void stop();
 
@@ -142,6 +146,7 @@ class CodeHost {
   std::atomic<bool> stopping_{false};
   mutable std::mutex mu_;
   std::condition_variable cv_;
+  uint64_t resumed_ = 0;  // mu_: raised by resume()
   std::map<std::string, Route> routes_;
   std::map<std::string, Fault> faults_;
   std::vector<Request> log_;
