@@ -197,10 +197,6 @@ TEST_F(Build, SetupOutcomes) {
     int screen;
   };
   const std::string launcher = "file:Quillon" + launcherExt;
-  // A line far longer than a kept line (whose middle is cut out) with the marker in its middle:
-  // the reason is still found, and keeps 2 KiB after the marker.
-  const std::string filler(4000, 'x'), rest(3000, 'y');
-  const std::string longReason = "The disk is full " + rest.substr(0, 2048 - std::string(" the disk is full ").size());
   const Case cases[] = {
       {"marker line, code 0, no launcher",
        {"say:Setup stopped: the tools did not install  \\r\\n", "exit:0"}, 0, "The tools did not install", failScreen},
@@ -213,8 +209,6 @@ TEST_F(Build, SetupOutcomes) {
       {"exit code 3 without a marker", {"say:working\\n", "exit:3"}, 3, "The setup ended with exit code 3.", failScreen},
       {"code 0, no launcher, no marker", {"say:done\\n"}, 0, "", failScreen},
       {"marker, code 0 and a launcher", {launcher, "say:Setup stopped: but it built\\n"}, 0, "But it built", doneScreen},
-      {"marker in the middle of a 7 KB line",
-       {"say:" + filler + "Setup stopped: the disk is full " + rest + "\\n", "exit:2"}, 2, longReason, failScreen},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -231,6 +225,22 @@ TEST_F(Build, SetupOutcomes) {
               std::string::npos)
         << noteLog();
   }
+}
+
+// A line far longer than a kept line (whose middle is cut out) with the marker in its middle: the
+// reason is still found, and keeps the first 2 KiB after the marker.
+TEST_F(Build, MarkerInTheMiddleOfAVeryLongLine) {
+  if (underWine())
+    GTEST_SKIP() << "Wine's pseudo console breaks a line at its 250 columns: no line this long reaches the "
+                    "installer under Wine";
+  const std::string filler(4000, 'x'), rest(3000, 'y');
+  setup({"say:" + filler + "Setup stopped: the disk is full " + rest + "\\n", "exit:2"});
+  a.build();
+  finished(1);
+  EXPECT_EQ(scr(), failScreen);
+  const std::string want = "The disk is full " + rest.substr(0, 2048 - std::string(" the disk is full ").size());
+  EXPECT_EQ(reason(), want);
+  EXPECT_NE(noteLog().find("setup exit 2: " + want + " (its output: "), std::string::npos) << noteLog();
 }
 
 // A setup that is missing, or that cannot start, fails with the installer's own reason.
