@@ -1,9 +1,9 @@
 #!/bin/sh
 # Runs the test suites of the builds named (default: all): Linux natively, Windows under Wine,
-# the Linux suites again under AddressSanitizer+UndefinedBehaviorSanitizer ("asan") and the
-# build-driver, output and exit tests under ThreadSanitizer ("tsan"), all with a virtual display
-# for the window tests; then the fuzz targets briefly ("fuzz"). Prints each runner's summary and
-# a total line.
+# the Linux suites again under AddressSanitizer+UndefinedBehaviorSanitizer ("asan") and under
+# ThreadSanitizer ("tsan"), each leaving out only what tests/CMakeLists.txt names, all with a
+# virtual display for the window tests; then the fuzz targets briefly ("fuzz"). Prints each
+# runner's summary and a total line.
 cd "$(dirname "$0")/.." || exit 1
 which="${*:-linux windows asan tsan fuzz}"
 status=0
@@ -15,6 +15,8 @@ here=$(pwd)
 export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
+# The stages alone decide what runs: a filter left in the environment would narrow them unseen.
+unset GTEST_FILTER
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp"
 for b in $which; do
   if [ "$b" = fuzz ]; then
@@ -28,18 +30,13 @@ for b in $which; do
   dir=build/$b
   echo "== $b tests"
   rm -rf "$dir/results"
-  filter=""
-  # Under ThreadSanitizer: the tests where threads meet (build driver and output, the pseudo
-  # console, downloads and the update check, closing the window, the crash guard, the search for
-  # the game and the checks of its folder beside the window, the loader of system fonts).
-  [ "$b" = tsan ] && filter="Build*:Out*:Clean*:Proc*:Fetch*:Update*:CheckUpdate*:RealWindow*:Fatal*:Guard*:Tick*:Media*:GameCheck*:Fallback*-Fatal.BrokenManifestShowsMessageBox"
-  # Under AddressSanitizer every suite but the two tests that answer an X11 message box by its
-  # title (the sanitized builds, ThreadSanitizer's too, leave out both): there, one run in three
-  # to four leaves the box unseen (the box appears too late or
-  # not at all while the slower processes of the crash tests wind down). Both run in the plain
-  # Linux and Windows suites.
-  [ "$b" = asan ] && filter="-CrashBox.ShowsBeforeTheEnd:Fatal.BrokenManifestShowsMessageBox"
-  GTEST_FILTER="${filter:-*}" xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure -j 2 || status=1
+  # Which tests a stage runs is declared where they are registered (tests/CMakeLists.txt): each
+  # binary's entry carries its stage as a label.
+  label=plain
+  case "$b" in asan | tsan) label=$b ;; esac
+  # -noreset: Xvfb otherwise resets each time its last client leaves, and refuses the programs
+  # that connect while it does (a window or message box that never shows).
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$dir" -L "^$label\$" --no-tests=error --output-on-failure -j 2 || status=1
   # gtest's own counts, read from its XML reports.
   for x in "$dir"/results/*.xml; do
     [ -f "$x" ] || continue

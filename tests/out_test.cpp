@@ -2,6 +2,7 @@
 // 5000-line window; and matchStep, the progress-line pattern.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/app.h"
@@ -206,4 +207,72 @@ TEST_F(Out, HugeLinesAreCappedToTheirEnds) {
   std::lock_guard<std::mutex> lock(a.mu);
   EXPECT_EQ(a.step, 2);
   EXPECT_EQ(a.stepText, "Short step");
+}
+
+namespace {
+
+// The setup's reason as finish reads it: the text after "Setup stopped:" in the newest line of
+// lines that holds it, or "(none)".
+std::string stopReason(App& a) {
+  std::lock_guard<std::mutex> lock(a.mu);
+  auto r = a.stopMark.reason(a.lines.size());
+  return r ? std::string(*r) : "(none)";
+}
+
+}  // namespace
+
+// "Setup stopped:" is found as the output streams in, wherever it falls in a line of any length
+// (a kept line loses the middle of a long one) and however the pieces split it; the reason keeps
+// the first 2 KiB after it, in whole characters.
+TEST_F(Out, StopMarkerFoundInLinesOfAnyLength) {
+  std::string after;
+  while (after.size() < 5000) after += "r\xc3\xa9";  // a 2-byte character straddles the 2 KiB mark
+  const std::string line = std::string(5000, 'x') + "\tSetup stopped:" + after + "\n";
+  std::string want = after.substr(0, 2047);  // 2048 would cut an é in two
+  ASSERT_EQ(want.back(), 'r');
+  for (size_t piece : {line.size(), size_t(4096), size_t(1), size_t(7), size_t(13)}) {
+    SCOPED_TRACE(piece);
+    App b;
+    // Pieces end between characters, as the stream cleaner hands them on.
+    for (size_t at = 0, n; at < line.size(); at += n) {
+      n = std::min(piece, line.size() - at);
+      while (at + n < line.size() && (static_cast<unsigned char>(line[at + n]) & 0xC0) == 0x80) n++;
+      b.out(std::string_view(line).substr(at, n), nullptr);
+    }
+    ASSERT_LT(b.lines.front().size(), 8000u) << "the kept line is no longer cut";
+    EXPECT_EQ(b.lines.front().find("Setup stopped:"), std::string::npos) << "the kept line still holds the marker";
+    EXPECT_EQ(stopReason(b), want);
+  }
+}
+
+// Which line gives the reason: the newest that holds the marker, the open line included; the
+// first marker in a line; a line redrawn after a carriage return has lost its marker; a marker
+// that has left the 5000 kept lines no longer counts.
+TEST_F(Out, StopMarkerOfTheNewestKeptLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string reason;
+  } cases[] = {
+      {"none", "plain\nSetup stopped\n", "(none)"},
+      {"later line", "Setup stopped: one\nSetup stopped: two\nafter\n", " two"},
+      {"open line", "Setup stopped: one\nnow Setup stopped: open", " open"},
+      {"first in its line", "Setup stopped: a Setup stopped: b\n", " a Setup stopped: b"},
+      {"redrawn away", "Setup stopped: one\nSetup stopped: gone\r50%\n", " one"},
+      {"split by a redraw", "Setup sto\rpped: no\n", "(none)"},
+      {"almost a marker", "Setup stoppeSetup stopped:x\n", "x"},
+      {"empty reason", "Setup stopped: x\nSetup stopped:\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    App b;
+    b.out(c.text, nullptr);
+    EXPECT_EQ(stopReason(b), c.reason);
+  }
+  App b;
+  b.out("Setup stopped: long ago\n", nullptr);
+  for (int i = 0; i < 4998; i++) b.out("line\n", nullptr);
+  EXPECT_EQ(stopReason(b), " long ago");  // the first of the 5000 kept lines
+  b.out("line\n", nullptr);
+  EXPECT_EQ(stopReason(b), "(none)");
 }

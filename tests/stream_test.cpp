@@ -20,15 +20,18 @@ struct Seen {
   std::vector<std::string> lines;
   int64_t step = 0, steps = 0;
   std::string stepText, log;
+  std::string stop;  // the text after "Setup stopped:" that finish would take
 
   bool operator==(const Seen& o) const {
-    return lines == o.lines && step == o.step && steps == o.steps && stepText == o.stepText && log == o.log;
+    return lines == o.lines && step == o.step && steps == o.steps && stepText == o.stepText && log == o.log &&
+           stop == o.stop;
   }
 };
 
 void PrintTo(const Seen& s, std::ostream* os) {
   *os << "lines " << testing::PrintToString(s.lines) << ", step " << s.step << "/" << s.steps << " "
-      << testing::PrintToString(s.stepText) << ", log " << testing::PrintToString(s.log);
+      << testing::PrintToString(s.stepText) << ", log " << testing::PrintToString(s.log) << ", stop "
+      << testing::PrintToString(s.stop);
 }
 
 // Feeds the reads as the build task does and reports what the screen and the log got.
@@ -44,6 +47,8 @@ Seen run(const TempDir& tmp, const std::vector<std::string>& reads) {
   Seen s;
   s.lines.assign(a.lines.begin(), a.lines.end());
   s.step = a.step, s.steps = a.steps, s.stepText = a.stepText;
+  auto stop = a.stopMark.reason(a.lines.size());
+  s.stop = stop ? std::string(*stop) : "(none)";
   s.log = slurp(path);
   return s;
 }
@@ -74,6 +79,7 @@ TEST(Stream, WholeTranscript) {
   EXPECT_EQ(s.step, 3);
   EXPECT_EQ(s.steps, 3);
   EXPECT_EQ(s.stepText, "Finishing     !");
+  EXPECT_EQ(s.stop, " no room left");
   EXPECT_EQ(s.log, "[1/3] Fetching tools\n  50%\n  75%\n100%\n[2/3] Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\n\n"
                    "[3/3]\tFinishing     !\nSetup stopped: no room left\n");
 }
@@ -106,6 +112,7 @@ TEST(Stream, LongLineIsCutTheSameForEverySplit) {
   ASSERT_EQ(whole.lines.size(), 4u);
   EXPECT_LT(whole.lines[0].size(), 8192u);
   EXPECT_EQ(whole.lines[2], "Setup stopped: late");
+  EXPECT_EQ(whole.stop, " late");
   for (size_t k = 1; k < s.size(); k += 17)
     ASSERT_EQ(run(tmp, {s.substr(0, k), s.substr(k)}), whole) << "cut at " << k;
   std::mt19937 rng(9);

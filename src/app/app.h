@@ -21,6 +21,7 @@
 
 #include "core/color.h"
 #include "core/error.h"
+#include "app/output.h"
 #include "core/manifest.h"
 #include "gfx/fallback.h"
 #include "gfx/font.h"
@@ -164,6 +165,7 @@ class App : public Game {
   // mu: the step each build was in when a newer one began, by build number, for the line its
   // task still writes; taken by that task's finish.
   std::map<uint64_t, std::string> stoppedIn;
+  StopMarker stopMark;                // mu: the "Setup stopped:" line among lines
   std::chrono::system_clock::time_point start;  // mu
   int64_t pid = 0;                              // mu
   std::string reason;                           // mu

@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "app/buildlog.h"
 #include "app/feed.h"
+#include "app/output.h"
 #include "app/reason.h"
 #include "app/rootcheck.h"
 #include "core/elapsed.h"
@@ -33,7 +34,6 @@
 namespace {
 
 constexpr const char* stoppedNotice = "Stopped. Build again to carry on: finished steps are kept.";
-constexpr const char* marker = "Setup stopped:";
 constexpr const char* startText = "Getting the recomp's source";
 constexpr const char* windDownText = "Waiting for the stopped build to wind down";
 constexpr const char* percentReason =
@@ -121,6 +121,7 @@ void App::build() {
     msg.clear();
     details = false;
     lines.assign(1, "");
+    stopMark = StopMarker();
     step = 0;
     steps = 0;
     stepText = startText;
@@ -315,14 +316,10 @@ void App::finish(int64_t code, File* log, const BuildJob& job) {
         scr = failScreen;
       }
     });
-    if (reason.empty()) {
-      for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        size_t at = it->find(marker);
-        if (at == std::string::npos) continue;
-        reason = std::string(trimSpace(std::string_view(*it).substr(at + std::char_traits<char>::length(marker))));
-        break;
-      }
-    }
+    // The setup's own reason: the text after "Setup stopped:" in the newest line that holds it,
+    // found as the output streamed in (a long line on screen may have lost its middle).
+    if (reason.empty())
+      if (auto r = stopMark.reason(lines.size())) reason = std::string(trimSpace(*r));
     if (reason.empty() && code != 0) reason = strf("The setup ended with exit code %lld.", static_cast<long long>(code));
     if (!reason.empty()) reason = upperFirst(reason);
     // A stop is the user's: its reason is where the build was, not a code the setup never gave.

@@ -45,15 +45,17 @@ void cutMiddle(std::string& line) {
 }
 
 // Appends one character's bytes (or a tab's spaces) to the open line, cutting it once it passes
-// maxLine.
-void append(std::string& line, std::string_view c) {
+// maxLine. The marker's search sees the text before any cut.
+void append(std::string& line, StopMarker& mark, std::string_view c) {
+  mark.add(c);
   line.append(c);
   if (line.size() > maxLine) cutMiddle(line);
 }
 
 // Appends a run of plain ASCII as if one character at a time: the line is cut the moment it
 // passes maxLine, not after the whole run, so the cut falls where it would for any split.
-void appendRun(std::string& line, const char* p, size_t n) {
+void appendRun(std::string& line, StopMarker& mark, const char* p, size_t n) {
+  mark.add(std::string_view(p, n));
   while (n > 0) {
     size_t k = std::min(n, maxLine + 1 - line.size());
     line.append(p, k);
@@ -136,6 +138,74 @@ std::optional<Progress> matchStep(std::string_view s) {
   return Progress{number(first), number(second), text};
 }
 
+void StopMarker::add(std::string_view s) {
+  if (!found_) {
+    size_t i = 0;
+    // A match begun by the text before. The marker's first byte occurs in it only there, so after
+    // a mismatch no shorter match can be under way: the search starts afresh at that byte.
+    while (matched_ > 0 && i < s.size()) {
+      if (s[i] != stopMarker[matched_]) {
+        matched_ = 0;
+        break;
+      }
+      i++;
+      if (++matched_ == stopMarker.size()) {
+        found_ = true;
+        break;
+      }
+    }
+    if (found_) {
+      s.remove_prefix(i);
+    } else if (matched_ > 0) {
+      return;  // all of s continued the match
+    } else {
+      size_t at = s.find(stopMarker, i);
+      if (at == std::string_view::npos) {
+        // The longest end of s that begins the marker.
+        for (size_t n = std::min(stopMarker.size() - 1, s.size() - i); n > 0; n--)
+          if (s.substr(s.size() - n) == stopMarker.substr(0, n)) {
+            matched_ = n;
+            break;
+          }
+        return;
+      }
+      found_ = true;
+      s.remove_prefix(at + stopMarker.size());
+    }
+  }
+  if (full_ || s.empty()) return;
+  size_t room = keep - after_.size();
+  if (s.size() > room) {
+    // Whole characters only: back to the start of the one that would be cut.
+    while (room > 0 && continuation(s[room])) room--;
+    s = s.substr(0, room);
+    full_ = true;
+  }
+  after_.append(s);
+}
+
+void StopMarker::clear() {
+  matched_ = 0;
+  found_ = false;
+  full_ = false;
+  after_.clear();
+}
+
+void StopMarker::endLine() {
+  if (found_) {
+    last_ = std::move(after_);
+    lastLine_ = line_;
+  }
+  line_++;
+  clear();
+}
+
+std::optional<std::string_view> StopMarker::reason(size_t kept) const {
+  if (found_) return std::string_view(after_);
+  if (lastLine_ >= 0 && lastLine_ > line_ - int64_t(kept)) return std::string_view(last_);
+  return std::nullopt;
+}
+
 void App::out(std::string_view s, File* log, uint64_t g) {
   if (log) {
     // The log gets every redraw as a line of its own; written before the lock so that a slow
@@ -154,7 +224,11 @@ void App::out(std::string_view s, File* log, uint64_t g) {
 
   std::lock_guard<std::mutex> lock(mu);
   if (g != 0 && g != gen) return;
-  if (lines.empty()) lines.emplace_back();  // the open line must exist, whoever emptied the list
+  if (lines.empty()) {
+    // The open line must exist, whoever emptied the list.
+    lines.emplace_back();
+    stopMark.clear();
+  }
   std::string* open = &lines.back();
   if (open->size() > maxLine) cutMiddle(*open);  // put there by someone else
   const size_t n = s.size();
@@ -162,18 +236,19 @@ void App::out(std::string_view s, File* log, uint64_t g) {
   while (i < n) {
     // A run of plain ASCII goes in at once.
     size_t j = i + plainRun(s.data() + i, n - i);
-    appendRun(*open, s.data() + i, j - i);
+    appendRun(*open, stopMark, s.data() + i, j - i);
     i = j;
     if (i >= n) break;
 
     switch (s[i]) {
       case '\t':
-        append(*open, "    ");
+        append(*open, stopMark, "    ");
         i++;
         break;
       case '\r':
         // A redrawn console line replaces the old text.
         open->clear();
+        stopMark.clear();
         i++;
         break;
       case '\n':
@@ -183,6 +258,7 @@ void App::out(std::string_view s, File* log, uint64_t g) {
           stepText.assign(p->text);
           stepName = stepText;
         }
+        stopMark.endLine();
         // A line that was cut keeps the room it grew into; a finished one needs only its text.
         if (open->capacity() > 2 * open->size() + 64) open->shrink_to_fit();
         if (lines.size() >= maxLines) {
@@ -202,8 +278,8 @@ void App::out(std::string_view s, File* log, uint64_t g) {
         size_t from = i;
         bool ok;
         decodeRune(s, i, &ok);
-        if (ok) append(*open, s.substr(from, i - from));
-        else append(*open, "\xef\xbf\xbd");  // U+FFFD, one per bad byte
+        if (ok) append(*open, stopMark, s.substr(from, i - from));
+        else append(*open, stopMark, "\xef\xbf\xbd");  // U+FFFD, one per bad byte
       }
     }
   }

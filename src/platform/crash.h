@@ -35,6 +35,7 @@ class ThreadGuard {
 // fresh copy that a crashing copy of the program started only to show its message box (the
 // variable RECOMP_CRASH_BOX names this process's parent, which is the crashing one), shows the
 // box and exits with status 0. Otherwise drops a stray variable of that name and records that the
-// guard may start such a copy; without this call no copy is started and no box shows. On Windows
-// the box shows in the crashing process itself, and this only drops the variable.
+// guard, and every message box (alert), may start such a copy; without this call a crash starts
+// no copy and shows no box, and alert shows its box in the calling process. On Windows the box
+// shows in the crashing process itself, and this only drops the variable.
 void crashBoxMode();

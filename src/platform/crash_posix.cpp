@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -24,6 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "core/fixedtext.h"
 #include "core/log.h"
@@ -50,7 +53,8 @@ struct Prepared {
   long offset = 0;     // the local time's offset from UTC at installation
   uintptr_t page = 4096;
   char logFile[4096];  // for the box's text
-  bool boxHelper = false;
+  bool boxHelper = false;  // this program can start a copy of itself that shows a box
+  bool boxCopy = false;    // this process is such a copy
 };
 Prepared prep;
 
@@ -268,6 +272,24 @@ void guardFaults(const std::string& logFile) {
   for (int sig : faultSignals) sigaction(sig, &sa, nullptr);
 }
 
+bool boxInCopy(const std::string& text) {
+  if (!prep.boxHelper || prep.boxCopy) return false;
+  std::string var = std::string(boxVar) + "=" + std::to_string(getpid()) + ":" + text;
+  std::vector<char*> env{var.data()};
+  size_t keep = std::strlen(boxVar);
+  for (char** e = environ; e && *e; e++)
+    if (!(std::strncmp(*e, boxVar, keep) == 0 && (*e)[keep] == '=')) env.push_back(*e);
+  env.push_back(nullptr);
+  char self[] = "/proc/self/exe";
+  char* argv[] = {self, nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, self, nullptr, nullptr, argv, env.data()) != 0) return false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return true;
+}
+
 void crashBoxMode() {
   prep.boxHelper = true;
   const char* v = std::getenv(boxVar);
@@ -283,6 +305,7 @@ void crashBoxMode() {
     pid = pid * 10 + (value[i] - '0');
   }
   if (pid != (long long)getppid()) return;
+  prep.boxCopy = true;
   alert(value.substr(colon + 1));
   exitNow(0);
 }

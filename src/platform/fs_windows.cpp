@@ -210,8 +210,24 @@ Error replaceFile(const std::string& p, const std::string& data, int mode) {
   if (!e) e = f->sync();
   if (!e) e = f->close();
   if (!e) e = setMode(tmp, mode);
-  if (!e && !MoveFileExW(longPath(tmp).c_str(), longPath(p).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    e = winErr("rename", tmp);
+  // While another program holds p open, even for reading and sharing it fully (a virus scanner, a
+  // second copy of the installer reading its state), the rename is refused (ERROR_ACCESS_DENIED;
+  // Wine alike). Such holds are brief: the rename is tried again for up to two seconds, unless
+  // p is marked read-only, which no waiting changes.
+  for (int waited = 0, step = 1; !e;) {
+    if (MoveFileExW(longPath(tmp).c_str(), longPath(p).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      break;
+    DWORD why = GetLastError();
+    bool held = why == ERROR_SHARING_VIOLATION || why == ERROR_LOCK_VIOLATION || why == ERROR_ACCESS_DENIED;
+    DWORD attrs = GetFileAttributesW(longPath(p).c_str());
+    if (!held || waited >= 2000 || (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))) {
+      e = winErr("rename", tmp, why);
+      break;
+    }
+    Sleep(DWORD(step));
+    waited += step;
+    step = std::min(step * 2, 50);
+  }
   if (e) DeleteFileW(longPath(tmp).c_str());
   return e;
 }

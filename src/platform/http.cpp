@@ -98,6 +98,12 @@ Result<size_t> Response::read(void* buf, size_t n) {
   // otherwise never meet either.
   if (stop_ && stop_->load()) return httpErr(url, "stopped");
   if (steady_clock::now() >= deadline_) return httpErr(url, "no complete answer within " + spell(timeout_));
+  // Never past the announced length: what a server sends beyond it is not part of this answer
+  // (WinHTTP would hand over whatever arrived with the last piece).
+  if (length >= 0) {
+    if (got_ >= length) return size_t(0);
+    n = size_t(std::min<int64_t>(int64_t(n), length - got_));
+  }
   auto r = c_->read(buf, n);
   if (!r.ok()) return r.error();
   if (*r == 0 && length >= 0 && got_ < length) return cutShort(url, got_, length);

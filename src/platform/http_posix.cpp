@@ -10,10 +10,12 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/http.h"
 #include "platform/http_conn.h"
+#include "platform/http_head.h"
 
 namespace {
 
@@ -23,7 +25,6 @@ struct CurlApi {
   CURL* (*easy_init)();
   void (*easy_cleanup)(CURL*);
   CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
-  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
   CURLcode (*easy_pause)(CURL*, int);
   const char* (*easy_strerror)(CURLcode);
   CURLM* (*multi_init)();
@@ -73,7 +74,6 @@ struct CurlLib {
     get(api.easy_init, "curl_easy_init");
     get(api.easy_cleanup, "curl_easy_cleanup");
     get(api.easy_setopt, "curl_easy_setopt");
-    get(api.easy_getinfo, "curl_easy_getinfo");
     get(api.easy_pause, "curl_easy_pause");
     get(api.easy_strerror, "curl_easy_strerror");
     get(api.multi_init, "curl_multi_init");
@@ -142,6 +142,7 @@ class CurlConn : public HttpConn {
   std::string buf_;
   size_t pos_ = 0;
   bool paused_ = false;
+  HttpHead head_;
   bool headsDone_ = false;
   bool done_ = false;
   CURLcode result_ = CURLE_OK;
@@ -154,37 +155,19 @@ size_t CurlConn::onHeader(char* p, size_t size, size_t n, void* self) {
   auto* c = static_cast<CurlConn*>(self);
   size_t len = size * n;
   c->last_ = Clock::now();
-  std::string line(p, len);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  if (line.rfind("HTTP/", 0) == 0) {
-    // A new status line (after 1xx answers): the headers start over.
-    c->status = 0;
-    c->reason.clear();
-    c->location.clear();
-    c->retryAfter.clear();
-    c->rateReset.clear();
-    c->date.clear();
-    size_t sp = line.find(' ');
-    if (sp != std::string::npos) {
-      c->status = std::atoi(line.c_str() + sp + 1);
-      size_t sp2 = line.find(' ', sp + 1);
-      if (sp2 != std::string::npos) c->reason = line.substr(sp2 + 1);
-    }
-  } else if (line.empty()) {
-    if (c->status >= 200) c->headsDone_ = true;
-  } else {
-    size_t colon = line.find(':');
-    if (colon != std::string::npos) {
-      std::string name = line.substr(0, colon);
-      for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-      size_t v = colon + 1;
-      while (v < line.size() && (line[v] == ' ' || line[v] == '\t')) v++;
-      if (name == "location") c->location = line.substr(v);
-      else if (name == "retry-after") c->retryAfter = line.substr(v);
-      else if (name == "x-ratelimit-reset") c->rateReset = line.substr(v);
-      else if (name == "date") c->date = line.substr(v);
-    }
-  }
+  std::string_view line(p, len);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  c->head_.line(line);
+  // A length that is not a number or does not fit ends the transfer (curl itself would take a
+  // length too large for it as none announced); pump reports why.
+  if (!c->head_.bad.empty()) return 0;
+  c->status = c->head_.status;
+  c->reason = c->head_.reason;
+  c->location = c->head_.location;
+  c->retryAfter = c->head_.retryAfter;
+  c->rateReset = c->head_.rateReset;
+  c->date = c->head_.date;
+  if (c->head_.done && c->head_.status >= 200) c->headsDone_ = true;
   return len;
 }
 
@@ -229,8 +212,7 @@ Error CurlConn::start(const Url& u, const std::string& url) {
   added_ = true;
   last_ = Clock::now();
   if (Error e = pump(true)) return e;
-  curl_off_t cl = -1;
-  if (curl().easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &cl) == CURLE_OK && cl >= 0) length = int64_t(cl);
+  length = head_.length;
   return {};
 }
 
@@ -258,6 +240,7 @@ Error CurlConn::pump(bool heads) {
     curl().multi_poll(multi_.h, nullptr, 0, ms, &fds);
     if (fds == 0) t_.idle();  // the slice passed without a socket to serve
   }
+  if (!head_.bad.empty()) return httpErr(url, head_.bad);
   if (done_ && result_ != CURLE_OK && pos_ == buf_.size()) {
     if (result_ == CURLE_PARTIAL_FILE) return cutShort(url, got_, length);
     return httpErr(url, err_[0] ? err_ : curl().easy_strerror(result_));

@@ -12,6 +12,7 @@
 
 #include "platform/http.h"
 #include "platform/http_conn.h"
+#include "platform/http_head.h"
 #include "platform/win.h"
 
 namespace {
@@ -246,22 +247,15 @@ Error WinConn::start(const Url& u, const std::string& url) {
   status = int(code);
   reason = fromWide(header(WINHTTP_QUERY_STATUS_TEXT));
   location = fromWide(header(WINHTTP_QUERY_LOCATION));
-  retryAfter = fromWide(header(WINHTTP_QUERY_RETRY_AFTER));
-  rateReset = fromWide(header(WINHTTP_QUERY_CUSTOM, L"X-RateLimit-Reset"));
-  date = fromWide(header(WINHTTP_QUERY_DATE));
-  std::wstring cl = header(WINHTTP_QUERY_CONTENT_LENGTH);
-  if (!cl.empty()) {
-    int64_t v = 0;
-    bool digits = true;
-    for (wchar_t c : cl) {
-      if (c < L'0' || c > L'9') {
-        digits = false;
-        break;
-      }
-      v = v * 10 + (c - L'0');
-    }
-    if (digits) length = v;
-  }
+  // The length by the same rule as on every system (http_head): WinHTTP would read a length that
+  // does not fit as some other number.
+  HttpHead head;
+  head.block(fromWide(header(WINHTTP_QUERY_RAW_HEADERS_CRLF)));
+  if (!head.bad.empty()) return httpErr(url, head.bad);
+  length = head.length;
+  retryAfter = head.retryAfter;
+  rateReset = head.rateReset;
+  date = head.date;
   return {};
 }
 

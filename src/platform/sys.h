@@ -11,7 +11,8 @@ void localTime(int64_t t, std::tm* out, long* offset);
 // The current thread's stack, one frame a line, as far as the system tells it.
 std::string stackTrace();
 // Shows text in a message box captioned "recomp installer" with the error icon and waits until
-// the user closes it. Without a display it returns at once.
+// the user closes it. When no box can be shown (no display) it says why on standard error and
+// returns at once.
 void alert(const std::string& text);
 // Ends the process at once with the status, abandoning every other thread.
 [[noreturn]] void exitNow(int status);

@@ -46,8 +46,27 @@ std::string stackTrace() {
 }
 
 void alert(const std::string& text) {
-  // Fails at once when there is no display; standard error already holds the text then.
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "recomp installer", text.c_str(), nullptr);
+  // From a fresh copy of the program when it can start one: the copy has one thread and no window
+  // of its own, so the box's hidden parent (below) may be made there, whichever thread of this
+  // process calls and whatever windows it has.
+  if (boxInCopy(text)) return;
+  // SDL's own X11 box, never the zenity one it falls back to when that fails: given a parent
+  // window, SDL tries only the box of the parent's system, and a parent of its own is made on
+  // X11 (the Wayland driver's box is zenity). The parent stays hidden where the installer's window
+  // would stand, so that the box is centred there.
+  bool own = !SDL_WasInit(SDL_INIT_VIDEO);
+  if ((own ? SDL_VideoInit("x11") : SDL_InitSubSystem(SDL_INIT_VIDEO)) != 0) {
+    // No display: standard error already holds the text; this says why no box showed.
+    std::fprintf(stderr, "no message box could be shown: %s\n", SDL_GetError());
+    return;
+  }
+  SDL_Window* parent =
+      SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 900, 580, SDL_WINDOW_HIDDEN);
+  if (!parent || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "recomp installer", text.c_str(), parent) != 0)
+    std::fprintf(stderr, "no message box could be shown: %s\n", SDL_GetError());
+  if (parent) SDL_DestroyWindow(parent);
+  if (own) SDL_VideoQuit();
+  else SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void exitNow(int status) {

@@ -1,8 +1,10 @@
-// Helpers shared by the POSIX files only: a move-only owner of a file descriptor and the text of
-// stack frames. Never included by portable code.
+// Helpers shared by the POSIX files only: a move-only owner of a file descriptor, the text of
+// stack frames, the message box shown by a copy of the program. Never included by portable code.
 #pragma once
 
 #include <unistd.h>
+
+#include <string>
 
 #include "core/fixedtext.h"
 
@@ -13,6 +15,11 @@
 // interrupted instruction of a signal; -1 for none). Allocates nothing (dladdr, as
 // backtrace_symbols_fd uses it).
 void addFrames(FixedText& out, void* const* frames, int n, int exact);
+
+// Shows text in the message box of a fresh copy of this program (see crashBoxMode) and waits until
+// the copy ends; false, showing nothing, when this program starts no such copy (it does not call
+// crashBoxMode, or it is the copy) or the copy could not be started.
+bool boxInCopy(const std::string& text);
 
 // An owned descriptor.
 class Fd {

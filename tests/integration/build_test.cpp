@@ -196,7 +196,7 @@ TEST_F(Build, SetupOutcomes) {
     const char* name;
     std::vector<std::string> actions;
     int64_t code;
-    const char* reason;
+    std::string reason;
     int screen;
   };
   const std::string launcher = "file:Quillon" + launcherExt;
@@ -224,10 +224,26 @@ TEST_F(Build, SetupOutcomes) {
     EXPECT_EQ(reason(), c.reason);
     std::string log = buildLog();
     EXPECT_NE(log.find(strf("\n== exit code %lld after ", static_cast<long long>(c.code))), std::string::npos) << log;
-    EXPECT_NE(noteLog().find(strf("setup exit %lld: %s (its output: ", static_cast<long long>(c.code), c.reason)),
+    EXPECT_NE(noteLog().find(strf("setup exit %lld: %s (its output: ", static_cast<long long>(c.code), c.reason.c_str())),
               std::string::npos)
         << noteLog();
   }
+}
+
+// A line far longer than a kept line (whose middle is cut out) with the marker in its middle: the
+// reason is still found, and keeps the first 2 KiB after the marker.
+TEST_F(Build, MarkerInTheMiddleOfAVeryLongLine) {
+  if (underWine())
+    GTEST_SKIP() << "Wine's pseudo console breaks a line at its 250 columns: no line this long reaches the "
+                    "installer under Wine";
+  const std::string filler(4000, 'x'), rest(3000, 'y');
+  setup({"say:" + filler + "Setup stopped: the disk is full " + rest + "\\n", "exit:2"});
+  a.build();
+  finished(1);
+  EXPECT_EQ(scr(), failScreen);
+  const std::string want = "The disk is full " + rest.substr(0, 2048 - std::string(" the disk is full ").size());
+  EXPECT_EQ(reason(), want);
+  EXPECT_NE(noteLog().find("setup exit 2: " + want + " (its output: "), std::string::npos) << noteLog();
 }
 
 // A setup that is missing, or that cannot start, fails with the installer's own reason. A missing

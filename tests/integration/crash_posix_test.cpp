@@ -103,3 +103,24 @@ TEST(CrashBoxMode, StrayVariableChangesNothing) {
     EXPECT_NE(r.log.find(" stopped: launcher.json: "), std::string::npos) << r.log;
   }
 }
+
+// The message box is SDL's own X11 box. When it cannot show (a display that does not answer), no
+// zenity box stands in for it, whatever video driver the environment asks SDL for, and SDL's
+// reason follows the error on standard error.
+TEST(MessageBox, NoZenityAndTheReasonOnStandardError) {
+  TempDir tmp;
+  std::string ran = tmp / "zenity-ran";
+  put(tmp / "bin/zenity", "#!/bin/sh\necho \"$*\" >> '" + ran + "'\nexit 0\n");
+  ASSERT_FALSE(setMode(tmp / "bin/zenity", 0755));
+  for (std::string driver : {"", "x11", "wayland"}) {
+    SCOPED_TRACE("SDL_VIDEODRIVER=" + driver);
+    Ran r = runProgram({built("installers/broken")},
+                       {"PATH=" + tmp / "bin" + ":" + getEnv("PATH"), "DISPLAY=:9876", "SDL_VIDEODRIVER=" + driver,
+                        "XDG_CONFIG_HOME=" + tmp / "config", "HOME=" + tmp / "home"},
+                       60);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.rfind("launcher.json: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\nno message box could be shown: "), std::string::npos) << r.err;
+    EXPECT_FALSE(fileExists(ran)) << "zenity ran: " << slurp(ran);
+  }
+}

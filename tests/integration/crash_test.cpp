@@ -115,7 +115,8 @@ TEST(CrashBox, ShowsBeforeTheEnd) {
   for (const char* kind : {"null", "overflow-thread", "throw-thread"}) {
     SCOPED_TRACE(kind);
     Crashed c = crash(kind, true);
-    EXPECT_TRUE(c.boxAnswered) << "no message box titled \"recomp installer\" appeared";
+    EXPECT_TRUE(c.boxAnswered) << "no message box titled \"recomp installer\" appeared; standard error:\n"
+                               << c.ran.err;
     EXPECT_EQ(c.ran.status, 1) << c.ran.err;
     EXPECT_NE(c.log.find(" stopped: "), std::string::npos) << c.log;
   }

@@ -39,7 +39,7 @@ TEST(Fatal, BrokenManifestShowsMessageBox) {
     answered = answerMessageBox("recomp installer", pid);
     return answered;
   });
-  EXPECT_TRUE(answered) << "no message box titled \"recomp installer\" appeared";
+  EXPECT_TRUE(answered) << "no message box titled \"recomp installer\" appeared; standard error:\n" << r.err;
   EXPECT_EQ(r.status, 1);
   if (!windows) {
     EXPECT_EQ(r.err.rfind("launcher.json: ", 0), 0u) << r.err;

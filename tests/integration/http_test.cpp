@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "core/url.h"
 #include "platform/dirs.h"
 #include "platform/http.h"
 #include "support/codehost.h"
+#include "support/procs.h"
 
 using namespace std::chrono;
 
@@ -158,6 +160,88 @@ TEST(Http, BodyCutShortIsAnError) {
   EXPECT_EQ(r.error().message(), "GET " + host.url() + "f: the connection closed after 200000 of 400000 bytes");
 }
 
+namespace {
+
+// A raw answer of the code host: the status line, the fields given and the body, as sent.
+std::string rawAnswer(const std::string& fields, const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nConnection: close\r\n" + fields + "\r\n" + body;
+}
+
+}  // namespace
+
+// The announced length bounds the body: a length that is not a number or does not fit in 63 bits
+// (a 20-digit one) fails the answer, by the same rule on every system; the body ends at its
+// length whatever else the server sends; a transfer coding delimits the body instead of the
+// length.
+TEST(Http, AnnouncedLengthBoundsTheBody) {
+  CodeHost host;
+  host.serve("/f", "unused");
+  const std::string get = "GET " + host.url() + "f: ";
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::string body;   // the body read, when the answer is taken
+    std::string error;  // the error's text after "GET <url>: ", when it fails; "*" for any text
+  } cases[] = {
+      {"20 digits", rawAnswer("Content-Length: 12345678901234567890123\r\n", "abc"), "",
+       "the answer's length is too large (Content-Length: 12345678901234567890123)"},
+      {"one past the largest", rawAnswer("Content-Length: 9223372036854775808\r\n", "abc"), "",
+       "the answer's length is too large (Content-Length: 9223372036854775808)"},
+      {"the largest, cut short", rawAnswer("Content-Length: 9223372036854775807\r\n", "abc"), "",
+       "the connection closed after 3 of 9223372036854775807 bytes"},
+      {"two lengths", rawAnswer("Content-Length: 3\r\nContent-Length: 5\r\n", "abcde"), "", "*"},
+      {"not a number", rawAnswer("Content-Length: 3x\r\n", "abc"), "", "*"},
+      {"longer than its length", rawAnswer("Content-Length: 5\r\n", "helloEXTRA BYTES"), "hello", ""},
+      {"equal lengths", rawAnswer("Content-Length: 5, 5\r\n", "hello"), "hello", ""},
+      {"chunked", rawAnswer("Transfer-Encoding: chunked\r\n", "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"),
+       "hello world", ""},
+      {"chunked despite a length", rawAnswer("Content-Length: 2\r\nTransfer-Encoding: chunked\r\n", "5\r\nhello\r\n0\r\n\r\n"),
+       "hello", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.fault("/f", Fault::answer(c.answer));
+    auto r = getAll(host.url() + "f");
+    if (c.error.empty()) {
+      ASSERT_TRUE(r.ok()) << r.error().message();
+      EXPECT_EQ(*r, c.body);
+    } else {
+      ASSERT_FALSE(r.ok()) << "taken, with the body \"" << *r << "\"";
+      EXPECT_EQ(r.error().message().rfind(get, 0), 0u) << r.error().message();
+      if (c.error != "*") {
+        EXPECT_EQ(r.error().message(), get + c.error);
+      }
+    }
+  }
+}
+
+// A chunked body that breaks its coding (a chunk size that is no number, the connection closed in
+// the middle of a chunk or before the last one) is the answer's error, never an empty or partial
+// success.
+TEST(Http, MalformedChunkedBodyIsAnError) {
+  if (underWine())
+    GTEST_SKIP() << "Wine's WinHTTP skips what is not a hex digit in a chunk size and takes a chunked body "
+                    "that ends early as complete, and WinHTTP hands out no raw bytes to check the coding by";
+  CodeHost host;
+  host.serve("/f", "unused");
+  const std::string chunked = "Transfer-Encoding: chunked\r\n";
+  struct Case {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"size not a number", "zz\r\nhello\r\n0\r\n\r\n"},
+      {"cut in a chunk", "5\r\nhel"},
+      {"no last chunk", "5\r\nhello\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.fault("/f", Fault::answer(rawAnswer(chunked, c.body)));
+    auto r = getAll(host.url() + "f");
+    ASSERT_FALSE(r.ok()) << "taken, with the body \"" << *r << "\"";
+    EXPECT_EQ(r.error().message().rfind("GET " + host.url() + "f: ", 0), 0u) << r.error().message();
+  }
+}
+
 TEST(Http, StallsEndTheTransfer) {
   CodeHost host;
   host.serve("/f", bigBody(100000));
@@ -276,28 +360,35 @@ struct Watch : HttpProgress {
     got.push_back(g);
     lengths.push_back(length);
   }
-  void waiting() override { waits++; }
+  void waiting() override {
+    if (++waits == 3 && third) third();
+  }
+  std::function<void()> third;  // called at the third wait
 };
 
 }  // namespace
 
 // The body's reads count its bytes for a watcher: the counts grow with every read and end at the
 // body's size, with the announced length or -1 without one; a body that stalls halfway brings
-// waiting() calls meanwhile, so that a stall can show.
+// waiting() calls meanwhile, so that a stall can show. The stall lasts until the watcher has been
+// told of three waits (at most 20 seconds): how long the reader takes over the first half, which
+// arrived before the stall, does not matter.
 TEST(Http, ProgressCountedInTheReads) {
   CodeHost host;
   const std::string body = bigBody(3 << 20);
   host.serve("/big", body);
   for (bool length : {true, false}) {
     SCOPED_TRACE(length ? "with a length" : "without a length");
-    Fault f = Fault::stallMid(milliseconds(700));
+    Fault f = Fault::stallMid(seconds(20));
     f.noLength = !length;
     host.fault("/big", f);
     Watch w;
+    w.third = [&] { host.resume(); };
     std::atomic<bool> stop{false};
     HttpOptions o;
     o.progress = &w;
     o.stop = &stop;  // the waits come in slices of a tenth of a second
+    auto t0 = steady_clock::now();
     auto r = httpGet(host.url() + "big", o);
     ASSERT_TRUE(r.ok()) << r.error().message();
     EXPECT_TRUE(w.got.empty()) << "told before any byte was read";
@@ -308,6 +399,7 @@ TEST(Http, ProgressCountedInTheReads) {
     EXPECT_EQ(w.got.back(), int64_t(body.size()));
     for (size_t i = 1; i < w.got.size(); i++) EXPECT_GT(w.got[i], w.got[i - 1]);
     for (int64_t l : w.lengths) EXPECT_EQ(l, length ? int64_t(body.size()) : -1);
-    EXPECT_GE(w.waits.load(), 3) << "a stall of 0.7 s told of too few waits";
+    EXPECT_GE(w.waits.load(), 3) << "a stall told of too few waits";
+    EXPECT_LT(steady_clock::now() - t0, seconds(19)) << "the stall was not ended by the waits it brought";
   }
 }

@@ -40,10 +40,16 @@ const std::string stoppedNotice = "Stopped. Build again to carry on: finished st
 
 std::string windowTitle() { return std::string("Quillon \u2014 recomp installer ") + version; }
 
-// A wait in a setup script for the test's go-ahead: the file GATES/NAME. It gives up after 20
-// seconds so that a failed test never leaves a script waiting.
+// The longest the installer under test may run before it is ended: far longer than a test takes,
+// even a slow one (sanitizers, a loaded machine).
+constexpr int programSeconds = 180;
+
+// A wait in a setup script for the test's go-ahead: the file GATES/NAME. It gives up after
+// programSeconds, so that a failed test never leaves a script waiting, while a slow test never
+// sees the script run ahead of it.
 std::string gate(const std::string& name) {
-  return "n=0; while [ ! -e \"$GATES/" + name + "\" ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n";
+  return "n=0; while [ ! -e \"$GATES/" + name + "\" ] && [ $n -lt " + std::to_string(programSeconds * 20) +
+         " ]; do sleep 0.05; n=$((n+1)); done\n";
 }
 
 class RealWindow : public testing::Test {
@@ -89,7 +95,7 @@ class RealWindow : public testing::Test {
                                  "RECOMP_WEB_URL=" + host.webURL(), "RECOMP_API_URL=" + host.apiURL(),
                                  "GATES=" + tmp / "gates"};
     env.insert(env.end(), moreEnv.begin(), moreEnv.end());
-    prog = std::make_unique<Started>(argv, env, 60);
+    prog = std::make_unique<Started>(argv, env, programSeconds);
     long long pid = prog->pid();
     ASSERT_NE(pid, 0) << "the installer did not start";
     eventually([&] { return (win = findWindow(windowTitle(), pid)) != 0 || prog->ended(); }, 20);

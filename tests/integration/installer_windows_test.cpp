@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <regex>
 
@@ -86,7 +87,30 @@ class RealExe : public testing::Test {
 
   void TearDown() override {
     // A test that stopped half-way: nothing it started may outlive it.
-    if (prog) (void)prog->wait(0);
+    if (prog) {
+      Ran r = prog->wait(0);
+      if (HasFailure()) (void)writeFile(keptPath(testName() + "-stderr.txt"), r.err);
+    }
+    // What the installer wrote, kept beside the window pictures when the test failed: the
+    // program log, every build log (a build that never ended shows where it stopped).
+    if (HasFailure()) {
+      (void)writeFile(keptPath(testName() + "-launcher.log"), programLog());
+      for (const std::string& n : names(join({root, "logs"})))
+        (void)writeFile(keptPath(testName() + "-" + n), slurp(join({root, "logs", n})));
+      // What the build left where it ran, and the state as saved.
+      std::string files;
+      std::function<void(const std::string&)> walk = [&](const std::string& d) {
+        auto l = listDir(d);
+        if (!l.ok()) return;
+        for (const DirEntry& e : *l) {
+          files += join({d, e.name}) + "\n";
+          if (e.dir) walk(join({d, e.name}));
+        }
+      };
+      walk(tmp.path());
+      files += "\nstate: " + slurp(statePath) + "\n";
+      (void)writeFile(keptPath(testName() + "-files.txt"), files);
+    }
     for (const char* f : {"setup.pid", "child.pid", "helper.pid", "grand.pid"})
       if (int64_t p = pidFromFile(join({tmp.path(), "gates", f})); p > 0 && processAlive(p)) terminate(p);
   }
@@ -151,6 +175,10 @@ class RealExe : public testing::Test {
     if (logs.empty()) return "";
     EXPECT_TRUE(std::regex_match(logs[0], std::regex(R"(quillon-recomp-\d{8}-\d{6}\.log)"))) << logs[0];
     return join({root, "logs", logs[0]});
+  }
+
+  static std::string testName() {
+    return std::string("RealExe-") + testing::UnitTest::GetInstance()->current_test_info()->name();
   }
 
   std::string programLog() {

@@ -154,7 +154,9 @@ TEST(ProcWindows, StartedProgramsKeepTheDefaultErrorMode) {
     std::string setup = join({tmp.path(), tag + "-setup.txt"}), command = join({tmp.path(), tag + "-command.txt"});
     auto p = term::Start(tmp.path(), toolPath("fakesetup"), {"errormode:" + setup});
     EXPECT_TRUE(p.ok()) << p.error().message();
-    if (p.ok()) EXPECT_EQ(drain(*p), 0);
+    if (p.ok()) {
+      EXPECT_EQ(drain(*p), 0);
+    }
     auto c = term::Command(toolPath("fakesetup"), {"errormode:" + command}).start();
     EXPECT_TRUE(c.ok()) << c.error().message();
     if (c.ok()) (void)c->wait();

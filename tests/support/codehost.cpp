@@ -94,7 +94,17 @@ void CodeHost::stop() {
 
 bool CodeHost::pause(milliseconds d) {
   std::unique_lock<std::mutex> lock(mu_);
-  return !cv_.wait_for(lock, d, [this] { return stopping_.load(); });
+  uint64_t round = resumed_;
+  cv_.wait_for(lock, d, [&] { return stopping_.load() || resumed_ != round; });
+  return !stopping_;
+}
+
+void CodeHost::resume() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    resumed_++;
+  }
+  cv_.notify_all();
 }
 
 void CodeHost::acceptLoop() {
@@ -174,6 +184,13 @@ void CodeHost::handle(Sock s) {
   }
 
   if (f.before.count() > 0 && !pause(f.before)) return;
+  if (!f.raw.empty()) {
+    if (s.sendAll(f.raw.data(), f.raw.size())) {
+      std::lock_guard<std::mutex> lock(mu_);
+      sent_[req.target] += f.raw.size();
+    }
+    return;
+  }
 
   int code = 200;
   std::string extra;

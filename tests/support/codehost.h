@@ -1,7 +1,7 @@
 // The local code host for tests: an in-process HTTP/1.1 server on a free 127.0.0.1 port that
 // serves source archives (/{owner}/{repo}/archive/{ref}.zip) and release lists
 // (/repos/{owner}/{repo}/releases?per_page=5), and on request answers with an error status,
-// redirects, stalls, drops the connection mid-body or answers slowly.
+// redirects, stalls, drops the connection mid-body, answers slowly or sends bytes of its own.
 //
 //   CodeHost host;                              // listening until destroyed
 //   host.archive("brenvik/tarnwick", "dev", makeZip({...}));
@@ -36,6 +36,9 @@ struct Fault {
   uint64_t endless = 0;                // instead of the body, this many bytes of a release list
                                        // that never closes ("[{…},{…},…"), without a length,
                                        // as fast as the client takes them
+  std::string raw;                     // instead of an answer, these bytes exactly (status line,
+                                       // fields and body, as a broken or hostile server sends
+                                       // them), then the connection closes
   int times = -1;                      // applies to this many requests, then the path is served
                                        // normally; -1 for every request
 
@@ -69,6 +72,11 @@ struct Fault {
   static Fault slow(size_t bytesPerSecond) {
     Fault f;
     f.rate = bytesPerSecond;
+    return f;
+  }
+  static Fault answer(std::string bytes) {
+    Fault f;
+    f.raw = std::move(bytes);
     return f;
   }
   static Fault flood(uint64_t bytes) {
@@ -117,6 +125,10 @@ class CodeHost {
   uint64_t sent(const std::string& target) const;
   std::vector<Request> requests() const;
 
+  // Ends the stalls under way (before an answer or in the middle of a body) at once: the answer
+  // goes on. Stalls that begin later are not affected.
+  void resume();
+
   // Ends every connection and the listener; waits for the server's threads. Stalls end early.
   void stop();
 
@@ -136,6 +148,7 @@ class CodeHost {
   std::atomic<bool> stopping_{false};
   mutable std::mutex mu_;
   std::condition_variable cv_;
+  uint64_t resumed_ = 0;  // mu_: raised by resume()
   std::map<std::string, Route> routes_;
   std::map<std::string, Fault> faults_;
   std::vector<Request> log_;

@@ -99,28 +99,47 @@ bool showsScreen(WindowId w, App& want, const std::string& name, double seconds)
   constexpr int barTop = 190, barEnd = 216, elapsedEnd = 245;
   Canvas expect, got;
   render(want, expect);
+  // The moving parts are rendered when first compared, each once: the bar at each of its 90
+  // phases, the elapsed line at each whole second. Rendering them all first would keep a slow
+  // build (sanitizers, a loaded machine) from being watched for seconds, and the elapsed line
+  // may show any time since the test began, however long the test has taken so far.
   std::vector<Canvas> bars, times;
-  if (want.scr == workScreen) {
-    int64_t frame = want.frame;
-    auto start = want.start;
-    for (int f = 0; f < 90; f++) {
-      want.frame = f;
+  const int64_t frame = want.frame;
+  const auto start = want.start;
+  auto barAt = [&](size_t f) -> const Canvas& {
+    while (bars.size() <= f) {
+      want.frame = int64_t(bars.size());
       render(want, bars.emplace_back());
     }
-    for (int s = 0; s <= 30; s++) {
-      want.start = std::chrono::system_clock::now() - std::chrono::milliseconds(1000 * s + 500);
+    want.frame = frame;
+    return bars[f];
+  };
+  auto timeAt = [&](size_t sec) -> const Canvas& {
+    while (times.size() <= sec) {
+      want.start = std::chrono::system_clock::now() - std::chrono::milliseconds(1000 * int64_t(times.size()) + 500);
       render(want, times.emplace_back());
     }
-    want.frame = frame;
     want.start = start;
-  }
+    return times[sec];
+  };
+  // Whole seconds since the test began: the longest the window's build can have run.
+  auto testSeconds = [] {
+    const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
+    if (!t) return size_t(60);
+    int64_t began = t->result()->start_timestamp();
+    int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+    return size_t(std::max<int64_t>(0, now - began) / 1000 + 1);
+  };
   auto matches = [&](const Canvas& c) {
     if (want.scr != workScreen) return differ(c, expect).count == 0;
     if (differ(c, expect, 0, 0, INT_MAX, barTop).count != 0 || differ(c, expect, 0, elapsedEnd).count != 0)
       return false;
     bool bar = false, time = false;
-    for (const Canvas& b : bars) bar = bar || differ(c, b, 0, barTop, INT_MAX, barEnd).count == 0;
-    for (const Canvas& t : times) time = time || differ(c, t, 0, barEnd, INT_MAX, elapsedEnd).count == 0;
+    for (size_t f = 0; f < 90 && !bar; f++) bar = differ(c, barAt(f), 0, barTop, INT_MAX, barEnd).count == 0;
+    for (size_t sec = 0, most = testSeconds(); bar && sec <= most && !time; sec++)
+      time = differ(c, timeAt(sec), 0, barEnd, INT_MAX, elapsedEnd).count == 0;
     return bar && time;
   };
   bool seen = eventually([&] { return capture(w, got) && matches(got); }, seconds);

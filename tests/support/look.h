@@ -37,8 +37,8 @@ std::string keep(const std::string& name, const Canvas& img);
 std::string keptPath(const std::string& file);
 
 // Waits up to seconds until window w shows exactly what want draws. On the work screen the
-// progress bar must match one phase of its sweep and the elapsed line one of the first 30
-// seconds, since both move by themselves. Keeps the picture seen as NAME.png, and on a mismatch
+// progress bar must match one phase of its sweep and the elapsed line one whole second since the
+// test began, since both move by themselves. Keeps the picture seen as NAME.png, and on a mismatch
 // the expected one as NAME-expected.png with a test failure that says how they differ; false
 // when the screen did not show.
 bool showsScreen(WindowId w, App& want, const std::string& name, double seconds = 15);

@@ -16,8 +16,18 @@
 #include "platform/dirs.h"
 #include "support/ui.h"
 
+namespace {
+Display* display();
+}  // namespace
+
 bool haveDisplay() {
-  return !getEnv("DISPLAY").empty() && std::system("command -v xdotool >/dev/null && command -v xwininfo >/dev/null") == 0;
+  if (getEnv("DISPLAY").empty()) return false;
+  // The run's connection is opened by the first test that needs a display, whichever it is: a
+  // test that only watches for windows with xwininfo (a message box) would otherwise leave the
+  // server without a client between its programs, and Xvfb, resetting then, refuses the
+  // connection of a program that comes at that moment (a box that never shows).
+  (void)display();
+  return std::system("command -v xdotool >/dev/null && command -v xwininfo >/dev/null") == 0;
 }
 
 namespace {
