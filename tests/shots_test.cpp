@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 
 #include "core/os.h"
 #include "core/path.h"
@@ -13,7 +12,7 @@
 
 namespace {
 
-// Points the system's temporary folder at a test folder for the scope (scene 0 writes there).
+// Points the system's temporary folder at a test folder for the scope, to see that nothing is left there.
 class TempFolderEnv {
  public:
   explicit TempFolderEnv(const std::string& dir) {
@@ -131,67 +130,26 @@ TEST_F(Shots, UnwritableFolder) {
   EXPECT_EQ(a.shotN, 6);
 }
 
-// Scene 0 makes a Steam library with a plain name for each proof entry: the first alternative,
-// "*" as "game" and "?" as "x", and the start screen finds the game there.
-TEST_F(Shots, SceneZeroMakesTheSampleLibrary) {
-  a.m.Game.Files = {"A*?.EXE|B.EXE", "DATA?.PAK"};
+// Scene 0 shows the game found where a Steam library most often holds it: the same folder at
+// every run (the README's picture must not change from one rendering to the next), and nothing is
+// made on disk for it, in the temporary folder or anywhere else.
+TEST_F(Shots, SceneZeroShowsTheGameInAFixedSteamFolder) {
   a.shots = tmp / "out";
   ASSERT_TRUE(a.Update(Input{}));
-  // In a folder of its own under the temporary folder (see SampleLibraryInAFreshPrivateFolder).
-  std::string d = a.st.Game;
-  EXPECT_EQ(join({dir(dir(dir(dir(d)))), "SteamLibrary", "steamapps", "common", "Quillon"}), d);
-  EXPECT_EQ(dir(dir(dir(dir(dir(d))))), tmp / "temp");
+  EXPECT_EQ(a.st.Game, windows ? "C:\\Program Files (x86)\\Steam\\steamapps\\common\\Quillon"
+                               : "/home/player/.local/share/Steam/steamapps/common/Quillon");
   EXPECT_EQ(a.found, "Found in your Steam library");
   EXPECT_EQ(a.scr, startScreen);
-  auto l = listDir(d);
-  ASSERT_TRUE(l.ok());
-  std::vector<std::string> names;
-  for (const DirEntry& e : *l) names.push_back(e.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Agamex.EXE", "DATAx.PAK"}));
-  EXPECT_TRUE(fileExists(join({d, "Agamex.EXE"})));
-  EXPECT_TRUE(fileExists(join({d, "DATAx.PAK"})));
-  EXPECT_FALSE(fileExists(join({d, "B.EXE"})));
   screen();
   EXPECT_NE(textOp(f, "Found in your Steam library"), nullptr);
   EXPECT_EQ(a.nextHits.size(), 3u) << "the build button is enabled";
-}
-
-// Scene 0's sample library lives in a fresh folder of the installer's own under the temporary
-// folder (owner-only on POSIX), never at a fixed path there that someone may have planted first:
-// a link at TMP/SteamLibrary to another folder is not followed (where links cannot be made, a
-// planted folder is not used). The run removes the sample folder once it has moved on.
-TEST_F(Shots, SampleLibraryInAFreshPrivateFolder) {
-  namespace fs = std::filesystem;
-  a.shots = tmp / "out";
-  put(tmp / "victim/keep.txt");
-  std::error_code ec;
-  fs::create_directory_symlink(fs::u8path(tmp / "victim"), fs::u8path(tmp / "temp/SteamLibrary"), ec);
-  if (ec) put(tmp / "temp/SteamLibrary/steamapps/common/Quillon/planted.txt");
-  auto names = [](const std::string& d) {
-    std::vector<std::string> out;
-    auto l = listDir(d);
-    if (l.ok())
-      for (const DirEntry& e : *l) out.push_back(e.name);
-    return out;
-  };
-
-  ASSERT_TRUE(a.Update(Input{}));  // stages scene 0
-  std::string d = a.st.Game;
-  std::string own = dir(dir(dir(dir(d))));  // the folder above SteamLibrary
-  EXPECT_EQ(dir(own), tmp / "temp") << d;
-  EXPECT_NE(own, tmp / "temp") << "the sample library sits at a fixed place: " << d;
-  EXPECT_EQ(names(d), std::vector<std::string>{"FILE0001.EXE"});
-  EXPECT_EQ(names(tmp / "victim"), std::vector<std::string>{"keep.txt"}) << "written through the planted link";
-  if (!windows) {
-    EXPECT_EQ(fs::status(fs::u8path(own)).permissions(), fs::perms::owner_all);
-  }
-  screen();
-  EXPECT_NE(textOp(f, "Found in your Steam library"), nullptr);
 
   EXPECT_GT(run(1), 0);
-  EXPECT_FALSE(isDir(own)) << "the sample folder outlived the run";
-  EXPECT_EQ(names(tmp / "temp"), (std::vector<std::string>{".keep", "SteamLibrary"}));
-  EXPECT_EQ(names(tmp / "victim"), std::vector<std::string>{"keep.txt"});
+  auto l = listDir(tmp / "temp");
+  ASSERT_TRUE(l.ok());
+  std::vector<std::string> names;
+  for (const DirEntry& e : *l) names.push_back(e.name);
+  EXPECT_EQ(names, std::vector<std::string>{".keep"}) << "the run left something in the temporary folder";
 }
 
 // What each scene stages, read after the tick that stages it.

@@ -192,7 +192,6 @@ class App : public Game {
   std::string shots;                            // UI
   int shotN = 0;                                // UI
   int64_t shotAt = -1;                          // UI: the tick whose frame was saved last
-  std::string shotDir;                          // UI: scene 0's private sample folder, while it exists
   bool quitting = false;                        // UI
   Input in;                                     // UI: the input of the last tick
   // UI: the keyboard focus, the id of the focused button (hit::id); "" for none. Tab moves it
@@ -340,8 +339,6 @@ class App : public Game {
   void drawDone(Frame& dst);
   void drawFail(Frame& dst);
   void shotScene();
-  // Removes scene 0's sample folder, once its screen has been saved.
-  void dropSampleLibrary();
   void saveShot(Frame& dst);
 };
 

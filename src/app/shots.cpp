@@ -6,7 +6,6 @@
 #include "core/path.h"
 #include "gfx/canvas.h"
 #include "gfx/png.h"
-#include "platform/dirs.h"
 #include "platform/fs.h"
 
 namespace {
@@ -36,19 +35,6 @@ const char* const failLines[] = {
     "C++', then run Setup.cmd again.",
 };
 
-// A file-name pattern made into a plain name that it matches: the first alternative, with every
-// "*" written as "game" and every "?" as "x".
-std::string sampleName(const std::string& entry) {
-  std::string s = entry.substr(0, entry.find('|'));
-  std::string out;
-  for (char c : s) {
-    if (c == '*') out += "game";
-    else if (c == '?') out += 'x';
-    else out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 void App::shotScene() {
@@ -63,31 +49,20 @@ void App::shotScene() {
   msg.clear();
 
   switch (shotN) {
-    case 0: {
-      // A Steam library holding empty files of the game's names, so that the start screen finds
-      // the game there. It lives in a fresh folder of our own under the temporary folder: at a
-      // fixed path there, anyone could have planted a link to a folder of their choosing first.
-      // Nothing here may stop the run.
-      std::string d;
-      if (shotDir.empty()) {
-        if (auto own = makeTempDir(tempDir(), "recomp-shots-*"); own.ok()) shotDir = *own;
-      }
-      if (!shotDir.empty()) {
-        d = join({shotDir, "SteamLibrary", "steamapps", "common", m.Game.Steam});
-        (void)makeDirs(d, 0755);
-        for (const std::string& f : m.Game.Files) (void)writeFile(join({d, sampleName(f)}), "", 0644);
-      }
+    case 0:
+      // The game where a Steam library most often holds it, shown as found. The scene is only
+      // drawn (this mode makes no checks of the folder), so nothing is made on disk, and the
+      // picture is the same at every run: the README shows it.
       scr = startScreen;
-      st.Game = d;
-      gameOk = !d.empty();  // the folder was just made with the game's files
+      st.Game = windows ? "C:\\Program Files (x86)\\Steam\\steamapps\\common\\" + m.Game.Steam
+                        : "/home/player/.local/share/Steam/steamapps/common/" + m.Game.Steam;
+      gameOk = true;
       found = "Found in your Steam library";
       break;
-    }
     case 1:
       scr = startScreen;
       st.Game.clear();
       gameOk = false;
-      dropSampleLibrary();
       break;
     case 2:
       scr = workScreen;
@@ -112,16 +87,9 @@ void App::shotScene() {
       lines.insert(lines.end(), std::begin(failLines), std::end(failLines));
       break;
     default:
-      dropSampleLibrary();
       quitting = true;
       break;
   }
-}
-
-void App::dropSampleLibrary() {
-  if (shotDir.empty()) return;
-  (void)removeTree(shotDir);
-  shotDir.clear();
 }
 
 void App::saveShot(Frame& dst) {
