@@ -123,15 +123,6 @@ bool matches(bool win, const std::vector<Token>& toks, size_t t, std::string_vie
   return r;
 }
 
-bool validUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    bool ok = true;
-    decodeRune(s, i, &ok);
-    if (!ok) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
