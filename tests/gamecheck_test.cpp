@@ -292,6 +292,33 @@ TEST_F(GameCheck, APlayersRoadNeverAsksTheDiskOnTheUiThread) {
   EXPECT_NE(slurp(a.stPath).find(commit), std::string::npos) << "Built was not saved";
 }
 
+// Folders dropped while the check of an earlier drop waits on a slow disk: one check at a time,
+// the drops between replaced by the newest, which is checked once that answer is in and taken.
+TEST_F(GameCheck, DropsWhileACheckWaitsAreCheckedOneAtATimeNewestLast) {
+  const std::string other = tmp / "Quillon copy";
+  put(join({other, "FILE0001.EXE"}));
+  a.checkDue = std::chrono::steady_clock::now() + 1h;  // no timed check of st.Game meanwhile
+  hold();
+  for (const std::string& d : {game, other, game, other}) {
+    Input in;
+    in.drops = {join({d, "FILE0001.EXE"})};
+    tick(in);
+  }
+  ASSERT_TRUE(eventually([&] { return mostHeld() == 1; }));
+  std::this_thread::sleep_for(50ms);  // time for a second check to reach the held folder, were one started
+  EXPECT_EQ(mostHeld(), 1) << "more than one check of dropped folders at once";
+  ASSERT_TRUE(a.nextOffer.has_value());
+  EXPECT_EQ(a.nextOffer->paths, std::vector<std::string>{join({other, "FILE0001.EXE"})});
+  release();
+  ASSERT_TRUE(eventually([&] {
+    tick();
+    return !a.offering && !a.nextOffer;
+  }));
+  EXPECT_EQ(a.st.Game, other);
+  EXPECT_EQ(a.found, "Chosen by you");
+  EXPECT_EQ(mostHeld(), 1);
+}
+
 // A game folder whose file-status calls hang: the frames keep coming, however often focus and
 // the 2 s rhythm ask for a check, with never more than one check waiting on the folder; the close
 // button still ends the loop; and once the folder answers, its answer shows.
