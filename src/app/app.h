@@ -258,8 +258,10 @@ class App : public Game {
   // marked escape. False when nothing ran; true when an action ran (hits are then stale until the
   // next frame).
   bool press(Key key);
-  // The start-up check on a background task: the folder chosen before, else the copy in the build
-  // folder, else the search (findGame). Its answer reaches st.Game, found and gameOk through
+  // The start-up check on a background task: when stateDue, the saved state is read first (its
+  // answer through later; a folder or root chosen meanwhile stands) and the build folder's
+  // launchers are listed on a task of their own (an earlier build opens on its done screen). Then
+  // the folder chosen before, else the copy in the build folder, else the search (findGame). Its answer reaches st.Game, found and gameOk through
   // later, unless a folder was chosen or dropped meanwhile. Waits up to wait for the answer to be
   // queued, so that the first frame can show it; never longer, whatever the disk does.
   void scan(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
@@ -377,7 +379,8 @@ class App : public Game {
   void saveShot(Frame& dst);
 };
 
-// Start-up: manifest, accent, fonts, VOSTREL, saved state, game folder, launchers, first screen.
+// Start-up: manifest, accent, fonts, VOSTREL, the state's path and defaults (the saved state itself,
+// the game folder and an earlier build's launchers are read by scan, beside the window).
 Result<std::unique_ptr<App>> newApp();
 // Applies the manifest's accent (the default when it does not parse).
 void applyAccent(App& a);
