@@ -105,6 +105,7 @@ TEST_F(Dialog, ChooseRootListsTheLaunchersThere) {
   a.chooseRoot();
   ASSERT_TRUE(runQueued(a));
   EXPECT_EQ(a.st.Root, t / "new root");
+  ASSERT_TRUE(runQueued(a)) << "the new root's launchers were not listed";
   EXPECT_EQ(a.launchers, std::vector<std::string>{launcher});
   // Nothing else changes: not the game, the message or the screen.
   EXPECT_EQ(a.st.Game, t / "game");

@@ -10,6 +10,7 @@
 #include "core/path.h"
 #include "platform/fs.h"
 #include "support/proc.h"
+#include "support/later.h"
 #include "support/tmp.h"
 #include "term/term.h"
 
@@ -24,6 +25,11 @@ class Desktop : public ::testing::Test {
     a.m.Repo = "brenvik/quillon-recomp";
     repo = t / "home/recomp/quillon-recomp";
     a.launchers = {join({repo, "Quillon (recomp).sh"}), join({repo, "Quillon HD.command"})};
+  }
+  // Presses the button and waits for the shortcuts' task to say what it made.
+  void shortcuts() {
+    a.desktop();
+    ASSERT_TRUE(runQueued(a)) << "the shortcuts' task said nothing";
   }
   std::string apps(const std::string& f) { return join({t / "home/.local/share/applications", f}); }
   std::string desk(const std::string& f) { return join({t / "home/Desktop", f}); }
@@ -42,7 +48,7 @@ class Desktop : public ::testing::Test {
 };
 
 TEST_F(Desktop, EntriesInTheApplicationsFolderAndOnTheDesktop) {
-  a.desktop();
+  shortcuts();
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu and on the desktop.");
   const std::string one = "[Desktop Entry]\nType=Application\nName=Quillon (recomp)\nExec=\"" + repo +
                           "/Quillon (recomp).sh\"\nPath=" + repo + "\nTerminal=false\n";
@@ -61,7 +67,7 @@ TEST_F(Desktop, EntriesInTheApplicationsFolderAndOnTheDesktop) {
   put(apps("quillon-recomp-quillon-recomp.desktop"), "stale");
   ASSERT_FALSE(setMode(apps("quillon-recomp-quillon-recomp.desktop"), 0600));
   a.msg.clear();
-  a.desktop();
+  shortcuts();
   EXPECT_EQ(slurp(apps("quillon-recomp-quillon-recomp.desktop")), one);
   EXPECT_EQ(mode(apps("quillon-recomp-quillon-recomp.desktop")), 0755);
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu and on the desktop.");
@@ -70,7 +76,7 @@ TEST_F(Desktop, EntriesInTheApplicationsFolderAndOnTheDesktop) {
 // The entries get the executable mode less the umask: under 077 they are the owner's alone.
 TEST_F(Desktop, EntriesHonourTheUmask) {
   mode_t old = ::umask(077);
-  a.desktop();
+  shortcuts();
   ::umask(old);
   EXPECT_EQ(a.msg, "The shortcuts are in your applications menu and on the desktop.");
   for (const std::string& p : {apps("quillon-recomp-quillon-recomp.desktop"), desk("quillon-recomp-quillon-recomp.desktop"),
@@ -95,7 +101,7 @@ TEST_F(Desktop, WithoutADesktopFolderOnlyTheApplicationsFolder) {
     ScopedEnv exit("PROBE_EXIT", c.exit);
     std::optional<ScopedEnv> path;
     if (c.removeTool) path.emplace("PATH", fresh / "empty");
-    a.desktop();
+    shortcuts();
     // Only the menu is claimed: no desktop entry was written.
     EXPECT_EQ(a.msg, "The shortcuts are in your applications menu.");
     auto entries = listDir(join({fresh.path(), ".local", "share", "applications"}));
@@ -107,7 +113,7 @@ TEST_F(Desktop, WithoutADesktopFolderOnlyTheApplicationsFolder) {
 
 TEST_F(Desktop, FirstFailedWriteStops) {
   put(t / "home/.local");  // a file where the folders should be
-  a.desktop();
+  shortcuts();
   EXPECT_EQ(a.msg.rfind("Could not make the shortcuts: ", 0), 0u) << a.msg;
   EXPECT_GT(a.msg.size(), std::string("Could not make the shortcuts: ").size());
   // The applications folder comes first: nothing reached the desktop either.
@@ -119,7 +125,7 @@ TEST_F(Desktop, FirstFailedWriteStops) {
 TEST_F(Desktop, ValidatorAcceptsTheEntries) {
   std::string odd = join({t / "home/recomp/odd $dir `x` \"q\" 100% back\\slash", "Quillon's \"best\" (recomp).sh"});
   a.launchers.push_back(odd);
-  a.desktop();
+  shortcuts();
   ASSERT_EQ(a.msg, "The shortcuts are in your applications menu and on the desktop.");
   auto entries = listDir(t / "home/.local/share/applications");
   ASSERT_TRUE(entries.ok());

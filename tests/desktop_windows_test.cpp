@@ -13,6 +13,7 @@
 #include "core/path.h"
 #include "platform/fs.h"
 #include "platform/win.h"
+#include "support/later.h"
 #include "support/tmp.h"
 
 namespace {
@@ -67,6 +68,11 @@ class Shortcuts : public testing::Test {
       menuLinks.push_back(join({menu, stem + ".lnk"}));
     }
   }
+  // Presses the button and waits for the shortcuts' task to say what it made.
+  void shortcuts() {
+    a.desktop();
+    ASSERT_TRUE(runQueued(a)) << "the shortcuts' task said nothing";
+  }
   void TearDown() override {
     for (const std::string& f : desktopLinks) removeAll(f);
     removeAll(menu);
@@ -84,7 +90,7 @@ class Shortcuts : public testing::Test {
 TEST_F(Shortcuts, OnTheDesktopAndInTheStartMenu) {
   for (int round = 0; round < 2; round++) {
     SCOPED_TRACE(round);
-    a.desktop();
+    shortcuts();
     EXPECT_EQ(a.msg, "The shortcuts are on your desktop and in the Start menu.");
     for (size_t i = 0; i < a.launchers.size(); i++) {
       for (const std::string& lnk : {desktopLinks[i], menuLinks[i]}) {
@@ -102,7 +108,7 @@ TEST_F(Shortcuts, OnTheDesktopAndInTheStartMenu) {
 // where the desktop's link should go, a file where the game's Start menu folder should be.
 TEST_F(Shortcuts, FailuresNameTheFile) {
   ASSERT_FALSE(makeDirs(desktopLinks[1]));
-  a.desktop();
+  shortcuts();
   std::string head = "Could not make the shortcuts: save " + desktopLinks[1] + ": ";
   EXPECT_EQ(a.msg.rfind(head, 0), 0u) << a.msg;
   EXPECT_GT(a.msg.size(), head.size()) << "no reason given";
@@ -110,7 +116,7 @@ TEST_F(Shortcuts, FailuresNameTheFile) {
 
   removeAll(menu);
   put(menu, "not a folder");
-  a.desktop();
+  shortcuts();
   EXPECT_EQ(a.msg.rfind("Could not make the shortcuts: ", 0), 0u) << a.msg;
   EXPECT_NE(a.msg.find(menu), std::string::npos) << a.msg;
   EXPECT_FALSE(fileExists(menuLinks[0]));

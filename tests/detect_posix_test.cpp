@@ -72,4 +72,29 @@ TEST_F(SteamHome, FindGameTakesTheFirstLibraryThatHoldsIt) {
   EXPECT_EQ(m.findGame(), (std::pair<std::string, std::string>{"", ""}));
 }
 
+// A library whose folder name is not UTF-8 (made under another encoding): the game there is
+// passed over with a line in the program log saying why, since the saved state (JSON text) could
+// only hold it with its bytes replaced, naming another folder at the next start. A library after
+// it that holds the game is taken.
+TEST_F(SteamHome, FindGamePassesOverAFolderWhosePathIsNotUtf8) {
+  ScopedEnv config("XDG_CONFIG_HOME", t / "config");
+  std::string bad = t / "r\xe9p", good = t / "lib";
+  root(".local/share/Steam", {bad, good});
+  manifest m;
+  m.Game.Files = {"FILE0001.EXE"};
+  m.Game.Steam = "Quillon";
+  game(bad, "Quillon");
+  EXPECT_EQ(m.findGame(), (std::pair<std::string, std::string>{"", ""}));
+  std::string log = slurp(t / "config/vostrel/launcher.log");
+  EXPECT_NE(log.find(" passed over the game folder " + t / "r\\xe9p/steamapps/common/Quillon" +
+                     ": its path is not valid UTF-8 text, which the saved state cannot hold\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find('\xe9'), std::string::npos) << "the raw byte in the log";
+
+  game(good, "Quillon");
+  EXPECT_EQ(m.findGame(), (std::pair<std::string, std::string>{join({good, "steamapps", "common", "Quillon"}),
+                                                               "Found in your Steam library"}));
+}
+
 }  // namespace

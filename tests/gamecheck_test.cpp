@@ -10,11 +10,16 @@
 #include <mutex>
 #include <thread>
 
+#include "config.h"
+#include "core/manifest.h"
+#include "core/os.h"
 #include "core/path.h"
 #include "platform/fs.h"
+#include "support/codehost.h"
 #include "support/later.h"
 #include "support/proc.h"
 #include "support/screen.h"
+#include "support/zipwrite.h"
 
 using namespace std::chrono_literals;
 
@@ -82,6 +87,11 @@ class GameCheck : public ScreenTest {
   std::vector<std::string> uiCalls() {
     std::lock_guard<std::mutex> lock(w->mu);
     return w->onUi;
+  }
+  // Forgets the UI thread's calls so far (the test's own setting up).
+  void forgetUi() {
+    std::lock_guard<std::mutex> lock(w->mu);
+    w->onUi.clear();
   }
   void setUi() {
     std::lock_guard<std::mutex> lock(w->mu);
@@ -182,6 +192,131 @@ TEST_F(GameCheck, AtStartOnFocusAndEveryTwoSecondsOnTheStartScreen) {
     EXPECT_FALSE(a.checking) << "a timed check on screen " << s;
   }
   EXPECT_EQ(callsOnGame(), n);
+}
+
+// A player's road from start-up to the shortcuts, every step through the window's own buttons:
+// the saved state and an earlier build read at start-up (its done screen), "Rebuild", "Change…"
+// to a new build root, a folder dropped, a build from the local code host to the done screen,
+// "Play", "Open the build folder" and the shortcuts. Not one file-system call, path look-up or
+// file opened on the UI thread.
+TEST_F(GameCheck, APlayersRoadNeverAsksTheDiskOnTheUiThread) {
+  CodeHost host;
+  HostEnv hostEnv(host);
+  host.archive(a.m.Repo, commit, makeZip({zfile("quillon-recomp-x/README.md", "# quillon\n")}));
+  ScopedEnv config(windows ? "APPDATA" : "XDG_CONFIG_HOME", tmp / "config");
+  ScopedEnv homeEnv(windows ? "USERPROFILE" : "HOME", tmp / "home");
+  // The dialog and the system's handlers, answered by the probe tool (Windows has the shell's own
+  // dialog, which no test can answer: there the new root is taken as the dialog hands it over).
+  PathFirst first(tmp / "bin");
+  installTool("probe", tmp / "bin", "zenity");
+  installTool("probe", tmp / "bin", windows ? "rundll32" : "xdg-open");
+  installTool("probe", tmp / "bin", "xdg-user-dir");
+  const std::string oldRoot = tmp / "old root", newRoot = tmp / "new root";
+  ScopedEnv answer("PROBE_OUT", newRoot + "\n");
+  ScopedEnv probeLog("PROBE_LOG", tmp / "probe.log");
+  const std::string ext = windows ? ".cmd" : ".sh";
+  const std::string oldLauncher = join({oldRoot, "quillon-recomp", "Quillon (recomp)" + ext});
+  put(oldLauncher, windows ? "@echo off\r\n" : "true\n");
+  a.m.Play = "Quillon*";
+  a.m.Setup = {{osName, {toolPath("fakesetup"), "file:Quillon (recomp)" + ext, "args", "{game}"}}};
+
+  // Start-up as newApp leaves it: the saved state still to be read.
+  state saved;
+  saved.Root = oldRoot;
+  saved.Game = game;
+  a.stPath = statePath(a.m.name());
+  put(a.stPath, encodeState(saved));
+  a.st = state{};
+  a.st.Root = tmp / "home/recomp";
+  a.stateDue = true;
+  forgetUi();
+  a.scan(100ms);
+  auto tickUntil = [&](const std::function<bool()>& done) {
+    return eventually([&] {
+      tick();
+      return done();
+    }, 60);
+  };
+  auto clickOn = [&](const std::string& id) {
+    whole();
+    for (const hit& h : a.nextHits) {
+      if (h.id != id || h.r.maxX <= h.r.minX) continue;
+      Input in;
+      in.click = true;
+      in.x = int(double(h.r.minX + h.r.maxX) / 2 * a.k);
+      in.y = int(double(h.r.minY + h.r.maxY) / 2 * a.k);
+      tick(in);
+      return true;
+    }
+    return false;
+  };
+  auto screenNow = [&] {
+    std::lock_guard<std::mutex> lock(a.mu);
+    return a.scr;
+  };
+  ASSERT_TRUE(tickUntil([&] { return !a.checking && !a.stateDue && screenNow() == doneScreen; }));
+  EXPECT_EQ(a.launchers, std::vector<std::string>{oldLauncher});
+  EXPECT_EQ(a.st.Root, oldRoot);
+  EXPECT_TRUE(a.gameOk);
+
+  ASSERT_TRUE(clickOn("rebuild"));
+  ASSERT_EQ(screenNow(), startScreen);
+  if (windows) {
+    a.st.Root = newRoot;  // what "Change…" does with the folder the shell's dialog hands over
+    a.relist();
+  } else {
+    ASSERT_TRUE(clickOn("choose-root"));
+  }
+  ASSERT_TRUE(tickUntil([&] { return a.st.Root == newRoot && a.launchers.empty(); })) << a.st.Root << " " << a.msg << " " << a.launchers.size();
+  Input drop;
+  drop.drops = {join({game, "FILE0001.EXE"})};
+  tick(drop);
+  ASSERT_TRUE(tickUntil([&] { return a.found == "Chosen by you" && !a.offering; }));
+
+  ASSERT_TRUE(clickOn("build"));
+  ASSERT_EQ(screenNow(), workScreen);
+  ASSERT_TRUE(tickUntil([&] { return screenNow() != workScreen; }));
+  ASSERT_EQ(screenNow(), doneScreen) << a.reason;
+  const std::string newLauncher = join({newRoot, "quillon-recomp", "Quillon (recomp)" + ext});
+  EXPECT_EQ(a.launchers, std::vector<std::string>{newLauncher});
+
+  ASSERT_TRUE(clickOn(newLauncher));
+  ASSERT_TRUE(clickOn("open-folder"));
+  ASSERT_TRUE(clickOn("desktop"));
+  ASSERT_TRUE(clickOn("desktop"));  // a second click while the first is under way
+  ASSERT_TRUE(tickUntil([&] { return !a.shortcutting; }));
+  EXPECT_EQ(a.msg.rfind("The shortcuts ", 0), 0u) << a.msg;
+  for (int i = 0; i < 10; i++) tick();
+
+  EXPECT_EQ(uiCalls(), std::vector<std::string>{}) << "file-system calls on the UI thread";
+  EXPECT_NE(slurp(a.stPath).find(commit), std::string::npos) << "Built was not saved";
+}
+
+// Folders dropped while the check of an earlier drop waits on a slow disk: one check at a time,
+// the drops between replaced by the newest, which is checked once that answer is in and taken.
+TEST_F(GameCheck, DropsWhileACheckWaitsAreCheckedOneAtATimeNewestLast) {
+  const std::string other = tmp / "Quillon copy";
+  put(join({other, "FILE0001.EXE"}));
+  a.checkDue = std::chrono::steady_clock::now() + 1h;  // no timed check of st.Game meanwhile
+  hold();
+  for (const std::string& d : {game, other, game, other}) {
+    Input in;
+    in.drops = {join({d, "FILE0001.EXE"})};
+    tick(in);
+  }
+  ASSERT_TRUE(eventually([&] { return mostHeld() == 1; }));
+  std::this_thread::sleep_for(50ms);  // time for a second check to reach the held folder, were one started
+  EXPECT_EQ(mostHeld(), 1) << "more than one check of dropped folders at once";
+  ASSERT_TRUE(a.nextOffer.has_value());
+  EXPECT_EQ(a.nextOffer->paths, std::vector<std::string>{join({other, "FILE0001.EXE"})});
+  release();
+  ASSERT_TRUE(eventually([&] {
+    tick();
+    return !a.offering && !a.nextOffer;
+  }));
+  EXPECT_EQ(a.st.Game, other);
+  EXPECT_EQ(a.found, "Chosen by you");
+  EXPECT_EQ(mostHeld(), 1);
 }
 
 // A game folder whose file-status calls hang: the frames keep coming, however often focus and

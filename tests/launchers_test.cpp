@@ -8,6 +8,7 @@
 #include "core/os.h"
 #include "core/path.h"
 #include "platform/fs.h"
+#include "support/later.h"
 #include "support/proc.h"
 #include "support/tmp.h"
 #include "term/cmdline.h"
@@ -185,6 +186,7 @@ TEST(Play, MissingFolderSetsTheMessage) {
   a.msg = "earlier";
   std::string gone = join({t / "gone", windows ? "Quillon.cmd" : "Quillon.sh"});
   a.play(gone);
+  ASSERT_TRUE(runQueued(a)) << "no answer from the start";
   EXPECT_EQ(a.msg.rfind("Could not start it: chdir " + t / "gone" + ": ", 0), 0u) << a.msg;
 }
 

@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "core/path.h"
 #include "platform/fs.h"
+#include "support/later.h"
 #include "support/proc.h"
 #include "support/tmp.h"
 
@@ -20,6 +21,8 @@ TEST(PlayPosix, RunsTheLauncherInItsFolder) {
   a.play(launcher);
   EXPECT_EQ(a.msg, "kept");
   ASSERT_TRUE(eventually([&] { return fileExists(join({folder, "marker"})); }));
+  runLater(a);
+  EXPECT_EQ(a.msg, "kept");
   EXPECT_EQ(slurp(join({folder, "marker"})), folder + "\n");
 }
 

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "core/path.h"
 #include "platform/fs.h"
+#include "support/later.h"
 #include "support/proc.h"
 #include "support/tmp.h"
 
@@ -25,6 +26,8 @@ TEST(PlayWindows, RunsTheLauncherAndLeavesItsMarker) {
     a.play(launcher);
     EXPECT_EQ(a.msg, "kept");
     ASSERT_TRUE(eventually([&] { return fileExists(join({folder, "marker"})); })) << name;
+    runLater(a);
+    EXPECT_EQ(a.msg, "kept") << name;
     std::string cwd = slurp(join({folder, "marker"}));
     EXPECT_EQ(cwd, folder + "\r\n") << name;
     EXPECT_FALSE(isDir(join({folder, "hacked.cmd"}))) << name;

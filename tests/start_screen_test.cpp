@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 
 #include "config.h"
 #include "core/manifest.h"
@@ -143,6 +144,10 @@ TEST_F(StartScreen, NoSetupForThisSystemIsSaidBeforeAnything) {
   const std::string none = std::string("This installer has no setup command for ") + (windows ? "Windows" : "Linux") + ".";
   a.st.Game = gameDir();
   a.found = "Chosen by you";
+  // The last check's answer, and none asked for by the ticks below: whether the build button is on
+  // must not depend on when a check started by an earlier tick answers.
+  a.gameOk = true;
+  a.checkDue = std::chrono::steady_clock::now() + std::chrono::hours(1);
   a.m.Note = {{"default", "The build takes a few minutes."}};
   const std::string other = windows ? "linux" : "windows";
   const struct {

@@ -8,6 +8,7 @@
 
 #include "app/column.h"
 #include "app/launchers.h"
+#include "core/detect.h"
 #include "core/log.h"
 #include "core/path.h"
 #include "platform/crash.h"
@@ -33,10 +34,16 @@ void applyAccent(App& a) {
   if (auto c = parseAccent(a.m.Accent)) a.accent = *c;
 }
 
+// The state before the saved one is read: the build root's default.
+static state defaults() {
+  state s;
+  s.Root = join({home(), "recomp"});
+  return s;
+}
+
 void loadState(App& a) {
   a.stPath = statePath(a.m.name());
-  a.st = state{};
-  a.st.Root = join({home(), "recomp"});
+  a.st = defaults();
   loadStateFile(a.stPath, a.st);
 }
 
@@ -59,17 +66,13 @@ Result<std::unique_ptr<App>> newApp() {
   a->fallback = std::make_shared<FontFallback>();
 
   (void)setEnv("VOSTREL", "1");
-  loadState(*a);
-
-  // Where the game is gets settled by the start-up check (scan) once the window is up: the game
-  // folder may sit on a disc, a stick or a network share whose first answer takes seconds, or on
-  // a dead mount that never answers, and the window must open all the same.
-
-  a->findLaunchers();
-  if (!a->launchers.empty()) {
-    a->scr = doneScreen;
-    a->doneDir = a->repoDir();
-  }
+  // The saved state, the launchers of an earlier build and where the game is are all read by the
+  // start-up check (scan) once the window is up: the state's folders may sit on a disc, a stick or
+  // a network share whose first answer takes seconds, or on a dead mount that never answers, and
+  // the window must open all the same.
+  a->stPath = statePath(a->m.name());
+  a->st = defaults();
+  a->stateDue = true;
   return a;
 }
 
@@ -77,7 +80,12 @@ std::string App::repoDir() const { return join({st.Root, m.name()}); }
 
 void App::save() { save(st); }
 
-void App::save(const state& s) {
+void App::save(const state& s) { save(s, saveTicket()); }
+
+void App::save(const state& s, uint64_t ticket) {
+  std::lock_guard<std::mutex> lock(saveMu);
+  if (ticket < savesWritten) return;  // a newer state is on the disk already
+  savesWritten = ticket;
   (void)makeDirs(dir(stPath), 0755);
   // Written beside the old file and renamed over it: a crash or a full disk never leaves a
   // truncated state behind. Failures stay silent.
@@ -87,21 +95,63 @@ void App::save(const state& s) {
 void App::scan(std::chrono::milliseconds wait) {
   checking = true;
   checkDue = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  // The task works on copies: the App may be gone before a dead mount answers.
+  // The task works on copies: the App may be gone before a dead mount answers. It queues one
+  // answer, or three when the state is still to be read: the state, the launchers, the game.
   struct Queued {
     std::mutex mu;
     std::condition_variable cv;
-    bool done = false;
+    int left = 0;
   };
   auto queued = std::make_shared<Queued>();
-  std::thread([this, post = poster, queued, mm = m, saved = st.Game, copy = join({repoDir(), "game"}),
-               offered = offers] {
+  queued->left = stateDue ? 3 : 1;
+  auto told = [queued] {
+    {
+      std::lock_guard<std::mutex> lock(queued->mu);
+      queued->left--;
+    }
+    queued->cv.notify_all();
+  };
+  std::thread([this, post = poster, told, mm = m, load = stateDue, path = stPath, st0 = st, offered = offers,
+               chosen = rootsChosen, listed = listings] {
     ThreadGuard tg;
+    state s = st0;
+    if (load) {
+      loadStateFile(path, s);
+      post->post([this, s, offered, chosen] {
+        stateDue = false;
+        state kept = st;
+        st = s;
+        // A folder chosen or dropped before the saved state was read stands over the saved one.
+        if (offers != offered) st.Game = kept.Game;
+        if (rootsChosen != chosen) st.Root = kept.Root;
+      });
+      told();
+      // The launchers of an earlier build, on a task of their own: a build root on a dead mount
+      // must not keep the game from being found.
+      std::thread([this, post, told, mm, s, chosen, listed] {
+        ThreadGuard tg;
+        std::string dir = join({s.Root, mm.name()});
+        std::vector<std::string> found = launchersIn(mm, dir);
+        post->post([this, dir, found = std::move(found), chosen, listed] {
+          // A root chosen since, or a listing asked for since, has the newer answer.
+          if (rootsChosen != chosen || listings != listed || found.empty()) return;
+          launchers = found;
+          std::lock_guard<std::mutex> lock(mu);
+          // Opened on an earlier build: its done screen, unless a build has started meanwhile.
+          if (scr == startScreen) {
+            scr = doneScreen;
+            doneDir = dir;
+          }
+        });
+        told();
+      }).detach();
+    }
+    const std::string saved = s.Game, copy = join({s.Root, mm.name(), "game"});
     std::string dir, how;
-    if (mm.isGame(saved)) {
+    if (foundGame(mm, saved)) {
       dir = saved;
       how = "The folder you chose before";
-    } else if (mm.isGame(copy)) {
+    } else if (foundGame(mm, copy)) {
       dir = copy;
       how = "Already in the build folder";
     } else {
@@ -127,14 +177,10 @@ void App::scan(std::chrono::milliseconds wait) {
       }
       if (checkAgain) checkGame();
     });
-    {
-      std::lock_guard<std::mutex> lock(queued->mu);
-      queued->done = true;
-    }
-    queued->cv.notify_all();
+    told();
   }).detach();
   std::unique_lock<std::mutex> lock(queued->mu);
-  queued->cv.wait_for(lock, wait, [&] { return queued->done; });
+  queued->cv.wait_for(lock, wait, [&] { return queued->left <= 0; });
 }
 
 void App::checkGame() {

@@ -84,6 +84,8 @@ struct BuildJob {
   std::string noSetup;            // why no build can run on this system (manifest::noSetup); "" when one can
   std::string logName;            // the build log's file name in the logs folder
   std::string logHead;            // the build log's first lines
+  state saved;                    // the state as the build starts, saved by the task first
+  uint64_t saveTicket = 0;        // its place among the saves (App::saveTicket)
   std::chrono::system_clock::time_point began;
   // Set when the build is stopped (or a newer one starts): a download or an unpacking under way
   // ends at once.
@@ -223,6 +225,21 @@ class App : public Game {
   bool checkAgain = false;  // one was asked for meanwhile: it runs when that answer is in
   std::chrono::steady_clock::time_point checkDue;  // when the start screen next asks for one
   uint64_t offers = 0;  // folders chosen or dropped so far: only the newest one's answer is taken
+  // The check of offered folders under way (at most one), and the newest offer made meanwhile,
+  // which is checked once that answer is in; offers between them are passed over.
+  bool offering = false;
+  struct Offer {
+    std::vector<std::string> paths;
+    bool dropped = false;
+    uint64_t n = 0;
+  };
+  std::optional<Offer> nextOffer;
+  // Start-up: the saved state is still to be read (by scan's task, which reads it first); until
+  // its answer arrives st holds the defaults.
+  bool stateDue = false;
+  uint64_t rootsChosen = 0;  // build roots chosen so far ("Change…"): a root chosen stands over the saved one
+  uint64_t listings = 0;     // launcher listings asked for so far: only the newest one's answer is taken
+  bool shortcutting = false;  // the shortcuts are being made: another click does nothing
   std::shared_ptr<Poster> poster = std::make_shared<Poster>(this);
 
   // UI: see Derived; folderTexts() brings it up to date.
@@ -240,8 +257,10 @@ class App : public Game {
   // marked escape. False when nothing ran; true when an action ran (hits are then stale until the
   // next frame).
   bool press(Key key);
-  // The start-up check on a background task: the folder chosen before, else the copy in the build
-  // folder, else the search (findGame). Its answer reaches st.Game, found and gameOk through
+  // The start-up check on a background task: when stateDue, the saved state is read first (its
+  // answer through later; a folder or root chosen meanwhile stands) and the build folder's
+  // launchers are listed on a task of their own (an earlier build opens on its done screen). Then
+  // the folder chosen before, else the copy in the build folder, else the search (findGame). Its answer reaches st.Game, found and gameOk through
   // later, unless a folder was chosen or dropped meanwhile. Waits up to wait for the answer to be
   // queued, so that the first frame can show it; never longer, whatever the disk does.
   void scan(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
@@ -256,9 +275,18 @@ class App : public Game {
 
   // ---- manifest and state ----
   std::string repoDir() const;
+  // Writes st (or s) to stPath now, on the calling thread; never the UI thread, since a state save
+  // may wait for a reader of the file (up to 2 s on Windows) or for a slow disk.
   void save();
-  // Writes s to stPath in place of st.
   void save(const state& s);
+  // Saves are numbered in the order they were asked for (saveTicket, any thread) and written in
+  // that order: a save whose number is below one already written is dropped, so that a task that
+  // writes late never puts an older state over a newer one.
+  uint64_t saveTicket() { return ++savesAsked; }
+  void save(const state& s, uint64_t ticket);
+  std::atomic<uint64_t> savesAsked{0};
+  std::mutex saveMu;         // held while a save writes
+  uint64_t savesWritten = 0;  // saveMu: the number of the last save written
 
   // ---- build driver and output (g: the number of the build a task serves; see gen) ----
   void build();
@@ -310,9 +338,15 @@ class App : public Game {
   // The background check behind takeGame and dropGame (dropped: a path may be a file in the
   // folder).
   void offer(std::vector<std::string> paths, bool dropped);
-  // The launchers in the build folder (repoDir), or in dir.
+  // The check of one offer on its background task (offering is set until its answer arrives).
+  void checkOffer(Offer offered);
+  // The launchers in the build folder (repoDir), or in dir, listed on the calling thread (tests;
+  // the window lists them on a task: relist).
   void findLaunchers() { findLaunchers(repoDir()); }
   void findLaunchers(const std::string& dir);
+  // UI: the launchers of repoDir listed on a background task; they replace launchers when the
+  // answer arrives, unless a newer listing was asked for meanwhile.
+  void relist();
   void play(const std::string& p);
   void desktop();
 
@@ -342,7 +376,8 @@ class App : public Game {
   void saveShot(Frame& dst);
 };
 
-// Start-up: manifest, accent, fonts, VOSTREL, saved state, game folder, launchers, first screen.
+// Start-up: manifest, accent, fonts, VOSTREL, the state's path and defaults (the saved state itself,
+// the game folder and an earlier build's launchers are read by scan, beside the window).
 Result<std::unique_ptr<App>> newApp();
 // Applies the manifest's accent (the default when it does not parse).
 void applyAccent(App& a);

@@ -10,11 +10,13 @@
 // is left (App::live), so two builds never write them at the same time. Each task works on its
 // own copy of the folders and the command (BuildJob), taken when its build starts.
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "app/app.h"
 #include "app/buildlog.h"
 #include "app/feed.h"
+#include "app/launchers.h"
 #include "app/output.h"
 #include "app/reason.h"
 #include "app/rootcheck.h"
@@ -77,7 +79,6 @@ std::string logName(const std::string& name, const std::tm& tm) {
 void App::build() {
   // The last check's answer (gameOk): the UI thread never asks the disk itself.
   if (!gameOk) return;
-  save();
 
   auto now = std::chrono::system_clock::now();
   BuildJob job;
@@ -99,6 +100,7 @@ void App::build() {
   }
   job.noSetup = m.noSetup();
   job.began = now;
+  job.saved = st;
   {
     std::tm tm{};
     long off = 0;
@@ -112,6 +114,8 @@ void App::build() {
     // The step a build still winding down was in, for the line its task writes at its end.
     if (live.count(gen)) stoppedIn[gen] = stepName;
     job.g = ++gen;
+    // Under mu, as a build's end takes its save's number: the newer build's state is the one kept.
+    job.saveTicket = saveTicket();
     // An older build still winding down is stale from here on: whatever it still downloads or
     // unpacks ends at once.
     if (halt) *halt = true;
@@ -134,6 +138,9 @@ void App::build() {
 
   std::thread([this, job = std::move(job)] {
     ThreadGuard tg;
+    // The folders chosen for this build are kept before anything else, as a build that the
+    // player stops or that crashes would otherwise lose them.
+    save(job.saved, job.saveTicket);
     std::unique_ptr<File> log;
     int64_t code = buildFailed;
     // Before anything is made: a build that would write into the game folder has no log either,
@@ -288,6 +295,20 @@ int64_t App::runBuild(const BuildJob& job, File* log) {
 
 void App::finish(int64_t code, File* log, const BuildJob& job) {
   const uint64_t g = job.g;
+  // The build's own folder: a root chosen while it ran is for the next build. Listed here on the
+  // task, before the screen is told.
+  std::vector<std::string> built = launchersIn(m, job.dir);
+  // Built is saved with the folders it was built for; folders chosen while the build ran stay in
+  // memory for the next build, which saves them when it starts. Numbered under mu, so that a newer
+  // build's save comes after it; written before the done screen shows.
+  if (code == 0 && !built.empty()) {
+    std::optional<uint64_t> ticket;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (g == gen && scr == workScreen) ticket = saveTicket();
+    }
+    if (ticket) save(state{job.root, job.game, commit}, *ticket);
+  }
   std::lock_guard<std::mutex> lock(mu);
   // From here on this task no longer touches the folders: a newer build waiting for it goes on.
   live.erase(g);
@@ -296,18 +317,14 @@ void App::finish(int64_t code, File* log, const BuildJob& job) {
   if (g == gen) {
     pid = 0;
     if (scr != workScreen) code = buildStopped;
-    later.push_back([this, code, g, dir = job.dir, root = job.root, game = job.game] {
-      // The build's own folder: a root chosen while it ran is for the next build.
-      findLaunchers(dir);
+    later.push_back([this, code, g, dir = job.dir, built] {
+      launchers = built;
       {
         std::lock_guard<std::mutex> lock(mu);
         if (g != gen) return;  // a newer build owns the screen
       }
       if (code == 0 && !launchers.empty()) {
-        // Built is saved with the folders it was built for; folders chosen while the build ran
-        // stay in memory for the next build, which saves them when it starts.
         st.Built = commit;
-        save(state{root, game, commit});
         doneDir = dir;
         std::lock_guard<std::mutex> lock(mu);
         scr = doneScreen;

@@ -130,10 +130,25 @@ void App::offer(std::vector<std::string> paths, bool dropped) {
   if (paths.empty()) return;
   // The newest offer wins: an older one whose check answers later is dropped.
   uint64_t n = ++offers;
-  std::thread([this, post = poster, mm = m, paths = std::move(paths), dropped, n] {
+  // One check at a time, whatever the player drops while a folder's disk is slow to answer: the
+  // newest offer waits for the check under way and replaces any other that waits.
+  Offer o{std::move(paths), dropped, n};
+  if (offering) nextOffer = std::move(o);
+  else checkOffer(std::move(o));
+}
+
+void App::checkOffer(Offer offered) {
+  offering = true;
+  std::thread([this, post = poster, mm = m, offered = std::move(offered)] {
     ThreadGuard tg;
-    Offered o = checkOffered(mm, paths, dropped);
-    post->post([this, o, n] {
+    Offered o = checkOffered(mm, offered.paths, offered.dropped);
+    post->post([this, o, n = offered.n] {
+      offering = false;
+      if (nextOffer) {
+        Offer next = std::move(*nextOffer);
+        nextOffer.reset();
+        checkOffer(std::move(next));
+      }
       if (n != offers) return;
       if (!o.game.empty()) {
         st.Game = o.game;
@@ -191,8 +206,9 @@ void App::chooseRoot() {
           return;
         }
         st.Root = p;
+        rootsChosen++;
         if (msg == insideGameNotice) msg.clear();  // the refusal no longer stands
-        findLaunchers();
+        relist();
       },
       std::move(none),
       [game](const std::string& p) -> std::string { return !game.empty() && insideResolved(game, p) ? insideGameNotice : ""; });

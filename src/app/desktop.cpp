@@ -3,9 +3,12 @@
 // the desktop folder.
 #include "app/desktop.h"
 
+#include <thread>
+
 #include "app/app.h"
 #include "core/lower.h"
 #include "core/path.h"
+#include "platform/crash.h"
 #include "platform/fs.h"
 #include "platform/shelllink.h"
 #include "term/term.h"
@@ -104,11 +107,13 @@ static Error makeLinks(const std::vector<std::string>& launchers, const std::str
   return {};
 }
 
-void App::desktop() {
+// The shortcuts for launchers, made on the calling thread (a task: links and files are written,
+// on Windows through COM, which writeLink sets up on that thread); the notice that says what was
+// made or what failed.
+static std::string makeShortcuts(const manifest& m, const std::vector<std::string>& launchers) {
   if (windows) {
-    if (Error e = makeLinks(launchers, menuFolderName(m.Title, m.name()))) msg = "Could not make the shortcuts: " + e.message();
-    else msg = "The shortcuts are on your desktop and in the Start menu.";
-    return;
+    if (Error e = makeLinks(launchers, menuFolderName(m.Title, m.name()))) return "Could not make the shortcuts: " + e.message();
+    return "The shortcuts are on your desktop and in the Start menu.";
   }
 
   std::vector<std::string> folders = {join({home(), ".local", "share", "applications"})};
@@ -131,13 +136,24 @@ void App::desktop() {
     for (const std::string& f : folders) {
       (void)makeDirs(f, 0755);  // a failure shows in the write that follows
       std::string file = join({f, m.name() + "-" + slug(name) + ".desktop"});
-      if (Error e = replaceFile(file, entry, 0755)) {
-        msg = "Could not make the shortcuts: " + e.message();
-        return;
-      }
+      if (Error e = replaceFile(file, entry, 0755)) return "Could not make the shortcuts: " + e.message();
     }
   }
   // Only what was written is claimed: without a desktop folder there are no desktop entries.
-  msg = folders.size() > 1 ? "The shortcuts are in your applications menu and on the desktop."
-                           : "The shortcuts are in your applications menu.";
+  return folders.size() > 1 ? "The shortcuts are in your applications menu and on the desktop."
+                            : "The shortcuts are in your applications menu.";
+}
+
+void App::desktop() {
+  // One at a time: a second click while the first is under way would only write the same files.
+  if (shortcutting) return;
+  shortcutting = true;
+  std::thread([this, post = poster, mm = m, ls = launchers] {
+    ThreadGuard tg;
+    std::string notice = makeShortcuts(mm, ls);
+    post->post([this, notice] {
+      shortcutting = false;
+      msg = notice;
+    });
+  }).detach();
 }

@@ -10,6 +10,7 @@
 #include "core/lower.h"
 #include "core/match.h"
 #include "core/path.h"
+#include "platform/crash.h"
 
 static bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -37,12 +38,26 @@ bool isLauncherFor(bool win, const std::string& p) {
   return e == ".sh" || e == ".command";
 }
 
-void App::findLaunchers(const std::string& dir) {
-  launchers.clear();
+std::vector<std::string> launchersIn(const manifest& m, const std::string& dir) {
+  std::vector<std::string> out;
   // The build folder is the player's folder name, never a pattern: only Play is matched.
   for (const std::string& p : globUnder(dir, m.Play))
-    if (isLauncherFor(windows, p)) launchers.push_back(p);
-  std::sort(launchers.begin(), launchers.end());
+    if (isLauncherFor(windows, p)) out.push_back(p);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void App::findLaunchers(const std::string& dir) { launchers = launchersIn(m, dir); }
+
+void App::relist() {
+  uint64_t n = ++listings;
+  std::thread([this, post = poster, mm = m, dir = repoDir(), n] {
+    ThreadGuard tg;
+    std::vector<std::string> found = launchersIn(mm, dir);
+    post->post([this, found = std::move(found), n] {
+      if (n == listings) launchers = found;
+    });
+  }).detach();
 }
 
 term::Cmd playCommandFor(bool win, const std::string& p) {
@@ -70,16 +85,26 @@ void release(term::Child child) {
   std::thread([c = std::move(child)]() mutable { (void)c.wait(); }).detach();
 }
 
+// Starting a program looks it up on the search path and in its folder, which may sit on a slow or
+// dead disk: both start on a task of their own, which then waits for the program's end to release
+// it.
 void App::play(const std::string& p) {
-  auto child = playCommandFor(windows, p).start();
-  if (!child.ok()) {
-    msg = "Could not start it: " + child.error().message();
-    return;
-  }
-  release(std::move(*child));
+  std::thread([this, post = poster, c = playCommandFor(windows, p)] {
+    ThreadGuard tg;
+    auto child = c.start();
+    if (!child.ok()) {
+      std::string why = "Could not start it: " + child.error().message();
+      post->post([this, why] { msg = why; });
+      return;
+    }
+    (void)child->wait();
+  }).detach();
 }
 
 void open(const std::string& path) {
-  auto child = openCommandFor(windows, path).start();
-  if (child.ok()) release(std::move(*child));
+  std::thread([c = openCommandFor(windows, path)] {
+    ThreadGuard tg;
+    auto child = c.start();
+    if (child.ok()) (void)child->wait();
+  }).detach();
 }

@@ -4,10 +4,12 @@
 // be read counts as absent.
 #include "core/detect.h"
 
+#include "core/log.h"
 #include "core/lower.h"
 #include "core/manifest.h"
 #include "core/match.h"
 #include "core/path.h"
+#include "core/utf8.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "platform/media.h"
@@ -136,17 +138,36 @@ std::vector<std::string> steamLibraries() {
   return out;
 }
 
+// p with every byte outside printable ASCII written as \xNN, for a log line.
+static std::string escapedBytes(std::string_view p) {
+  std::string out;
+  for (char c : p) {
+    auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7f && c != '\\') out.push_back(c);
+    else out += strf("\\x%02x", b);
+  }
+  return out;
+}
+
+bool foundGame(const manifest& m, const std::string& dir) {
+  if (!m.isGame(dir)) return false;
+  if (validUtf8(dir)) return true;
+  note("passed over the game folder %s: its path is not valid UTF-8 text, which the saved state cannot hold",
+       escapedBytes(dir).c_str());
+  return false;
+}
+
 std::pair<std::string, std::string> manifest::findGame() const {
   for (const std::string& entry : Game.Registry) {
     std::string v = regValue(entry);
     while (!v.empty() && v.back() == '\\') v.pop_back();
     v = driveRoot(v);  // "D:\" trimmed to "D:" is still the drive's root
-    if (isGame(v)) return {v, "Found on this computer"};
+    if (foundGame(*this, v)) return {v, "Found on this computer"};
   }
   if (!Game.Steam.empty()) {
     for (const std::string& lib : steamLibraries()) {
       std::string p = join({lib, "steamapps", "common", Game.Steam});
-      if (isGame(p)) return {p, "Found in your Steam library"};
+      if (foundGame(*this, p)) return {p, "Found in your Steam library"};
     }
   }
   // Discs and removable media: each one's root first, then the folders directly in it (a copy of
@@ -156,13 +177,13 @@ std::pair<std::string, std::string> manifest::findGame() const {
   QuietDrives quiet;
   for (const Medium& md : media()) {
     std::string how = "Found on the disc in " + md.where;
-    if (isGame(md.root)) return {md.root, how};
+    if (foundGame(*this, md.root)) return {md.root, how};
     auto entries = listDir(md.root);
     if (!entries.ok()) continue;
     for (const DirEntry& e : *entries) {
       if (!e.dir) continue;
       std::string p = join({md.root, e.name});
-      if (isGame(p)) return {p, how};
+      if (foundGame(*this, p)) return {p, how};
     }
   }
   return {"", ""};

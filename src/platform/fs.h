@@ -58,8 +58,9 @@ bool fileExists(const std::string& p);  // exists and is not a folder (links fol
 // Exists (links followed) and is neither a regular file nor a folder: a FIFO, a socket, a device.
 bool specialFile(const std::string& p);
 
-// For tests: while watch is set (not empty), isDir, fileExists and listDir call it first with their
-// path, on the calling thread. It may count the call, note the thread, or hold the call up as a
+// For tests: while watch is set (not empty), isDir, fileExists, listDir, File::open (and so every
+// read, write and replacement of a file) and term::lookPath call it first with their path (a
+// program's name for lookPath), on the calling thread. It may count the call, note the thread, or hold the call up as a
 // dead mount does. An empty function ends that. Any thread.
 void watchFileStatus(std::function<void(const std::string&)> watch);
 // Runs the watch, if one is set (the systems' isDir, fileExists and listDir do so first).

@@ -38,6 +38,7 @@ File::~File() { (void)close(); }
 bool File::isOpen() const { return h_ >= 0; }
 
 Result<File> File::open(const std::string& path, int flags, int mode) {
+  fileStatusWatch(path);
   int f = O_CLOEXEC;
   if ((flags & Read) && (flags & Write)) f |= O_RDWR;
   else if (flags & Write) f |= O_WRONLY;

@@ -25,6 +25,7 @@ File::~File() { (void)close(); }
 bool File::isOpen() const { return h_ != -1; }
 
 Result<File> File::open(const std::string& path, int flags, int mode) {
+  fileStatusWatch(path);
   DWORD access = 0;
   if (flags & Read) access |= GENERIC_READ;
   if (flags & Append) access |= FILE_APPEND_DATA;

@@ -26,6 +26,7 @@ static bool executable(const std::string& p) {
 }
 
 Result<std::string> lookPath(const std::string& name) {
+  fileStatusWatch(name);
   if (name.find('/') != std::string::npos) {
     if (executable(name)) return name;
     return Error(name + ": no executable file of that name");

@@ -46,6 +46,7 @@ static std::string findExecutable(const std::string& f, const std::vector<std::s
 }
 
 Result<std::string> lookPath(const std::string& name) {
+  fileStatusWatch(name);
   std::vector<std::string> exts = exeExtensions();
   if (name.find_first_of(":\\/") != std::string::npos) {
     std::string f = findExecutable(name, exts);

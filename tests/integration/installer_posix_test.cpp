@@ -675,6 +675,18 @@ TEST_F(RealWindow, HungGameFolderKeepsTheWindowGoing) {
   }
 }
 
+// The saved build root on a mount that stopped answering (tools/stall.so, as above): the listing
+// of an earlier build there never answers, yet the window opens on the start screen with the saved
+// folders and the game found, and ends when it is closed.
+TEST_F(RealWindow, HungBuildRootKeepsTheWindowGoing) {
+  std::string asan = getEnv("ASAN_OPTIONS");
+  launch(false, {"LD_PRELOAD=" + built("tools/stall.so"), "STALL_UNDER=" + root, "STALL_GATE=" + tmp / "gates/never",
+                 "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"});
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(shows("hung-root"));
+  closeAndWait();
+}
+
 // FIFOs in the places of the state file and of launcher.log, which nothing will ever open from
 // the other end: the window opens all the same, on the start screen as without a saved state, and
 // the log goes to the temporary folder's "vostrel", with a line for each that says why.
