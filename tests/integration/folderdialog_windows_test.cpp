@@ -50,12 +50,14 @@ TEST_F(ShellDialog, ChooseGame) {
   const std::string title = "The folder Quillon (CD) is installed in";
 
   answer([&] { a.chooseGame(); }, title, t / "Empty");
-  ASSERT_TRUE(runQueued(a));
+  ASSERT_TRUE(runQueued(a));  // the dialog's answer
+  ASSERT_TRUE(runQueued(a));  // the check of the folder, made beside the window
   EXPECT_EQ(a.st.Game, "C:\\before");
   EXPECT_EQ(a.found, "The folder you chose before");
   EXPECT_EQ(a.msg, "That folder has no FILE0001.EXE. Pick the one the game is installed in.");
 
   answer([&] { a.chooseGame(); }, title, t / "Game");
+  ASSERT_TRUE(runQueued(a));
   ASSERT_TRUE(runQueued(a));
   EXPECT_EQ(a.st.Game, t / "Game");
   EXPECT_EQ(a.found, "Chosen by you");
@@ -84,7 +86,8 @@ TEST_F(ShellDialog, ChooseRoot) {
   put(launcher);
 
   answer([&] { a.chooseRoot(); }, "Where to build it", t / "new root");
-  ASSERT_TRUE(runQueued(a));
+  ASSERT_TRUE(runQueued(a));  // the dialog's answer
+  ASSERT_TRUE(runQueued(a)) << "the new root's launchers were not listed";
   EXPECT_EQ(a.st.Root, t / "new root");
   EXPECT_EQ(a.launchers, std::vector<std::string>{launcher});
   EXPECT_EQ(a.st.Game, t / "game");

@@ -35,7 +35,7 @@ class Counter : public Game {
   }
   bool Update(const Input&) override {
     last = Clock::now();
-    if (ticks++ == 0) first = last;
+    ticks++;
     if (inMoveLoop()) moveTicks++;
     return !stop;
   }
@@ -47,7 +47,7 @@ class Counter : public Game {
 
   std::atomic<int> ticks{0}, moveTicks{0}, frames{0}, moveFrames{0};
   std::atomic<bool> stop{false};
-  Clock::time_point first, last;  // of the first and the last tick (read after the loop)
+  Clock::time_point last;  // of the last tick (read after the loop)
 };
 
 // The middle of the window's title bar, in screen coordinates: between the frame's top and the
@@ -84,6 +84,7 @@ class MoveLoop : public testing::Test {
     });
     WindowOptions ws;
     ws.title = title;
+    began = Clock::now();
     Error e = runWindow(game, ws);
     driver.join();
     EXPECT_FALSE(e) << e.message();
@@ -99,6 +100,7 @@ class MoveLoop : public testing::Test {
   static void release(HWND h) { PostMessageW(h, WM_KEYDOWN, VK_ESCAPE, 0); }
 
   Counter game;
+  Clock::time_point began;  // just before the frame loop started: its schedule begins after it
 };
 
 }  // namespace
@@ -127,10 +129,13 @@ TEST_F(MoveLoop, TicksAndDrawsWhileTheTitleBarIsHeld) {
   EXPECT_GE(game.moveFrames, game.moveTicks - 1) << "every tick in the loop draws";
   EXPECT_TRUE(left) << "Escape did not end the move loop";
   EXPECT_TRUE(after) << "ticks after the loop: " << game.ticks;
-  // One schedule for both loops: never more ticks than 30 a second from the first (a tick doubled
-  // by the timer would go past that); the slack is the first tick's own lateness.
-  double secs = std::chrono::duration<double>(game.last - game.first).count();
-  EXPECT_LE(game.ticks, 1 + int(secs * 30) + 3) << secs << " s";
+  // One schedule for both loops: tick n is never due before n thirtieths of a second after the
+  // loop began, however late the ticks before it ran (a late tick is caught up, never run early),
+  // so no more ticks than that fit before the last one (a tick doubled by the timer would go past
+  // it). Measured from the schedule's start, not from the first tick: a first tick delayed by a
+  // loaded machine is followed by the ticks that catch up with the schedule.
+  double secs = std::chrono::duration<double>(game.last - began).count();
+  EXPECT_LE(game.ticks, 1 + int(secs * 30)) << secs << " s";
 }
 
 // A tick inside the move loop that ends the frame loop (the window closing) ends the move loop
