@@ -11,6 +11,7 @@
 #include "core/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
+#include "support/proc.h"
 #include "support/run.h"
 #include "support/tmp.h"
 #include "support/ui.h"
@@ -74,6 +75,7 @@ TEST(InstallerCrash, ExceptionLogsTheStackOfTheThrow) {
 
 TEST(InstallerCrash, NullWriteLogsAndShowsTheBox) {
   if (!haveDisplay()) GTEST_SKIP() << "no display (DISPLAY unset, or xdotool or xwininfo missing): run under xvfb-run";
+  ScopedEnv tsan("TSAN_OPTIONS", tsanOptionsForACrashBox());
   Outcome r = installer("installers/quillon", inject("null"), true);
   EXPECT_TRUE(r.boxAnswered) << "no message box titled \"recomp installer\" appeared";
   EXPECT_EQ(r.ran.status, 1) << r.ran.err;

@@ -10,6 +10,7 @@
 #include "core/os.h"
 #include "core/path.h"
 #include "platform/fs.h"
+#include "support/proc.h"
 #include "support/run.h"
 #include "support/tmp.h"
 #include "support/ui.h"
@@ -114,6 +115,7 @@ TEST(CrashBox, ShowsBeforeTheEnd) {
   if (!haveDisplay()) GTEST_SKIP() << "no display (DISPLAY unset, or xdotool or xwininfo missing): run under xvfb-run";
   for (const char* kind : {"null", "overflow-thread", "throw-thread"}) {
     SCOPED_TRACE(kind);
+    ScopedEnv tsan("TSAN_OPTIONS", tsanOptionsForACrashBox());
     Crashed c = crash(kind, true);
     EXPECT_TRUE(c.boxAnswered) << "no message box titled \"recomp installer\" appeared; standard error:\n"
                                << c.ran.err;

@@ -19,6 +19,11 @@ std::string toolPath(const std::string& name) { return join({hostPath(TOOLS_DIR)
 
 std::string fixturePath(const std::string& rel) { return join({hostPath(FIXTURES_DIR), rel}); }
 
+std::optional<std::string> tsanOptionsForACrashBox() {
+  if (!hasEnv("TSAN_OPTIONS")) return std::nullopt;
+  return getEnv("TSAN_OPTIONS") + ":report_signal_unsafe=0";
+}
+
 ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
   if (hasEnv(name_)) old_ = getEnv(name_);
   if (value) setEnv(name_, *value);

@@ -28,6 +28,12 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// TSAN_OPTIONS for the processes of a test whose crash shows its message box: ThreadSanitizer runs
+// the fault handler's vfork as a fork, whose thread-local set-up allocates inside the handler - a
+// report of the tool's own making (a vfork allocates nothing), which would end the crash before
+// its box. That one report is turned off; every other check stays. nullopt outside ThreadSanitizer.
+std::optional<std::string> tsanOptionsForACrashBox();
+
 // Puts folder first on the search path for one scope.
 class PathFirst {
  public:
