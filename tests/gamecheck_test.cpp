@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/launchers.h"
 #include "config.h"
 #include "core/manifest.h"
 #include "core/os.h"
@@ -282,6 +283,9 @@ TEST_F(GameCheck, APlayersRoadNeverAsksTheDiskOnTheUiThread) {
 
   ASSERT_TRUE(clickOn(newLauncher));
   ASSERT_TRUE(clickOn("open-folder"));
+  // Both started programs end at once; their tasks must be done before the environment that
+  // they started them with is restored, here or by a later test.
+  ASSERT_TRUE(tickUntil([&] { return startsUnderWay() == 0; })) << startsUnderWay() << " starts under way";
   ASSERT_TRUE(clickOn("desktop"));
   ASSERT_TRUE(clickOn("desktop"));  // a second click while the first is under way
   ASSERT_TRUE(tickUntil([&] { return !a.shortcutting; }));

@@ -3,6 +3,8 @@
 #include "app/launchers.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include "app/app.h"
@@ -81,30 +83,46 @@ term::Cmd openCommandFor(bool win, const std::string& path) {
   return c;
 }
 
-void release(term::Child child) {
-  std::thread([c = std::move(child)]() mutable { (void)c.wait(); }).detach();
-}
+namespace {
+
+std::atomic<int> underWay{0};
+
+// Counts one start from the moment it is asked for to the end of its task.
+struct Start {
+  Start() { underWay.fetch_add(1, std::memory_order_relaxed); }
+  Start(const Start&) = delete;
+  Start& operator=(const Start&) = delete;
+  void done() { underWay.fetch_sub(1, std::memory_order_release); }
+};
+
+}  // namespace
+
+int startsUnderWay() { return underWay.load(std::memory_order_acquire); }
 
 // Starting a program looks it up on the search path and in its folder, which may sit on a slow or
 // dead disk: both start on a task of their own, which then waits for the program's end to release
 // it.
 void App::play(const std::string& p) {
-  std::thread([this, post = poster, c = playCommandFor(windows, p)] {
+  auto start = std::make_shared<Start>();
+  std::thread([this, post = poster, c = playCommandFor(windows, p), start] {
     ThreadGuard tg;
     auto child = c.start();
     if (!child.ok()) {
       std::string why = "Could not start it: " + child.error().message();
       post->post([this, why] { msg = why; });
-      return;
+    } else {
+      (void)child->wait();
     }
-    (void)child->wait();
+    start->done();
   }).detach();
 }
 
 void open(const std::string& path) {
-  std::thread([c = openCommandFor(windows, path)] {
+  auto start = std::make_shared<Start>();
+  std::thread([c = openCommandFor(windows, path), start] {
     ThreadGuard tg;
     auto child = c.start();
     if (child.ok()) (void)child->wait();
+    start->done();
   }).detach();
 }

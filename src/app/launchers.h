@@ -25,5 +25,7 @@ term::Cmd playCommandFor(bool win, const std::string& p);
 // Windows: rundll32 url.dll,FileProtocolHandler PATH, hidden. Elsewhere: xdg-open PATH.
 term::Cmd openCommandFor(bool win, const std::string& path);
 
-// Hands a started program to a task that waits for its end, only to release it.
-void release(term::Child child);
+// The programs that play buttons and "Open the build folder" started whose task has not ended yet
+// (each waits for its program's end). Read with acquire order: at 0, whatever those tasks did
+// (their reads of the environment while starting the program included) happened before.
+int startsUnderWay();
