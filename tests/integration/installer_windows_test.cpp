@@ -29,6 +29,7 @@
 #include "support/look.h"
 #include "support/proc.h"
 #include "support/procs.h"
+#include "support/resize.h"
 #include "support/run.h"
 #include "support/shelldialog.h"
 #include "support/tmp.h"
@@ -679,37 +680,15 @@ TEST_F(RealExe, ResizedAnyWayShowsTheFrameClipped) {
   ASSERT_TRUE(showsScreen(win, want, "windows-resize-start"));
   // Every size keeps the window on the virtual screen (1280 × 1024). The smallest is above the
   // least that the system lets a window with a title bar have (Wine's: 106 × 2 inside).
-  const std::pair<int, int> sizes[] = {{600, 400}, {1000, 700}, {890, 570}, {900, 580}, {320, 200},
-                                       {1060, 780}, {899, 579}, {901, 581}, {160, 60},  {900, 580}};
-  // Tab moves the focus ring to the next of the three buttons at each size: a frame that changes
-  // is painted into the window's surface of the new size, not only shown as it was.
-  const std::string ring[] = {"choose-game", "choose-root", "build"};
-  size_t tabs = 0;
-  auto nextFocus = [&] {
-    ASSERT_TRUE(pressKeys(win, {"Tab"}));
-    want.focus = ring[tabs++ % 3];
-    want.focusScr = startScreen;
-  };
-  for (int round = 0; round < 3; round++) {
-    for (auto [w, h] : sizes) {
-      SCOPED_TRACE(strf("round %d, %d x %d", round + 1, w, h));
-      ASSERT_TRUE(resizeWindow(win, w, h));
-      nextFocus();
-      ASSERT_TRUE(showsClipped(win, want, w, h, strf("windows-resize-%dx%d", w, h)));
-      // A crash ends in the fatal path, whose message box keeps the process (and its last
-      // picture) alive: its line in the program log tells.
-      ASSERT_EQ(programLog().find(" stopped: "), std::string::npos) << programLog();
-      ASSERT_FALSE(prog->ended()) << "the installer ended: " << prog->wait(0).err;
-    }
-  }
-  for (int i = 0; i < 40; i++) {
-    ASSERT_TRUE(resizeWindow(win, 300 + 37 * i % 760, 200 + 53 * i % 580));
-    if (i % 8 == 0) nextFocus();
-  }
-  ASSERT_TRUE(resizeWindow(win, 640, 480));
-  nextFocus();
-  ASSERT_TRUE(showsClipped(win, want, 640, 480, "windows-resize-after-burst"));
-  ASSERT_EQ(programLog().find(" stopped: "), std::string::npos) << programLog();
+  const std::vector<std::pair<int, int>> sizes = {{600, 400}, {1000, 700}, {890, 570}, {900, 580}, {320, 200},
+                                                   {1060, 780}, {899, 579}, {901, 581}, {160, 60},  {900, 580}};
+  // A crash ends in the fatal path, whose message box keeps the process (and its last picture)
+  // alive: its line in the program log tells.
+  resizeAnyWay(win, want, sizes, "windows-", [&] {
+    if (programLog().find(" stopped: ") != std::string::npos) return "the installer crashed:\n" + programLog();
+    if (prog->ended()) return "the installer ended: " + prog->wait(0).err;
+    return std::string();
+  });
   closeAndWait();
 }
 

@@ -19,11 +19,13 @@
 
 namespace {
 
-int64_t drain(term::Proc& p) {
+// Reads p's output to its end (into text, when given), then waits for it: its exit code.
+int64_t drain(term::Proc& p, std::string* text = nullptr) {
   char buf[4096];
   for (;;) {
     auto n = p.read(buf, sizeof buf);
     if (!n.ok() || *n == 0) break;
+    if (text) text->append(buf, *n);
   }
   return p.Wait();
 }
@@ -92,13 +94,7 @@ TEST(ProcWindows, CmdEchoReachesTheOutput) {
   auto p = term::Start(tmp.path(), "cmd", {"/c", "Setup.cmd"});
   ASSERT_TRUE(p.ok()) << p.error().message();
   std::string text;
-  char buf[4096];
-  for (;;) {
-    auto n = p->read(buf, sizeof buf);
-    if (!n.ok() || *n == 0) break;
-    text.append(buf, *n);
-  }
-  EXPECT_EQ(p->Wait(), 3);
+  EXPECT_EQ(drain(*p, &text), 3);
   std::string clean = term::Clean(text);
   EXPECT_NE(clean.find("[1/2] Fetching tools"), std::string::npos) << clean;
   EXPECT_NE(clean.find("Setup stopped: no disk"), std::string::npos) << clean;
@@ -112,13 +108,7 @@ TEST(ProcWindows, NoChildLeavesTheJob) {
   auto p = term::Start(tmp.path(), toolPath("fakesetup"), {"breakaway:" + away});
   ASSERT_TRUE(p.ok()) << p.error().message();
   std::string text;
-  char buf[4096];
-  for (;;) {
-    auto n = p->read(buf, sizeof buf);
-    if (!n.ok() || *n == 0) break;
-    text.append(buf, *n);
-  }
-  EXPECT_EQ(p->Wait(), 0);
+  EXPECT_EQ(drain(*p, &text), 0);
   EXPECT_NE(term::Clean(text).find("breakaway: refused (error 5)"), std::string::npos) << text;  // access denied
   Sleep(200);
   int64_t left = pidFromFile(away);
