@@ -47,6 +47,13 @@ for b in $which; do
     echo "$b $(basename "$x" .xml): $n tests, $f failed, $s skipped"
     passed=$((passed + n - f - s)); failed=$((failed + f)); skipped=$((skipped + s))
   done
+  # A binary that ended before writing its report (a sanitizer halting it, a crash) is a failure
+  # that the counts above cannot show.
+  for t in unit-tests integration-tests; do
+    [ -f "$dir/results/$t.xml" ] && continue
+    echo "$b $t: no report (it ended before writing one)"
+    failed=$((failed + 1))
+  done
 done
 echo "total: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ] || status=1

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "app/launchers.h"
 #include "core/os.h"
 #include "core/path.h"
 #include "platform/dirs.h"
@@ -31,6 +34,9 @@ ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_
 }
 
 ScopedEnv::~ScopedEnv() {
+  // A program started by a play button or "Open the build folder" in this scope may still be
+  // starting with the environment: restored only once its task is done.
+  for (int i = 0; i < 6000 && startsUnderWay() > 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (old_) setEnv(name_, *old_);
   else unsetEnv(name_);
 }
