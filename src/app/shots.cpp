@@ -54,8 +54,12 @@ void App::shotScene() {
       // drawn (this mode makes no checks of the folder), so nothing is made on disk, and the
       // picture is the same at every run: the README shows it.
       scr = startScreen;
-      st.Game = windows ? "C:\\Program Files (x86)\\Steam\\steamapps\\common\\" + m.Game.Steam
-                        : "/home/player/.local/share/Steam/steamapps/common/" + m.Game.Steam;
+      {
+        // Steam's folder for the game where the manifest names one, else the game's own name.
+        const std::string folder = m.Game.Steam.empty() ? m.Game.Name : m.Game.Steam;
+        st.Game = windows ? "C:\\Program Files (x86)\\Steam\\steamapps\\common\\" + folder
+                          : "/home/player/.local/share/Steam/steamapps/common/" + folder;
+      }
       gameOk = true;
       found = "Found in your Steam library";
       break;
