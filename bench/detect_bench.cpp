@@ -7,10 +7,10 @@
 #include <string>
 
 #include "app/app.h"
+#include "base/path.h"
 #include "core/lower.h"
 #include "core/manifest.h"
 #include "core/match.h"
-#include "core/path.h"
 #include "platform/fs.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "gfx/canvas.h"
-#include "core/utf8.h"
 #include "sample.h"
 
 namespace {

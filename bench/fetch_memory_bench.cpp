@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "base/path.h"
 #include "core/fetch.h"
-#include "core/path.h"
 #include "platform/fs.h"
 #include "support/codehost.h"
 #include "support/tmp.h"

@@ -8,8 +8,8 @@
 
 #include <string>
 
+#include "base/path.h"
 #include "core/manifest.h"
-#include "core/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "platform/media.h"

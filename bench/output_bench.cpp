@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "support/re2_clean.h"

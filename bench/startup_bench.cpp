@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "core/manifest.h"
-#include "core/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 

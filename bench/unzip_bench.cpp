@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "core/fetch.h"
-#include "core/path.h"
 #include "platform/fs.h"
 #include "support/tmp.h"
 #include "support/zipwrite.h"

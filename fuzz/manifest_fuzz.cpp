@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/path.h"
 #include "core/manifest.h"
-#include "core/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 

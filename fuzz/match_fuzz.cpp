@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/path.h"
+#include "base/utf8.h"
 #include "core/match.h"
-#include "core/path.h"
-#include "core/utf8.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/path.h"
 #include "core/detect.h"
-#include "core/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/app.h"
 #include "app/choose.h"
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/fs.h"
 #include "support/dialog.h"
 #include "support/later.h"

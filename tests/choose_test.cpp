@@ -4,8 +4,8 @@
 
 #include "app/app.h"
 #include "app/choose.h"
-#include "core/os.h"
-#include "core/path.h"
+#include "base/os.h"
+#include "base/path.h"
 #include "platform/fs.h"
 #include "support/later.h"
 #include "support/proc.h"

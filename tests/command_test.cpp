@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "core/os.h"
-#include "core/path.h"
+#include "base/os.h"
+#include "base/path.h"
 #include "support/proc.h"
 #include "support/tmp.h"
 #include "term/cmdline.h"

@@ -7,10 +7,10 @@
 
 #include "app/app.h"
 #include "app/desktop.h"
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/fs.h"
-#include "support/proc.h"
 #include "support/later.h"
+#include "support/proc.h"
 #include "support/tmp.h"
 #include "term/term.h"
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/fs.h"
 #include "platform/win.h"
 #include "support/later.h"

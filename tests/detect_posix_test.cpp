@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "base/path.h"
 #include "core/detect.h"
 #include "core/manifest.h"
-#include "core/path.h"
 #include "platform/fs.h"
 #include "support/proc.h"
 #include "support/tmp.h"

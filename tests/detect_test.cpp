@@ -2,10 +2,10 @@
 // a real libraryfolders.vdf, and findGame without anything to search.
 #include <gtest/gtest.h>
 
+#include "base/os.h"
+#include "base/path.h"
 #include "core/detect.h"
 #include "core/manifest.h"
-#include "core/os.h"
-#include "core/path.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
 #include "support/proc.h"

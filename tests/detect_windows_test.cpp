@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/path.h"
 #include "core/detect.h"
 #include "core/manifest.h"
-#include "core/path.h"
 #include "platform/registry.h"
 #include "platform/win.h"
 #include "support/tmp.h"

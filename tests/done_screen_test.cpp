@@ -7,7 +7,7 @@
 
 #include "app/column.h"
 #include "config.h"
-#include "core/path.h"
+#include "base/path.h"
 #include "gfx/canvas.h"
 #include "support/look.h"
 #include "support/screen.h"

@@ -11,10 +11,10 @@
 
 #include "app/app.h"
 #include "config.h"
-#include "core/path.h"
+#include "base/path.h"
+#include "base/utf8.h"
 #include "gfx/canvas.h"
 #include "gfx/png.h"
-#include "core/utf8.h"
 #include "platform/fs.h"
 
 namespace {

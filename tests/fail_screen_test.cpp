@@ -2,7 +2,7 @@
 // place under a long reason, and the buttons.
 #include <gtest/gtest.h>
 
-#include "core/os.h"
+#include "base/os.h"
 #include "support/screen.h"
 
 namespace {

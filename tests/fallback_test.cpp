@@ -13,8 +13,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/os.h"
-#include "core/path.h"
+#include "base/os.h"
+#include "base/path.h"
 #include "gfx/canvas.h"
 #include "platform/fs.h"
 #include "support/screen.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "gfx/canvas.h"
-#include "core/utf8.h"
 
 extern "C" const unsigned char font_inter_regular[];
 

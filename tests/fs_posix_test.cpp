@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "base/path.h"
 #include "core/fetch.h"
-#include "core/path.h"
 #include "platform/fs.h"
 #include "support/tmp.h"
 #include "support/zipwrite.h"

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/fs.h"
 #include "support/tmp.h"
 

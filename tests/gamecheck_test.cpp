@@ -12,9 +12,9 @@
 
 #include "app/launchers.h"
 #include "config.h"
+#include "base/os.h"
+#include "base/path.h"
 #include "core/manifest.h"
-#include "core/os.h"
-#include "core/path.h"
 #include "platform/fs.h"
 #include "support/codehost.h"
 #include "support/later.h"

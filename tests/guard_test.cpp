@@ -7,11 +7,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include "base/os.h"
+#include "base/path.h"
 #include "core/log.h"
-#include "core/os.h"
-#include "core/path.h"
-#include "platform/fs.h"
 #include "platform/dirs.h"
+#include "platform/fs.h"
 #include "support/tmp.h"
 #include "support/ui.h"
 

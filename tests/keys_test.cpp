@@ -5,7 +5,7 @@
 // takes it, and nowhere else.
 #include <gtest/gtest.h>
 
-#include "core/path.h"
+#include "base/path.h"
 #include "gfx/canvas.h"
 #include "support/later.h"
 #include "support/screen.h"

@@ -6,9 +6,10 @@
 #include <cstring>
 #include <regex>
 
+#include "base/crashlines.h"
+#include "base/os.h"
+#include "base/path.h"
 #include "core/log.h"
-#include "core/os.h"
-#include "core/path.h"
 #include "platform/dirs.h"
 #include "platform/sys.h"
 #include "support/tmp.h"

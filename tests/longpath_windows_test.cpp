@@ -2,7 +2,7 @@
 // is (no cleaning, no MAX_PATH limit), so it must be absolute and already clean.
 #include <gtest/gtest.h>
 
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/fs.h"
 #include "platform/win.h"
 

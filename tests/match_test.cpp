@@ -2,9 +2,9 @@
 // a real folder tree.
 #include <gtest/gtest.h>
 
+#include "base/path.h"
 #include "core/lower.h"
 #include "core/match.h"
-#include "core/path.h"
 #include "support/tmp.h"
 
 namespace {

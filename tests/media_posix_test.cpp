@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "base/path.h"
 #include "core/detect.h"
 #include "core/manifest.h"
-#include "core/path.h"
 #include "platform/fs.h"
 #include "platform/media.h"
 #include "support/later.h"

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
+#include "base/path.h"
 #include "core/manifest.h"
-#include "core/path.h"
 #include "platform/media.h"
 #include "platform/registry.h"
 #include "support/procs.h"

@@ -7,7 +7,7 @@
 
 #include "app/app.h"
 #include "app/output.h"
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/fs.h"
 #include "support/tmp.h"
 

@@ -2,7 +2,7 @@
 // folder and extension.
 #include <gtest/gtest.h>
 
-#include "core/path.h"
+#include "base/path.h"
 
 struct PathCase {
   bool win;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/fs.h"
 #include "support/later.h"
 #include "support/proc.h"

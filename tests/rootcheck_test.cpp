@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "app/rootcheck.h"
-#include "core/os.h"
-#include "core/path.h"
+#include "base/os.h"
+#include "base/path.h"
 #include "platform/fs.h"
 #include "support/tmp.h"
 

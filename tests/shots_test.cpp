@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "core/os.h"
-#include "core/path.h"
+#include "base/os.h"
+#include "base/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "support/screen.h"

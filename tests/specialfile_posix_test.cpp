@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "base/path.h"
 #include "core/log.h"
-#include "core/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "support/proc.h"

@@ -5,9 +5,9 @@
 #include <chrono>
 
 #include "config.h"
+#include "base/os.h"
+#include "base/path.h"
 #include "core/manifest.h"
-#include "core/os.h"
-#include "core/path.h"
 #include "support/later.h"
 #include "support/screen.h"
 

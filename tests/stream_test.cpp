@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/fs.h"
 #include "support/tmp.h"
 #include "term/term.h"

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
+#include "base/os.h"
+#include "base/path.h"
 #include "core/fetch.h"
-#include "core/os.h"
-#include "core/path.h"
 #include "core/zip.h"
 #include "platform/fs.h"
 #include "support/tmp.h"

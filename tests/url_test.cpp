@@ -1,8 +1,8 @@
 // Addresses: splitting, loopback, redirect resolution, and which code-host overrides are taken.
 #include <gtest/gtest.h>
 
+#include "base/url.h"
 #include "core/settings.h"
-#include "core/url.h"
 #include "platform/dirs.h"
 
 TEST(Url, Parse) {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "base/os.h"
+#include "base/path.h"
 #include "core/lower.h"
-#include "core/os.h"
-#include "core/path.h"
 #include "platform/fs.h"
 #include "support/tmp.h"
 

@@ -8,9 +8,9 @@
 
 #include "app/column.h"
 #include "app/launchers.h"
+#include "base/path.h"
 #include "core/detect.h"
 #include "core/log.h"
-#include "core/path.h"
 #include "platform/crash.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"

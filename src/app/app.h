@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/color.h"
-#include "core/error.h"
 #include "app/output.h"
+#include "base/color.h"
+#include "base/error.h"
 #include "core/manifest.h"
 #include "gfx/fallback.h"
 #include "gfx/font.h"

@@ -7,10 +7,10 @@
 
 #include "app/app.h"
 #include "app/rootcheck.h"
+#include "base/os.h"
+#include "base/path.h"
+#include "base/utf8.h"
 #include "core/log.h"
-#include "core/os.h"
-#include "core/path.h"
-#include "core/utf8.h"
 #include "platform/crash.h"
 #include "platform/folderdialog.h"
 #include "platform/fs.h"

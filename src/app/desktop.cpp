@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "app/app.h"
+#include "base/path.h"
 #include "core/lower.h"
-#include "core/path.h"
 #include "platform/crash.h"
 #include "platform/fs.h"
 #include "platform/shelllink.h"

@@ -9,9 +9,9 @@
 
 #include "app/app.h"
 #include "app/open.h"
+#include "base/path.h"
 #include "core/lower.h"
 #include "core/match.h"
-#include "core/path.h"
 #include "platform/crash.h"
 
 static bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }

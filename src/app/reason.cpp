@@ -1,7 +1,7 @@
 // A download's and a stop's reasons.
 #include "app/reason.h"
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // volume.
 #include "app/rootcheck.h"
 
+#include "base/os.h"
+#include "base/path.h"
 #include "core/lower.h"
-#include "core/os.h"
-#include "core/path.h"
 #include "core/progress.h"
 #include "platform/fs.h"
 

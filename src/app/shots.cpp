@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "app/app.h"
-#include "core/path.h"
+#include "base/path.h"
 #include "gfx/canvas.h"
 #include "gfx/png.h"
 #include "platform/fs.h"

@@ -4,12 +4,12 @@
 // be read counts as absent.
 #include "core/detect.h"
 
+#include "base/path.h"
+#include "base/utf8.h"
 #include "core/log.h"
 #include "core/lower.h"
 #include "core/manifest.h"
 #include "core/match.h"
-#include "core/path.h"
-#include "core/utf8.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "platform/media.h"

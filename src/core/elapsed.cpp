@@ -1,7 +1,7 @@
 // The written form of elapsed seconds.
 #include "core/elapsed.h"
 
-#include "core/error.h"
+#include "base/error.h"
 
 std::string elapsed(int64_t seconds) {
   if (seconds < 0) seconds = 0;

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "core/os.h"
-#include "core/path.h"
+#include "base/os.h"
+#include "base/path.h"
 #include "core/retry.h"
 #include "core/settings.h"
 #include "core/zip.h"

@@ -7,7 +7,8 @@
 #include <ctime>
 #include <exception>
 
-#include "core/path.h"
+#include "base/crashlines.h"
+#include "base/path.h"
 #include "platform/crash.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
@@ -68,33 +69,12 @@ void note(const char* fmt, ...) {
   appendLine(path, msg);
 }
 
-// The message box's text of fatal.
-static const char* const boxLead = "The installer stopped: ";
-static const char* const boxDetails = "\n\nDetails: ";
-
 void fatal(const Error& e) {
   note("stopped: %s", e.message().c_str());
   std::fprintf(stderr, "%s\n", e.message().c_str());
   std::fflush(stderr);
-  alert(boxLead + e.message() + boxDetails + logPath());
+  alert(stoppedBoxLead + e.message() + stoppedBoxDetails + logPath());
   exitNow(1);
-}
-
-void panicEntry(FixedText& out, int64_t now, long offset, const char* what, const char* stack) {
-  out.clear();
-  addStamp(out, now, offset);
-  out.add(" panic: ").add(what).add("\n").add(stack).endLine();
-}
-
-void stoppedLine(FixedText& out, int64_t now, long offset, const char* what) {
-  out.clear();
-  addStamp(out, now, offset);
-  out.add(" stopped: ").add(what).endLine();
-}
-
-void stoppedBox(FixedText& out, const char* what, const char* logFile) {
-  out.clear();
-  out.add(boxLead).add(what).add(boxDetails).add(logFile);
 }
 
 void crashed(const std::string& what) {

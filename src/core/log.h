@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/error.h"
-#include "core/fixedtext.h"
+#include "base/error.h"
 
 // The log file's path: configuration folder (else the temporary folder), "vostrel",
 // "launcher.log". Makes the folder; a failure to make it is ignored.
@@ -25,10 +24,3 @@ void installGuard();
 // Logs a crash value with the current stack and ends through fatal.
 [[noreturn]] void crashed(const std::string& what);
 
-// The lines of a crash as crashed and fatal write them, built without allocating for the path
-// after a native fault: the crash entry ("panic: %v\n%s" and its time stamp, ending in a line
-// feed), the stopped line, and the text of the message box. now is seconds since 1970 (UTC),
-// offset the local time's offset from UTC in seconds.
-void panicEntry(FixedText& out, int64_t now, long offset, const char* what, const char* stack);
-void stoppedLine(FixedText& out, int64_t now, long offset, const char* what);
-void stoppedBox(FixedText& out, const char* what, const char* logFile);

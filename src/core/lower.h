@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 
 // The lower-case form of one code point; the code point itself when it has none.
 char32_t lowerRune(char32_t c);

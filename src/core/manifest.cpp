@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/os.h"
+#include "base/path.h"
+#include "base/utf8.h"
 #include "core/log.h"
-#include "core/os.h"
-#include "core/path.h"
 #include "core/unicode.h"
-#include "core/utf8.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/color.h"
-#include "core/error.h"
+#include "base/color.h"
+#include "base/error.h"
 
 struct source {
   std::string Repo;  // owner/name

@@ -2,8 +2,8 @@
 // expansion of a pattern against the file system one path element at a time.
 #include "core/match.h"
 
+#include "base/path.h"
 #include "core/lower.h"
-#include "core/path.h"
 #include "platform/fs.h"
 
 namespace {

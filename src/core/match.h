@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/os.h"
+#include "base/os.h"
 
 // True when the whole pattern is well formed (every "[" has its "]", no dangling escape).
 bool validPatternFor(bool win, std::string_view pattern);

@@ -1,7 +1,7 @@
 // The code host's addresses: defaults and their environment overrides.
 #include "core/settings.h"
 
-#include "core/url.h"
+#include "base/url.h"
 #include "platform/dirs.h"
 
 std::string hostSetting(const std::string& value, const std::string& fallback) {

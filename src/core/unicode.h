@@ -1,12 +1,12 @@
 // Unicode white space, upper case and UTF-16 length over UTF-8 text (decoding and encoding:
-// core/utf8.h).
+// base/utf8.h).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 
 // Unicode white space: tab, line feed, vertical tab, form feed, carriage return, space, U+0085,
 // U+00A0 and the space separators (U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).

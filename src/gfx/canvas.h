@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/color.h"
+#include "base/color.h"
 
 class Canvas {
  public:

@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/utf8.h"
 #include "gfx/canvas.h"
 #include "gfx/fallback.h"
-#include "core/utf8.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"

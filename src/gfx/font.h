@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/color.h"
-#include "core/error.h"
+#include "base/color.h"
+#include "base/error.h"
 
 class Canvas;
 class FontFallback;

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "core/fixedtext.h"
-#include "core/log.h"
+#include "base/crashlines.h"
+#include "base/fixedtext.h"
 #include "platform/sys.h"
 #include "platform/unix.h"
 

@@ -11,8 +11,8 @@
 #include <csignal>
 #include <ctime>
 
-#include "core/fixedtext.h"
-#include "core/log.h"
+#include "base/crashlines.h"
+#include "base/fixedtext.h"
 #include "platform/crash.h"
 #include "platform/dirs.h"
 #include "platform/sys.h"

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "core/path.h"
+#include "base/path.h"
 
 std::string getEnv(const std::string& name) {
   const char* v = std::getenv(name.c_str());

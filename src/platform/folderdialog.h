@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/error.h"
+#include "base/error.h"
 
 // Shows the folder dialog titled title, owned by (and so modal to) owner, a native window handle
 // (null for none), and waits for the user. It runs on the calling thread, which it sets up for

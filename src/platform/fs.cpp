@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "core/path.h"
+#include "base/path.h"
 
 namespace {
 std::atomic<bool> watching{false};

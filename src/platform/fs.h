@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 
 // A move-only owner of an open file; closed by its destructor when not closed before.
 class File {

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/unix.h"
 
 // "op path: words", wrapping the system's own words alone, so that a caller can name them

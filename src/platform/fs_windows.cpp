@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/fs.h"
 #include "platform/win.h"
 

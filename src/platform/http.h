@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "core/error.h"
+#include "base/error.h"
 
 // Told how far a body has come, on the thread that reads it. The count is taken in the body's own
 // reads (Response::read), so watching costs no second pass over the bytes and no copy.

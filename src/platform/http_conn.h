@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "core/error.h"
-#include "core/url.h"
+#include "base/error.h"
+#include "base/url.h"
 
 using Clock = std::chrono::steady_clock;
 

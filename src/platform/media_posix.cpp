@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "platform/media.h"

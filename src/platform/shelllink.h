@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/error.h"
+#include "base/error.h"
 
 struct LinkFolders {
   std::string desktop;   // the user's desktop

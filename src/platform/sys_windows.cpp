@@ -7,7 +7,7 @@
 #include <ctime>
 #include <memory>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "platform/sys.h"
 #include "platform/win.h"
 

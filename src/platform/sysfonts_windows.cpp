@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/fs.h"
 #include "platform/sysfonts.h"
 #include "platform/win.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/fixedtext.h"
+#include "base/fixedtext.h"
 
 // Appends the frames, one a line, in the form of glibc's backtrace_symbols: "file(symbol+0xoffset)
 // [0xaddress]", or "file(+0xoffset) [0xaddress]" from the file's start when no exported symbol

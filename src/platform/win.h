@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "core/error.h"
-#include "core/fixedtext.h"
+#include "base/error.h"
+#include "base/fixedtext.h"
 
 std::wstring toWide(const std::string& s);
 std::string fromWide(const std::wstring& w);

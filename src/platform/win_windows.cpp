@@ -1,7 +1,7 @@
 // UTF-16 conversion, error texts and long paths for the Windows files.
 #include "platform/win.h"
 
-#include "core/path.h"
+#include "base/path.h"
 
 std::wstring toWide(const std::string& s) {
   if (s.empty()) return {};

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "platform/win.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

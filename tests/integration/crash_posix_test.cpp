@@ -8,7 +8,7 @@
 
 #include <regex>
 
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "support/proc.h"

@@ -7,8 +7,8 @@
 
 #include <regex>
 
-#include "core/os.h"
-#include "core/path.h"
+#include "base/os.h"
+#include "base/path.h"
 #include "platform/fs.h"
 #include "support/proc.h"
 #include "support/run.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <regex>
 
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/fs.h"
 #include "support/run.h"
 #include "support/tmp.h"

@@ -3,7 +3,7 @@
 // without it gets a request error that says so while everything else works.
 #include <gtest/gtest.h>
 
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "support/codehost.h"

@@ -9,7 +9,7 @@
 
 #include "app/app.h"
 #include "config.h"
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "platform/win.h"

@@ -4,8 +4,8 @@
 
 #include <regex>
 
-#include "core/os.h"
-#include "core/path.h"
+#include "base/os.h"
+#include "base/path.h"
 #include "support/run.h"
 #include "support/tmp.h"
 #include "support/ui.h"

@@ -6,8 +6,8 @@
 #include <functional>
 #include <thread>
 
+#include "base/path.h"
 #include "core/fetch.h"
-#include "core/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "support/codehost.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "app/app.h"
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/fs.h"
 #include "support/later.h"
 #include "support/proc.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "core/url.h"
+#include "base/url.h"
 #include "platform/dirs.h"
 #include "platform/http.h"
 #include "support/codehost.h"

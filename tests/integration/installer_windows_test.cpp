@@ -20,8 +20,8 @@
 
 #include "app/app.h"
 #include "config.h"
+#include "base/path.h"
 #include "core/manifest.h"
-#include "core/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "platform/win.h"

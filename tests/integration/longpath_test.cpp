@@ -5,10 +5,10 @@
 
 #include "app/app.h"
 #include "config.h"
+#include "base/os.h"
+#include "base/path.h"
 #include "core/fetch.h"
 #include "core/log.h"
-#include "core/os.h"
-#include "core/path.h"
 #include "platform/fs.h"
 #include "support/codehost.h"
 #include "support/later.h"

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/os.h"
-#include "core/path.h"
+#include "base/os.h"
+#include "base/path.h"
 #include "support/proc.h"
 #include "support/procs.h"
 #include "support/tmp.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/fs.h"
 #include "platform/media.h"
 #include "platform/win.h"

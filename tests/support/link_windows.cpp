@@ -3,7 +3,7 @@
 // the folders they lead to, while a host's link is what a player's Proton prefix holds.
 #include <windows.h>
 
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/fs.h"
 #include "platform/win.h"
 #include "support/link.h"

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <vector>
 
-#include "core/error.h"
-#include "core/os.h"
-#include "core/path.h"
+#include "base/error.h"
+#include "base/os.h"
+#include "base/path.h"
 #include "gfx/font.h"
 #include "gfx/frame.h"
 #include "gfx/png.h"

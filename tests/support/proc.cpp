@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "app/launchers.h"
-#include "core/os.h"
-#include "core/path.h"
+#include "base/os.h"
+#include "base/path.h"
 #include "platform/dirs.h"
 
 // Under Wine the build's Unix paths are reached through the Z: drive.

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "support/look.h"
 
 void resizeAnyWay(WindowId win, App& want, const std::vector<std::pair<int, int>>& sizes, const std::string& prefix,

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/path.h"
+#include "base/path.h"
 #include "support/run.h"
 
 extern char** environ;

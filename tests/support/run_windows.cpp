@@ -2,7 +2,7 @@
 #include <windows.h>
 
 
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/win.h"
 #include "support/run.h"
 

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "core/path.h"
+#include "base/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 

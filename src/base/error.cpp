@@ -1,5 +1,5 @@
 // printf-style formatting for error texts and log lines.
-#include "core/error.h"
+#include "base/error.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/os.h"
+#include "base/os.h"
 
 // Collapses repeated separators, resolves "." and ".." textually and drops a trailing separator;
 // with Windows rules every slash becomes a backslash, a drive or UNC prefix is kept apart, and a

@@ -1,5 +1,5 @@
 // Lexical path cleaning and joining with the semantics of Go's path/filepath, by either system's rules.
-#include "core/path.h"
+#include "base/path.h"
 
 #include <vector>
 

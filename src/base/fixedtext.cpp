@@ -1,5 +1,5 @@
 // Fixed-buffer text and the time stamp of log lines, for the crash guard's fault path.
-#include "core/fixedtext.h"
+#include "base/fixedtext.h"
 
 FixedText::FixedText(char* buf, size_t cap) : buf_(buf), cap_(cap) {
   if (cap_) buf_[0] = 0;

@@ -1,5 +1,5 @@
 // Splitting, checking and resolving http(s) addresses.
-#include "core/url.h"
+#include "base/url.h"
 
 #include <cctype>
 #include <vector>
