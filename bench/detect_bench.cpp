@@ -41,7 +41,7 @@ BENCHMARK(statReference);
 // The compiled-in manifest's entry, satisfied by its second alternative: two status calls.
 void isGamePlain(benchmark::State& s) {
   std::string d = folder(0, {"file0001.exe"});
-  manifest m;
+  Manifest m;
   m.Game.Files = {"FILE0001.EXE|file0001.exe"};
   for (auto _ : s) benchmark::DoNotOptimize(m.isGame(d));
 }
@@ -50,7 +50,7 @@ BENCHMARK(isGamePlain);
 // A pattern entry lists the folder and lower-cases every name; the match is the last name.
 void isGamePattern(benchmark::State& s) {
   std::string d = folder(int(s.range(0)), {"ZZ.EXE"});
-  manifest m;
+  Manifest m;
   m.Game.Files = {"*.exe"};
   for (auto _ : s) benchmark::DoNotOptimize(m.isGame(d));
   s.SetComplexityN(s.range(0));
@@ -75,9 +75,9 @@ void findLaunchers(benchmark::State& s) {
   (void)makeDirs(repo);
   for (int i = 0; i < int(s.range(0)); i++) (void)writeFile(join({repo, "Quillon part " + std::to_string(i) + ".sh"}), "");
   App a;
-  a.m.Repo = "brenvik/quillon-recomp";
-  a.m.Play = "Quillon*";
-  a.st.Root = root;
+  a.manifest.Repo = "brenvik/quillon-recomp";
+  a.manifest.Play = "Quillon*";
+  a.state.Root = root;
   for (auto _ : s) {
     a.findLaunchers();
     benchmark::DoNotOptimize(a.launchers.size());

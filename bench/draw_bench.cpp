@@ -1,5 +1,5 @@
 // The cost of one full frame (the window's frame and a screen's worth of text), recorded and
-// rasterized, at k = 1 and k = 2: cold (fresh faces, empty glyph caches) and warm. A plain fill
+// rasterized, at scale = 1 and scale = 2: cold (fresh faces, empty glyph caches) and warm. A plain fill
 // of the canvas is the reference that the frames are compared with.
 #include <benchmark/benchmark.h>
 

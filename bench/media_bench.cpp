@@ -16,8 +16,8 @@
 
 namespace {
 
-manifest quillon() {
-  manifest m;
+Manifest quillon() {
+  Manifest m;
   m.Game.Name = "Quillon (CD)";
   m.Game.Files = {"FILE0001.EXE|file0001.exe"};
   return m;
@@ -34,7 +34,7 @@ void mediaNoDisc(benchmark::State& s) {
 BENCHMARK(mediaNoDisc)->Unit(benchmark::kMicrosecond);
 
 void findGameNoDisc(benchmark::State& s) {
-  manifest m = quillon();
+  Manifest m = quillon();
   for (auto _ : s) benchmark::DoNotOptimize(m.findGame());
 }
 BENCHMARK(findGameNoDisc)->Unit(benchmark::kMicrosecond);
@@ -52,7 +52,7 @@ void findGameEightMedia(benchmark::State& s) {
       (void)makeDirs(join({root, "media", user, "MEDIUM" + std::to_string(i), "folder" + std::to_string(j)}));
   (void)writeFile(join({root, "proc", "self", "mounts"}), "/dev/sda1 / ext4 rw 0 0\n");
   setMediaBase(root);
-  manifest m = quillon();
+  Manifest m = quillon();
   for (auto _ : s) benchmark::DoNotOptimize(m.findGame());
   setMediaBase("");
   (void)setEnv("USER", oldUser);

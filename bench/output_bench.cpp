@@ -2,7 +2,7 @@
 // output (colours, cursor moves, window titles, carriage-return redraws) read in the build task's
 // 4096-byte blocks, with the build log written as the installer always writes it (the headline),
 // and without it. Against it, in the same run: the same pipeline with RE2 doing the cleaning
-// (tests/support/re2_clean.h, the reference of the differential tests), Clean and RE2 cleaning
+// (tests/support/re2_clean.h, the reference of the differential tests), cleanOutput and RE2 cleaning
 // alone, and `sed -E` removing the same escape sequences from the same file into a file. Also the
 // longest time one out call holds the App's lock, and 256 MB printed without a line feed. Every
 // file lives in a private temporary folder, removed at the end. Figures and ratios only; each
@@ -89,8 +89,8 @@ File openLog(const std::string& dir) {
 
 // The build task's loop over data: each 4096-byte block cleaned by clean, then App::out with the
 // log (when log is set); the seconds it took.
-template <class Clean>
-double pipeline(const std::string& data, File* log, Clean&& clean) {
+template <class cleanOutput>
+double pipeline(const std::string& data, File* log, cleanOutput&& clean) {
   App a;
   auto t0 = Clock::now();
   for (size_t off = 0; off < data.size(); off += 4096) a.out(clean(std::string_view(data).substr(off, 4096)), log);
@@ -166,13 +166,13 @@ int run(const std::string& dir) {
                 (long long)a.steps, a.stepText.c_str());
   }
 
-  // The cleaners alone over the same blocks: Clean per block, the stream Cleaner, RE2 per block.
+  // The cleaners alone over the same blocks: cleanOutput per block, the stream Cleaner, RE2 per block.
   {
     size_t keep = 0;
     double clean = median3([&] {
       keep = 0;
       auto t0 = Clock::now();
-      for (size_t off = 0; off < data.size(); off += 4096) keep += term::Clean(std::string_view(data).substr(off, 4096)).size();
+      for (size_t off = 0; off < data.size(); off += 4096) keep += term::cleanOutput(std::string_view(data).substr(off, 4096)).size();
       return seconds(Clock::now() - t0);
     });
     std::printf("Clean alone, per block: %.3f s, %.0f MB/s (%.1f MB kept)\n", clean, mb / clean, double(keep) / (1 << 20));

@@ -8,12 +8,12 @@
 
 // An App that needs no window, no manifest file and no disk: fonts, title, accent, no screen.
 inline void sampleApp(App& a, double k) {
-  for (int i = 0; i < 3; i++) a.srcs[size_t(i)] = builtinFont(i).value();
-  a.m.Title = "Quillon";
+  for (int i = 0; i < 3; i++) a.fontSources[size_t(i)] = builtinFont(i).value();
+  a.manifest.Title = "Quillon";
   a.accent = rgb(47, 168, 79);
-  a.k = k;
-  a.scr = 99;  // the frame only; the content comes from sampleScreen
-  a.in.x = a.in.y = -1;
+  a.scale = k;
+  a.screen = 99;  // the frame only; the content comes from sampleScreen
+  a.lastInput.x = a.lastInput.y = -1;
   a.msg = "Stopped. Build again to carry on: finished steps are kept.";
 }
 

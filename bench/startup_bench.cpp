@@ -85,7 +85,7 @@ int main() {
     std::fprintf(stderr, "%s\n", e.message().c_str());
     return 1;
   }
-  state st;
+  State st;
   st.Root = cjkRoot;
   if (Error e = writeFile(join({*own, "cjk-config", "vostrel", "quillon-recomp.json"}), encodeState(st))) {
     std::fprintf(stderr, "%s\n", e.message().c_str());

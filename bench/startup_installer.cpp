@@ -39,7 +39,7 @@ int main() {
   a.startUpdateCheck();
   FirstFrame g(a);
   WindowOptions ws;
-  ws.title = a.m.Title + " \u2014 recomp installer " + version;
+  ws.title = a.manifest.Title + " \u2014 recomp installer " + version;
   ws.tps = 1000;
   if (Error e = runWindow(g, ws)) {
     std::fprintf(stderr, "%s\n", e.message().c_str());

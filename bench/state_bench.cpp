@@ -13,18 +13,18 @@ namespace {
 
 constexpr int64_t big = 5 * 1000 * 1000;
 
-// An App on screen scr whose root and game folder hold n characters each (the paths name no
+// An App on screen `screen` whose root and game folder hold n characters each (the paths name no
 // existing folder: a path of megabytes cannot be one).
 void stateApp(App& a, int scr, int64_t n) {
   sampleApp(a, 1);
-  a.m.Repo = "brenvik/quillon-recomp";
-  a.m.Game.Name = "Quillon (CD)";
-  a.m.Game.Files = {"FILE0001.EXE|file0001.exe"};
+  a.manifest.Repo = "brenvik/quillon-recomp";
+  a.manifest.Game.Name = "Quillon (CD)";
+  a.manifest.Game.Files = {"FILE0001.EXE|file0001.exe"};
   a.msg.clear();
-  a.scr = scr;
+  a.screen = scr;
   std::string tail = n > 40 ? std::string(size_t(n - 40), 'x') : "";
-  a.st.Root = "/home/player/recomp-" + tail;
-  a.st.Game = "/media/player/QUILLON-" + tail;
+  a.state.Root = "/home/player/recomp-" + tail;
+  a.state.Game = "/media/player/QUILLON-" + tail;
   if (scr == doneScreen) {
     a.doneDir = a.repoDir();
     a.launchers = {a.doneDir + "/Quillon (recomp).sh"};
@@ -45,7 +45,7 @@ void frames(benchmark::State& s, int scr) {
     bool same = cur == last;
     benchmark::DoNotOptimize(same);
   }
-  s.counters["bytes_of_state"] = double(a.st.Root.size() + a.st.Game.size());
+  s.counters["bytes_of_state"] = double(a.state.Root.size() + a.state.Game.size());
 }
 
 void BM_StartScreen(benchmark::State& s) { frames(s, startScreen); }

@@ -42,7 +42,7 @@ std::string longLine(size_t n, int seed) {
 // The work screen at step 4 of 11 with the given lines and step text.
 void workApp(App& a, std::deque<std::string> lines, std::string stepText, bool details) {
   sampleApp(a, 1);
-  a.scr = workScreen;
+  a.screen = workScreen;
   a.start = std::chrono::system_clock::now();
   a.step = 4;
   a.steps = 11;

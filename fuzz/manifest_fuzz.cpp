@@ -17,7 +17,7 @@
 
 namespace {
 
-bool same(const state& a, const state& b) { return a.Root == b.Root && a.Game == b.Game && a.Built == b.Built; }
+bool same(const State& a, const State& b) { return a.Root == b.Root && a.Game == b.Game && a.Built == b.Built; }
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -49,14 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(!m.error().message().empty());
   }
 
-  const state start{"root before", "game before", "built before"};
-  state st = start;
+  const State start{"root before", "game before", "built before"};
+  State st = start;
   bool isState = parseState(in, st);
   if (!isState) {
     check(same(st, start));
   } else {
     std::string form = encodeState(st);
-    state back{"x", "y", "z"};
+    State back{"x", "y", "z"};
     check(parseState(form, back));
     check(same(back, st));
     check(encodeState(back) == form);
@@ -73,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(!writeFile(path, std::string(in)));
   check(!writeFile(leftover, "{"));
   check(!writeFile(other, "mine"));
-  state loaded = start;
+  State loaded = start;
   loadStateFile(path, loaded);
-  state parsed = start;
+  State parsed = start;
   (void)parseState(in, parsed);
   check(same(loaded, parsed));
   check(!fileExists(leftover));

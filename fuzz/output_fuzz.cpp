@@ -1,7 +1,7 @@
 // Fuzz target for console output as a stream: term::Cleaner and App::out fed one stream cut into
 // reads at fuzzer-chosen points must give the lines, the progress fields and the build log that
 // the same stream fed whole gives; and a stream too short for the cleaner's bound to matter must
-// come out as Clean cleans the whole text.
+// come out as cleanOutput cleans the whole text.
 //
 // Input: one byte n, then n bytes of read lengths (each byte + 1, used in turn until the stream
 // is used up), then the stream itself.
@@ -89,6 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(cut.lines == whole.lines, "lines");
   check(cut.step == whole.step && cut.steps == whole.steps && cut.stepText == whole.stepText, "the progress");
   check(cut.log == whole.log, "the build log");
-  check(stream.size() < term::Cleaner::maxHeld ? whole.cleaned == term::Clean(stream) : true, "Clean of the whole");
+  check(stream.size() < term::Cleaner::maxHeld ? whole.cleaned == term::cleanOutput(stream) : true, "Clean of the whole");
   return 0;
 }

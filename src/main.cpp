@@ -35,7 +35,7 @@ static int run(int argc, char** argv) {
   a.shots = fp.flags.shots;
 
   WindowOptions ws;
-  ws.title = a.m.Title + " \u2014 recomp installer " + version;
+  ws.title = a.manifest.Title + " \u2014 recomp installer " + version;
   ws.w = 900;
   ws.h = 580;
   ws.tps = 30;
@@ -49,7 +49,7 @@ static int run(int argc, char** argv) {
     if (build) {
       a.build();
       // A game that the search finds later is built then.
-      a.buildOnFind = a.scr != workScreen;
+      a.buildOnFind = a.screen != workScreen;
     }
     std::string v = version;
     if (!v.empty() && v[0] == 'v' && a.shots.empty()) a.startUpdateCheck();

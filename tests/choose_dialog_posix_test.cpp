@@ -55,10 +55,10 @@ TEST_F(Dialog, TitleReachesTheDialog) {
 
 TEST_F(Dialog, ChooseGameChecksTheFolder) {
   App& a = shared();
-  a.m = manifest{};
-  a.m.Game.Name = "Quillon (CD)";
-  a.m.Game.Files = {"FILE0001.EXE|file0001.exe"};
-  a.st.Game = "/before";
+  a.manifest = Manifest{};
+  a.manifest.Game.Name = "Quillon (CD)";
+  a.manifest.Game.Files = {"FILE0001.EXE|file0001.exe"};
+  a.state.Game = "/before";
   a.found = "The folder you chose before";
   put(t / "Game/file0001.exe");
   ASSERT_FALSE(makeDirs(t / "Empty"));
@@ -69,7 +69,7 @@ TEST_F(Dialog, ChooseGameChecksTheFolder) {
     ASSERT_TRUE(runQueued(a));  // the dialog's answer
     ASSERT_TRUE(runQueued(a));  // the check of the folder, made beside the window
   }
-  EXPECT_EQ(a.st.Game, "/before");
+  EXPECT_EQ(a.state.Game, "/before");
   EXPECT_EQ(a.found, "The folder you chose before");
   EXPECT_EQ(a.msg, "That folder has no FILE0001.EXE. Pick the one the game is installed in.");
 
@@ -79,7 +79,7 @@ TEST_F(Dialog, ChooseGameChecksTheFolder) {
     ASSERT_TRUE(runQueued(a));
     ASSERT_TRUE(runQueued(a));
   }
-  EXPECT_EQ(a.st.Game, t / "Game");
+  EXPECT_EQ(a.state.Game, t / "Game");
   EXPECT_EQ(a.found, "Chosen by you");
   EXPECT_EQ(a.msg, "");
 
@@ -89,29 +89,29 @@ TEST_F(Dialog, ChooseGameChecksTheFolder) {
 
 TEST_F(Dialog, ChooseRootListsTheLaunchersThere) {
   App& a = shared();
-  a.m = manifest{};
-  a.m.Repo = "brenvik/quillon-recomp";
-  a.m.Play = "Quillon*";
-  a.st = state{};
-  a.st.Root = t / "old";
-  a.st.Game = t / "game";
+  a.manifest = Manifest{};
+  a.manifest.Repo = "brenvik/quillon-recomp";
+  a.manifest.Play = "Quillon*";
+  a.state = State{};
+  a.state.Root = t / "old";
+  a.state.Game = t / "game";
   a.found = "Chosen by you";
   a.msg = "a message";
-  a.scr = startScreen;
+  a.screen = startScreen;
   std::string launcher = join({t / "new root", "quillon-recomp", "Quillon.sh"});
   put(launcher);
 
   ScopedEnv out("PROBE_OUT", t / "new root" + "\n");
   a.chooseRoot();
   ASSERT_TRUE(runQueued(a));
-  EXPECT_EQ(a.st.Root, t / "new root");
+  EXPECT_EQ(a.state.Root, t / "new root");
   ASSERT_TRUE(runQueued(a)) << "the new root's launchers were not listed";
   EXPECT_EQ(a.launchers, std::vector<std::string>{launcher});
   // Nothing else changes: not the game, the message or the screen.
-  EXPECT_EQ(a.st.Game, t / "game");
+  EXPECT_EQ(a.state.Game, t / "game");
   EXPECT_EQ(a.found, "Chosen by you");
   EXPECT_EQ(a.msg, "a message");
-  EXPECT_EQ(a.scr, startScreen);
+  EXPECT_EQ(a.screen, startScreen);
   Report r = parseReport(slurp(t / "dialog.log"));
   EXPECT_EQ(values(r, "arg").at(2), "--title=Where to build it");
 }
@@ -136,15 +136,15 @@ TEST_F(Dialog, ChooseRootRefusesTheGameFolder) {
   const std::string notice = "The build folder is inside the game folder, which is never changed. Choose another "
                              "one with \"Change\xe2\x80\xa6\".";
   App& a = shared();
-  a.m = manifest{};
-  a.m.Repo = "brenvik/quillon-recomp";
-  a.m.Play = "Quillon*";
+  a.manifest = Manifest{};
+  a.manifest.Repo = "brenvik/quillon-recomp";
+  a.manifest.Play = "Quillon*";
   std::string game = t / "Quillon CD";
   put(join({game, "FILE0001.EXE"}));
-  a.st = state{};
-  a.st.Root = t / "old";
-  a.st.Game = game;
-  a.scr = startScreen;
+  a.state = State{};
+  a.state.Root = t / "old";
+  a.state.Game = game;
+  a.screen = startScreen;
   std::string link = linkFolder(game, t / "link to the game");
   if (!link.empty()) GTEST_SKIP() << "no link to a folder can be made here (" << link << ")";
   const std::pair<std::string, std::string> cases[] = {
@@ -160,13 +160,13 @@ TEST_F(Dialog, ChooseRootRefusesTheGameFolder) {
     a.chooseRoot();
     ASSERT_TRUE(runQueued(a));
     EXPECT_EQ(a.msg, notice);
-    EXPECT_EQ(a.st.Root, t / "old");
+    EXPECT_EQ(a.state.Root, t / "old");
   }
   EXPECT_EQ(names(game), std::vector<std::string>{"FILE0001.EXE"}) << "the game folder was changed";
 
   ScopedEnv out("PROBE_OUT", t / "elsewhere" + "\n");
   a.chooseRoot();
   ASSERT_TRUE(runQueued(a));
-  EXPECT_EQ(a.st.Root, t / "elsewhere");
+  EXPECT_EQ(a.state.Root, t / "elsewhere");
   EXPECT_EQ(a.msg, "");
 }

@@ -75,26 +75,26 @@ TEST_F(Dialogs, NeitherInstalled) {
 TEST_F(Dialogs, ChooseFolderWithoutADialogShowsTheNotice) {
   ScopedEnv only("PATH", t / "empty");
   App& a = shared();
-  a.m = manifest{};
-  a.m.Game.Name = "Quillon (CD)";
-  a.m.Game.Files = {"FILE0001.EXE"};
-  a.st.Game = "/before";
+  a.manifest = Manifest{};
+  a.manifest.Game.Name = "Quillon (CD)";
+  a.manifest.Game.Files = {"FILE0001.EXE"};
+  a.state.Game = "/before";
   a.found = "The folder you chose before";
   a.msg = "";
   a.chooseGame();
   ASSERT_TRUE(runQueued(a));
   EXPECT_EQ(a.msg, "No folder dialog is installed (zenity or kdialog). Drop the folder on this window instead.");
-  EXPECT_EQ(a.st.Game, "/before");
+  EXPECT_EQ(a.state.Game, "/before");
   EXPECT_EQ(a.found, "The folder you chose before");
 
   // "Change…" says so too, and what to do: a drop cannot set the build root. Nothing else changes.
   a.msg = "";
-  a.st.Root = "/root before";
+  a.state.Root = "/root before";
   a.chooseRoot();
   ASSERT_TRUE(runQueued(a)) << "\"Change\xe2\x80\xa6\" did nothing at all";
   EXPECT_EQ(a.msg, "No folder dialog is installed (zenity or kdialog). Install one to choose where to build.");
-  EXPECT_EQ(a.st.Root, "/root before");
-  EXPECT_EQ(a.st.Game, "/before");
+  EXPECT_EQ(a.state.Root, "/root before");
+  EXPECT_EQ(a.state.Game, "/before");
 }
 
 // A folder whose path is not UTF-8 (a name made under another encoding) cannot be kept in the
@@ -103,15 +103,15 @@ TEST_F(Dialogs, ChooseFolderWithoutADialogShowsTheNotice) {
 // the folders in force stay. A UTF-8 name outside ASCII is taken as any other.
 TEST_F(Dialogs, FoldersWhosePathIsNotUtf8AreRefused) {
   App& a = shared();
-  a.m = manifest{};
-  a.m.Repo = "brenvik/quillon-recomp";
-  a.m.Game.Name = "Quillon (CD)";
-  a.m.Game.Files = {"FILE0001.EXE"};
-  a.st = state{};
-  a.st.Root = t / "root";
-  a.st.Game = "/before";
+  a.manifest = Manifest{};
+  a.manifest.Repo = "brenvik/quillon-recomp";
+  a.manifest.Game.Name = "Quillon (CD)";
+  a.manifest.Game.Files = {"FILE0001.EXE"};
+  a.state = State{};
+  a.state.Root = t / "root";
+  a.state.Game = "/before";
   a.found = "The folder you chose before";
-  a.scr = startScreen;
+  a.screen = startScreen;
   const std::string latin1 = t / "r\xe9p", utf8 = t / "r\xc3\xa9p";
   put(join({latin1, "FILE0001.EXE"}));
   put(join({utf8, "FILE0001.EXE"}));
@@ -130,22 +130,22 @@ TEST_F(Dialogs, FoldersWhosePathIsNotUtf8AreRefused) {
 
   answered(latin1, [&] { a.chooseGame(); });
   EXPECT_EQ(a.msg, badNameNotice);
-  EXPECT_EQ(a.st.Game, "/before");
+  EXPECT_EQ(a.state.Game, "/before");
   EXPECT_EQ(a.found, "The folder you chose before");
 
   answered(latin1, [&] { a.chooseRoot(); });
   EXPECT_EQ(a.msg, badNameNotice);
-  EXPECT_EQ(a.st.Root, t / "root");
+  EXPECT_EQ(a.state.Root, t / "root");
 
   a.msg = "";
   a.dropGame({join({latin1, "FILE0001.EXE"})});
   ASSERT_TRUE(runQueued(a));
   EXPECT_EQ(a.msg, badNameNotice);
-  EXPECT_EQ(a.st.Game, "/before");
+  EXPECT_EQ(a.state.Game, "/before");
 
   answered(utf8, [&] { a.chooseGame(); });
   EXPECT_EQ(a.msg, "");
-  EXPECT_EQ(a.st.Game, utf8);
+  EXPECT_EQ(a.state.Game, utf8);
   EXPECT_EQ(a.found, "Chosen by you");
   EXPECT_EQ(a.msg, "");
 }

@@ -1,4 +1,4 @@
-// Differential test: Clean and matchStep against the same patterns run by RE2 (leftmost-first,
+// Differential test: cleanOutput and matchStep against the same patterns run by RE2 (leftmost-first,
 // the semantics the hand-written matchers promise), over many generated inputs. RE2 is a
 // test-only dependency of the Linux build.
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ TEST(CleanVsRe2, Latin1Bytes) {
   for (int i = 0; i < 100000; i++) {
     std::string s = generate(rng, tokens, 30);
     std::string want = re.clean(s);
-    ASSERT_EQ(term::Clean(s), want) << "input: " << testing::PrintToString(s);
+    ASSERT_EQ(term::cleanOutput(s), want) << "input: " << testing::PrintToString(s);
   }
 }
 
@@ -66,7 +66,7 @@ TEST(CleanVsRe2, Utf8Text) {
   for (const char* t : {"\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xc2\x85"}) tokens.push_back(t);
   for (int i = 0; i < 100000; i++) {
     std::string s = generate(rng, tokens, 30);
-    ASSERT_EQ(term::Clean(s), re.clean(s)) << "input: " << testing::PrintToString(s);
+    ASSERT_EQ(term::cleanOutput(s), re.clean(s)) << "input: " << testing::PrintToString(s);
   }
 }
 

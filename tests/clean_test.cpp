@@ -1,4 +1,4 @@
-// Clean: the four passes over console output, each example of the console's own sequences, and
+// cleanOutput: the four passes over console output, each example of the console's own sequences, and
 // the order in which the passes meet. Cleaner: the same over a stream cut anywhere.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "term/term.h"
 
-using term::Clean;
+using term::cleanOutput;
 
 namespace {
 
@@ -59,28 +59,28 @@ const Case cases[] = {
 }  // namespace
 
 TEST(Clean, Table) {
-  for (const Case& c : cases) EXPECT_EQ(Clean(c.in), c.want) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(cleanOutput(c.in), c.want) << c.name;
 }
 
-// Clean takes each block as a whole text: a sequence split between two blocks is recognised by
+// cleanOutput takes each block as a whole text: a sequence split between two blocks is recognised by
 // neither call, and its pieces pass through. (The build reads through Cleaner, which keeps it whole.)
 TEST(Clean, SplitSequenceIsNotRecognised) {
   std::string whole = "ab" + E + "[38;5;196mcd";
   std::string first = whole.substr(0, 5), second = whole.substr(5);
-  EXPECT_EQ(Clean(first), "ab" + E + "[3");
-  EXPECT_EQ(Clean(second), "8;5;196mcd");
+  EXPECT_EQ(cleanOutput(first), "ab" + E + "[3");
+  EXPECT_EQ(cleanOutput(second), "8;5;196mcd");
 }
 
 // Binary junk and long inputs: linear work, nothing lost outside the sequences.
 TEST(Clean, LongInputs) {
   std::string many;
   for (int i = 0; i < 20000; i++) many += E + "]";  // OSCs without BEL: must not go quadratic
-  EXPECT_EQ(Clean(many), many);
+  EXPECT_EQ(cleanOutput(many), many);
   std::string lines;
   for (int i = 0; i < 10000; i++) lines += E + "[32mok" + E + "[0m\r\n";
   std::string want;
   for (int i = 0; i < 10000; i++) want += "ok\n";
-  EXPECT_EQ(Clean(lines), want);
+  EXPECT_EQ(cleanOutput(lines), want);
 }
 
 namespace {
@@ -107,7 +107,7 @@ std::vector<std::string_view> cut(std::string_view s, const std::vector<size_t>&
 
 }  // namespace
 
-// The stream cleaner gives what Clean gives for the whole text, wherever the stream is cut: the
+// The stream cleaner gives what cleanOutput gives for the whole text, wherever the stream is cut: the
 // table's rows cut at every point, and generated inputs full of near-misses cut at random points.
 TEST(Cleaner, SameAsCleanWhereverCut) {
   for (const Case& c : cases) {
@@ -125,7 +125,7 @@ TEST(Cleaner, SameAsCleanWhereverCut) {
     std::vector<size_t> at;
     for (size_t k = 1; k < s.size(); k++)
       if (rng() % 4 == 0) at.push_back(k);
-    std::string want = Clean(s);
+    std::string want = cleanOutput(s);
     ASSERT_EQ(stream({s}), want) << testing::PrintToString(s);
     ASSERT_EQ(stream(cut(s, at)), want) << testing::PrintToString(s);
   }
@@ -149,7 +149,7 @@ TEST(Cleaner, OpenSequencesAreBounded) {
   std::string title = E + "]0;" + std::string(held - 10, 't') + "\x07";
   EXPECT_EQ(stream({"a" + title + "b"}), "ab");
   std::string endless = "a" + E + "]0;" + std::string(held + 10, 't') + "\x07" + "b";
-  EXPECT_EQ(Clean(endless), "ab");  // Clean alone runs to the BEL, however far
+  EXPECT_EQ(cleanOutput(endless), "ab");  // cleanOutput alone runs to the BEL, however far
   EXPECT_EQ(stream({endless}), endless);
   for (size_t k : {size_t(1), size_t(2), size_t(3), held - 1, held, held + 1, held + 5, endless.size() - 2})
     EXPECT_EQ(stream(cut(endless, {k})), endless) << "cut at " << k;

@@ -1,4 +1,4 @@
-// The command line that Start gives CreateProcessW, parsed back by the system's own
+// The command line that startInConsole gives CreateProcessW, parsed back by the system's own
 // CommandLineToArgvW: every argument must come back exactly as it went in.
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -90,7 +90,7 @@ TEST(Command, ArgumentsArriveIntact) {
   std::vector<std::string> args = {"plain", "", " ", "two words", "a\\", "C:\\dir with space\\",
                                    "\"quoted\"", "back\\\\slashes\\\\", "tab\there", "a\\\"b",
                                    "Caf\xC3\xA9 \xD0\x96 \xE2\x82\xAC", "a&b|c", "%PATH%", "-dash"};
-  Report r = run(term::Command(toolPath("probe"), args));
+  Report r = run(term::command(toolPath("probe"), args));
   EXPECT_EQ(values(r, "arg"), args);
 }
 
@@ -98,7 +98,7 @@ TEST(Command, EnvironmentIsInheritedWithEntriesAppended) {
   ScopedEnv keep("PROBE_KEEP", "kept");
   ScopedEnv over("PROBE_OVER", "old");
   ScopedEnv lower("probe_case", "old");
-  term::Cmd c = term::Command(toolPath("probe"), {});
+  term::Cmd c = term::command(toolPath("probe"), {});
   c.env = {"PROBE_OVER=new", "PROBE_CASE=new", "PROBE_NEW=x y \xC3\xA9"};
   std::vector<std::string> env = values(run(c), "env");
   ASSERT_GE(env.size(), 4u);
@@ -114,7 +114,7 @@ TEST(Command, RunsInTheGivenFolder) {
   TempDir t;
   std::string sub = t / "a folder";
   put(join({sub, "x"}));
-  term::Cmd c = term::Command(toolPath("probe"), {});
+  term::Cmd c = term::command(toolPath("probe"), {});
   c.dir = sub;
   EXPECT_EQ(value(run(c), "cwd"), sub);
 }
@@ -122,7 +122,7 @@ TEST(Command, RunsInTheGivenFolder) {
 // Only standard output is collected; the status comes back, and run() turns a non-zero one
 // into an error.
 TEST(Command, OutputAndStatus) {
-  term::Cmd c = term::Command(toolPath("probe"), {"x"});
+  term::Cmd c = term::command(toolPath("probe"), {"x"});
   c.env = {"PROBE_EXIT=3", "PROBE_QUIET=1", "PROBE_OUT=answer\n"};
   auto r = c.output();
   ASSERT_TRUE(r.ok()) << r.error().message();
@@ -139,7 +139,7 @@ TEST(Command, OutputAndStatus) {
 
 // A pipe that is not drained while the child writes would hang; all bytes must arrive.
 TEST(Command, LargeOutputArrivesWhole) {
-  term::Cmd c = term::Command(toolPath("probe"), {});
+  term::Cmd c = term::command(toolPath("probe"), {});
   c.env = {"PROBE_QUIET=1", "PROBE_BIG=4000000"};
   auto r = c.output();
   ASSERT_TRUE(r.ok()) << r.error().message();
@@ -147,18 +147,18 @@ TEST(Command, LargeOutputArrivesWhole) {
 }
 
 TEST(Command, StartFailuresNameWhatFailed) {
-  auto r = term::Command("no-such-program-here", {}).start();
+  auto r = term::command("no-such-program-here", {}).start();
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message(), "no-such-program-here: not found in the search path");
 
   TempDir t;
-  term::Cmd c = term::Command(toolPath("probe"), {});
+  term::Cmd c = term::command(toolPath("probe"), {});
   c.dir = t / "removed";
   auto s = c.start();
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().message().rfind("chdir " + c.dir + ": ", 0), 0u) << s.error().message();
 
-  Error e = term::Command(t / "missing-tool", {}).run();
+  Error e = term::command(t / "missing-tool", {}).run();
   ASSERT_TRUE(e);
   EXPECT_NE(e.message().find("missing-tool"), std::string::npos);
 }
@@ -170,12 +170,12 @@ TEST(Command, FoundThroughTheSearchPath) {
   auto full = term::lookPath("recomp-probe-copy");
   ASSERT_TRUE(full.ok()) << full.error().message();
   EXPECT_EQ(*full, join({t / "bin", windows ? "recomp-probe-copy.exe" : "recomp-probe-copy"}));
-  Report r = run(term::Command("recomp-probe-copy", {"hello"}));
+  Report r = run(term::command("recomp-probe-copy", {"hello"}));
   EXPECT_EQ(values(r, "arg"), std::vector<std::string>{"hello"});
 }
 
 TEST(Command, StartedChildIsWaitedFor) {
-  term::Cmd c = term::Command(toolPath("probe"), {});
+  term::Cmd c = term::command(toolPath("probe"), {});
   c.env = {"PROBE_EXIT=7", "PROBE_QUIET=1"};
   auto child = c.start();
   ASSERT_TRUE(child.ok()) << child.error().message();

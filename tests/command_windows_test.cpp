@@ -9,7 +9,7 @@ namespace {
 
 // A hidden command asks for SW_HIDE (0); a plain one sets no show-window flag at all.
 TEST(CommandWindows, HiddenWindowSetting) {
-  term::Cmd c = term::Command(toolPath("probe"), {"a b"});
+  term::Cmd c = term::command(toolPath("probe"), {"a b"});
   auto r = c.output();
   ASSERT_TRUE(r.ok()) << r.error().message();
   Report rep = parseReport(r->out);
@@ -25,7 +25,7 @@ TEST(CommandWindows, HiddenWindowSetting) {
 // cmd-safe quoting reaches the program as written, and CommandLineToArgvW still gives back the
 // same arguments.
 TEST(CommandWindows, CmdSafeQuotingKeepsTheArguments) {
-  term::Cmd c = term::Command(toolPath("probe"), {"/c", "start", "", "Quillon & more.cmd", "x(1).cmd"});
+  term::Cmd c = term::command(toolPath("probe"), {"/c", "start", "", "Quillon & more.cmd", "x(1).cmd"});
   c.cmdSafe = true;
   auto r = c.output();
   ASSERT_TRUE(r.ok()) << r.error().message();

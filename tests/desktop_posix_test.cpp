@@ -22,7 +22,7 @@ class Desktop : public ::testing::Test {
       : home_("HOME", t / "home"), first_(t / "bin"), out_("PROBE_OUT", t / "home/Desktop\n"), quiet_("PROBE_QUIET", "1") {
     installTool("probe", t / "bin", "xdg-user-dir");
     EXPECT_FALSE(makeDirs(t / "home/Desktop"));
-    a.m.Repo = "brenvik/quillon-recomp";
+    a.manifest.Repo = "brenvik/quillon-recomp";
     repo = t / "home/recomp/quillon-recomp";
     a.launchers = {join({repo, "Quillon (recomp).sh"}), join({repo, "Quillon HD.command"})};
   }
@@ -131,7 +131,7 @@ TEST_F(Desktop, ValidatorAcceptsTheEntries) {
   ASSERT_TRUE(entries.ok());
   ASSERT_EQ(entries->size(), 3u);
   for (const DirEntry& e : *entries) {
-    term::Cmd v = term::Command("desktop-file-validate", {apps(e.name)});
+    term::Cmd v = term::command("desktop-file-validate", {apps(e.name)});
     v.hidden = false;
     auto r = v.output();
     if (!r.ok()) GTEST_SKIP() << "desktop-file-validate (package desktop-file-utils) is not installed";

@@ -56,9 +56,9 @@ class Shortcuts : public testing::Test {
     ASSERT_FALSE(desktop.empty());
     ASSERT_FALSE(programs.empty());
     std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount());
-    a.m.Repo = "brenvik/quillon-recomp";
-    a.m.Title = "Quillon test " + tag;
-    menu = join({programs, a.m.Title});
+    a.manifest.Repo = "brenvik/quillon-recomp";
+    a.manifest.Title = "Quillon test " + tag;
+    menu = join({programs, a.manifest.Title});
     std::string build = tmp / "recomp/quillon-recomp";
     a.launchers = {join({build, "Quillon (recomp) " + tag + ".cmd"}), join({build, "Quillon HD " + tag + ".bat"})};
     for (const std::string& l : a.launchers) put(l, "@echo playing\r\n");

@@ -53,7 +53,7 @@ TEST_F(SteamHome, LibrariesInSearchOrderWithRepeats) {
 TEST_F(SteamHome, FindGameTakesTheFirstLibraryThatHoldsIt) {
   std::string lib1 = t / "lib1", lib2 = t / "lib 2";
   root(".local/share/Steam", {lib1, lib2});
-  manifest m;
+  Manifest m;
   m.Game.Files = {"FILE0001.EXE"};
   m.Game.Steam = "Quillon";
 
@@ -80,7 +80,7 @@ TEST_F(SteamHome, FindGamePassesOverAFolderWhosePathIsNotUtf8) {
   ScopedEnv config("XDG_CONFIG_HOME", t / "config");
   std::string bad = t / "r\xe9p", good = t / "lib";
   root(".local/share/Steam", {bad, good});
-  manifest m;
+  Manifest m;
   m.Game.Files = {"FILE0001.EXE"};
   m.Game.Steam = "Quillon";
   game(bad, "Quillon");

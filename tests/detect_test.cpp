@@ -13,8 +13,8 @@
 
 namespace {
 
-manifest withFiles(std::vector<std::string> files) {
-  manifest m;
+Manifest withFiles(std::vector<std::string> files) {
+  Manifest m;
   m.Game.Files = std::move(files);
   return m;
 }
@@ -140,7 +140,7 @@ TEST(RegSpec, SplitIntoRootKeyAndValue) {
 }
 
 TEST(FindGame, NothingToSearchFindsNothing) {
-  manifest m = withFiles({"FILE0001.EXE|file0001.exe"});
+  Manifest m = withFiles({"FILE0001.EXE|file0001.exe"});
   auto [dir, how] = m.findGame();
   EXPECT_EQ(dir, "");
   EXPECT_EQ(how, "");

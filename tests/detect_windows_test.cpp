@@ -96,7 +96,7 @@ TEST_F(Registry, FindGameThroughAValueWithTrailingBackslashes) {
   setText(HKEY_CURRENT_USER, key, L"Slashes", L"\\\\\\");
   setText(HKEY_CURRENT_USER, key, L"Elsewhere", toWide(t.path()));
 
-  manifest m;
+  Manifest m;
   m.Game.Files = {"FILE0001.EXE|file0001.exe"};
   m.Game.Registry = {"HKCU\\Software\\RecompDetectTest\\Missing", "HKCU\\Software\\RecompDetectTest\\Slashes",
                      "HKCU\\Software\\RecompDetectTest\\Elsewhere", "HKCU\\Software\\RecompDetectTest\\Game"};
@@ -147,7 +147,7 @@ TEST_F(SteamRegistry, LibrariesFromTheSteamPathValue) {
   ASSERT_GE(libs.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(libs.begin(), libs.begin() + 3), (std::vector<std::string>{forward, steam, lib}));
 
-  manifest m;
+  Manifest m;
   m.Game.Files = {"FILE0001.EXE"};
   m.Game.Steam = "Quillon";
   EXPECT_EQ(m.findGame(), (std::pair<std::string, std::string>{"", ""}));

@@ -18,7 +18,7 @@ class DoneScreen : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    a.scr = doneScreen;
+    a.screen = doneScreen;
     a.doneDir = a.repoDir();  // as a build in the build folder leaves it
   }
 };
@@ -36,7 +36,7 @@ TEST_F(DoneScreen, NoLaunchers) {
   EXPECT_EQ(got, want);
   ASSERT_EQ(a.nextHits.size(), 3u);
   for (size_t i = 0; i < 3; i++) {
-    const hit::Rect& r = a.nextHits[i].r;
+    const Hit::Rect& r = a.nextHits[i].r;
     EXPECT_EQ(r.minX, 614);
     EXPECT_EQ(r.maxX, 864);
     EXPECT_EQ(r.minY, int64_t(196 + 54 * i));
@@ -57,7 +57,7 @@ TEST_F(DoneScreen, UpToFourLaunchersStandStill) {
   screen();
   ASSERT_EQ(a.nextHits.size(), 7u);
   for (size_t i = 0; i < 4; i++) {
-    const hit::Rect& r = a.nextHits[i].r;
+    const Hit::Rect& r = a.nextHits[i].r;
     EXPECT_EQ(r.minX, 36);
     EXPECT_EQ(r.maxX, 456);
     EXPECT_EQ(r.minY, int64_t(196 + 72 * i));
@@ -90,15 +90,15 @@ TEST_F(DoneScreen, RebuildLabel) {
       {std::string(commit).substr(0, 39), "Update to this version"},
   };
   for (const Case& c : cases) {
-    a.st.Built = c.built;
-    a.scr = doneScreen;
+    a.state.Built = c.built;
+    a.screen = doneScreen;
     screen();
     const Op* t = textOp(f, c.label);
     ASSERT_NE(t, nullptr) << c.built;
     EXPECT_EQ(t->face, a.face(15, 0));
     EXPECT_EQ(textOp(f, std::string(c.label) == "Rebuild" ? "Update to this version" : "Rebuild"), nullptr);
     click(700, 320);
-    EXPECT_EQ(a.scr, startScreen) << c.built;
+    EXPECT_EQ(a.screen, startScreen) << c.built;
   }
 }
 
@@ -121,14 +121,14 @@ class NineLaunchers : public DoneScreen {
     rasterize(f, img);
   }
   // The hit that a click at (x, y) runs, as the click dispatch finds it; nullptr for none.
-  const hit* clicked(int64_t x, int64_t y) {
-    for (const hit& h : a.nextHits)
+  const Hit* clicked(int64_t x, int64_t y) {
+    for (const Hit& h : a.nextHits)
       if (h.r.has(x, y)) return &h;
     return nullptr;
   }
   // The frame's hit of a button; nullptr for none.
-  const hit* byId(const std::string& id) {
-    for (const hit& h : a.nextHits)
+  const Hit* byId(const std::string& id) {
+    for (const Hit& h : a.nextHits)
       if (h.id == id) return &h;
     return nullptr;
   }
@@ -161,11 +161,11 @@ TEST_F(NineLaunchers, EveryOneReachedByTheWheel) {
     frame();
     nothingOutsideTheView(strf("after %d notches", notch));
     for (size_t i = 0; i < ids.size(); i++) {
-      const hit* h = byId(ids[i]);
+      const Hit* h = byId(ids[i]);
       if (!h || h->r.maxY - h->r.minY != 58) continue;  // cut by the view, or not in it
       EXPECT_GE(h->r.minY, int64_t(PlayColumn::viewTop));
       EXPECT_LE(h->r.maxY, int64_t(PlayColumn::viewBottom));
-      const hit* c = clicked((h->r.minX + h->r.maxX) / 2, (h->r.minY + h->r.maxY) / 2);
+      const Hit* c = clicked((h->r.minX + h->r.maxX) / 2, (h->r.minY + h->r.maxY) / 2);
       ASSERT_NE(c, nullptr);
       EXPECT_EQ(c->id, ids[i]);
       EXPECT_NE(textOp(f, strf("Play Game %zu", i + 1)), nullptr);
@@ -202,7 +202,7 @@ TEST_F(NineLaunchers, EveryOneReachedByTheWheel) {
   up.wheel = 20;
   a.Update(up);
   EXPECT_EQ(a.doneScroll, 0);
-  a.scr = startScreen;
+  a.screen = startScreen;
   up.wheel = -1;
   a.Update(up);
   EXPECT_EQ(a.doneScroll, 0);
@@ -225,7 +225,7 @@ TEST_F(NineLaunchers, EveryOneReachedByTab) {
       got.push_back(a.focus);
       frame();
       nothingOutsideTheView("focus on " + a.focus);
-      const hit* h = byId(a.focus);
+      const Hit* h = byId(a.focus);
       ASSERT_NE(h, nullptr) << a.focus;
       if (h->r.minX != 36) continue;  // one of the three on the right
       EXPECT_EQ(h->r.maxY - h->r.minY, 58) << a.focus << " is not whole in view";
@@ -255,7 +255,7 @@ TEST_F(NineLaunchers, EveryOneReachedByTab) {
   a.Update(down);
   frame();
   std::string ran;
-  for (hit& h : a.nextHits)
+  for (Hit& h : a.nextHits)
     if (h.id == ids[1]) h.fn = [&ran, id = h.id] { ran = id; };
   key(Key::Enter);
   EXPECT_EQ(ran, ids[1]);
@@ -279,7 +279,7 @@ TEST_F(NineLaunchers, ThousandsCostWhatIsShown) {
   key(Key::BackTab);
   EXPECT_EQ(a.focus, a.launchers.back());
   frame();
-  const hit* h = byId(a.focus);
+  const Hit* h = byId(a.focus);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->r.maxY - h->r.minY, 58);
   EXPECT_NE(textOp(f, "Play Game 5000"), nullptr);
@@ -292,16 +292,16 @@ TEST_F(NineLaunchers, ANewDoneScreenStartsAtTheTop) {
   down.wheel = -3;
   a.Update(down);
   ASSERT_GT(a.doneScroll, 0);
-  a.scr = startScreen;
+  a.screen = startScreen;
   frame();
-  a.scr = doneScreen;
+  a.screen = doneScreen;
   frame();
   EXPECT_EQ(a.doneScroll, 0);
   EXPECT_EQ(byId(ids[0])->r.minY, 196);
 }
 
 TEST_F(DoneScreen, LongFolderLineIsShortened) {
-  a.st.Root = tmp / std::string(200, 'r');
+  a.state.Root = tmp / std::string(200, 'r');
   a.doneDir = a.repoDir();
   screen();
   const Op* t = nullptr;

@@ -52,7 +52,7 @@ std::string repeat(const std::string& unit, size_t n) {
 // text with those ends, and never a byte of the 64 MB between them.
 TEST(FitPosix, NeverReadsTheMiddleOfALongText) {
   App a;
-  for (int i = 0; i < 3; i++) a.srcs[size_t(i)] = builtinFont(i).value();
+  for (int i = 0; i < 3; i++) a.fontSources[size_t(i)] = builtinFont(i).value();
   // Multi-byte characters on both sides of each cut, so that finding where a character starts
   // is tested as well.
   std::string head = repeat("gcc -O2 \u00e9\u6f22\U0001F600 -c funcs.c ", 64 << 10);
@@ -60,7 +60,7 @@ TEST(FitPosix, NeverReadsTheMiddleOfALongText) {
   Guarded g(head, 64 << 20, tail);
   std::string readable = head + repeat("x", 1 << 20) + tail;
   for (double k : {1.0, 2.0}) {
-    a.k = k;
+    a.scale = k;
     const struct {
       double size;
       int kind;

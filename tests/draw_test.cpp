@@ -25,11 +25,11 @@ class DrawTest : public testing::Test {
     for (int i = 0; i < 3; i++) {
       auto s = builtinFont(i);
       ASSERT_TRUE(s.ok()) << s.error().message();
-      a.srcs[size_t(i)] = *s;
+      a.fontSources[size_t(i)] = *s;
     }
-    a.m.Title = "Quillon";
+    a.manifest.Title = "Quillon";
     a.accent = rgb(47, 168, 79);
-    a.in.x = a.in.y = -1000;  // the cursor far away unless a test puts it somewhere
+    a.lastInput.x = a.lastInput.y = -1000;  // the cursor far away unless a test puts it somewhere
   }
 
   // The ops of one primitive drawn on a fresh frame.
@@ -69,7 +69,7 @@ std::string slowFit(App& a, const std::string& s, double size, int kind, double 
 }  // namespace
 
 // Faces are keyed by the size in quarter device pixels and the kind; a miss makes the face at
-// k × size, a hit returns the face made first.
+// scale × size, a hit returns the face made first.
 TEST_F(DrawTest, FaceCacheKeys) {
   Face* f = a.face(15, 0);
   EXPECT_EQ(f->size(), 15);
@@ -77,7 +77,7 @@ TEST_F(DrawTest, FaceCacheKeys) {
   EXPECT_EQ(a.face(15.2, 0), f);  // 60.8 quarter pixels: the same key
   EXPECT_NE(a.face(15.25, 0), f);
   EXPECT_NE(a.face(15, 1), f);
-  a.k = 2;
+  a.scale = 2;
   Face* g = a.face(15, 0);
   EXPECT_NE(g, f);
   EXPECT_EQ(g->size(), 30);
@@ -85,7 +85,7 @@ TEST_F(DrawTest, FaceCacheKeys) {
 }
 
 TEST_F(DrawTest, TextAndWidthScaleByK) {
-  a.k = 1.5;
+  a.scale = 1.5;
   auto v = ops([&](Frame& f) { a.text(f, "Hello", 10, 20, 14, 2, ink); });
   ASSERT_EQ(v.size(), 1u);
   EXPECT_EQ(v[0].x, 15);
@@ -159,7 +159,7 @@ TEST_F(DrawTest, FitMatchesTheMeasuredLoop) {
   const std::vector<std::string> alphabet = {"A", "V", "T", "o", "W", "a", "y", "e", " ", ".", ",", "L", "'",
                                              "\u2026", "\u2014", "/", "\\", "1", "r", "f", "\u00e9"};
   for (double k : {1.0, 1.5, 2.0}) {
-    a.k = k;
+    a.scale = k;
     for (int round = 0; round < 150; round++) {
       std::string s;
       size_t len = 5 + rng() % 120;
@@ -188,7 +188,7 @@ TEST_F(DrawTest, FitOfLongLinesMatchesTheMeasuredLoop) {
     double w;
   } uses[] = {{12, 2, 796}, {16, 0, 828}, {14, 0, 828}, {13, 2, 600}};
   for (double k : {1.0, 2.0}) {
-    a.k = k;
+    a.scale = k;
     for (int round = 0; round < 8; round++) {
       std::string s;
       size_t len = 1000 + rng() % 1500;
@@ -208,7 +208,7 @@ TEST_F(DrawTest, FitLooksOnlyAtTheEndsItCanShow) {
     while (s.size() < (mb << 20)) s += "gcc -O2 -c recompiled/funcs_0002.c -I include \u00e9\u6f22 ";
     s += tail;
     for (double k : {1.0, 2.0}) {
-      a.k = k;
+      a.scale = k;
       Face* f = a.face(12, 2);
       size_t before = f->measuredChars();
       std::string got = a.fit(s, 12, 2, 796);
@@ -234,7 +234,7 @@ TEST_F(DrawTest, RoundClampsTheRadius) {
       {0, 0, 10, 10, 0, 0},
   };
   for (double k : {1.0, 2.0}) {
-    a.k = k;
+    a.scale = k;
     for (const Case& t : cases) {
       auto v = ops([&](Frame& f) { a.round(f, t.x, t.y, t.w, t.h, t.r, ink); });
       ASSERT_EQ(v.size(), 6u);
@@ -264,7 +264,7 @@ TEST_F(DrawTest, RoundHasNoSeam) {
     double k, x, y, w, h, r;
   } cases[] = {{1, 10.3, 20.7, 100.4, 40.2, 8.6}, {1.5, 7.25, 9.5, 60, 30, 10}, {2, 4, 4, 90, 14, 7}, {1, 3.5, 3.5, 40, 40, 50}};
   for (const Case& t : cases) {
-    a.k = t.k;
+    a.scale = t.k;
     Frame f(300, 200);
     f.fill(rgb(0, 0, 0));
     a.round(f, t.x, t.y, t.w, t.h, t.r, rgb(255, 255, 255));
@@ -297,7 +297,7 @@ TEST_F(DrawTest, RoundHasNoSeam) {
 }
 
 TEST_F(DrawTest, DotIsACircleOfRadiusFive) {
-  a.k = 2;
+  a.scale = 2;
   auto v = ops([&](Frame& f) { a.dot(f, 62, 167, good); });
   ASSERT_EQ(v.size(), 1u);
   EXPECT_EQ(v[0].kind, Op::Circle);
@@ -344,7 +344,7 @@ TEST_F(DrawTest, ButtonLabelSizeAndFace) {
     double size;
   } cases[] = {{54, true, 18}, {50, false, 18}, {58, true, 18}, {49, false, 15}, {42, false, 15}, {40, true, 15}, {30, false, 15}};
   for (double k : {1.0, 1.5}) {
-    a.k = k;
+    a.scale = k;
     for (const Case& t : cases) {
       auto v = ops([&](Frame& f) { a.button(f, 100, 100, 200, t.h, "Label", t.primary, true, [] {}, "label"); });
       const Op* txt = lastText(v);
@@ -375,8 +375,8 @@ TEST_F(DrawTest, ButtonColours) {
       {"disabled secondary", false, false, false, panel, dim, false, false},
   };
   for (const Case& t : cases) {
-    a.in.x = t.over ? 150 : 5;
-    a.in.y = t.over ? 120 : 5;
+    a.lastInput.x = t.over ? 150 : 5;
+    a.lastInput.y = t.over ? 120 : 5;
     a.hover = false;
     a.nextHits.clear();
     bool ran = false;
@@ -397,7 +397,7 @@ TEST_F(DrawTest, ButtonColours) {
 }
 
 // The hit rectangle is in whole logical pixels; the cursor on its maximum edges is outside, on
-// its minimum edges inside, also when k is not whole.
+// its minimum edges inside, also when the scale is not whole.
 TEST_F(DrawTest, ButtonHitRectangleAndCursorEdges) {
   Frame scratch;
   a.button(scratch, 10.7, 20.9, 100.6, 30.5, "x", false, true, [] {}, "x");
@@ -417,9 +417,9 @@ TEST_F(DrawTest, ButtonHitRectangleAndCursorEdges) {
       {1.5, 60, 75, false}, {1.5, 60, 74, true}, {2, 219, 99, true},  {2, 220, 99, false},
   };
   for (const Case& t : cases) {
-    a.k = t.k;
-    a.in.x = t.x;
-    a.in.y = t.y;
+    a.scale = t.k;
+    a.lastInput.x = t.x;
+    a.lastInput.y = t.y;
     a.hover = false;
     Frame f;
     a.button(f, 10, 10, 100, 40, "x", false, true, [] {}, "x");
@@ -427,13 +427,13 @@ TEST_F(DrawTest, ButtonHitRectangleAndCursorEdges) {
   }
 }
 
-// The frame shared by every screen, with no screen (scr outside 0 … 3).
+// The frame shared by every screen, with no screen (screen outside 0 … 3).
 TEST_F(DrawTest, FrameOps) {
   for (double k : {1.0, 2.0}) {
-    a.k = k;
-    a.scr = 99;
+    a.scale = k;
+    a.screen = 99;
     a.hover = true;
-    a.nextHits.push_back(hit{});
+    a.nextHits.push_back(Hit{});
     Frame f(int(900 * k), int(580 * k));
     a.Draw(f);
     EXPECT_FALSE(a.hover);
@@ -458,7 +458,7 @@ TEST_F(DrawTest, FrameOps) {
 }
 
 TEST_F(DrawTest, FrameUpdateNoticeIsTheFirstHit) {
-  a.scr = 99;
+  a.screen = 99;
   a.newTag = "v0.2.0";
   a.newURL = "https://example.invalid/release";
   Frame f(900, 580);
@@ -466,7 +466,7 @@ TEST_F(DrawTest, FrameUpdateNoticeIsTheFirstHit) {
   ASSERT_EQ(a.nextHits.size(), 1u);
   const std::string label = "v0.2.0 is out: download";
   double lw = a.width(label, 15, 0);
-  const hit::Rect& r = a.nextHits[0].r;
+  const Hit::Rect& r = a.nextHits[0].r;
   EXPECT_EQ(r.minX, int64_t(864 - (lw + 32)));
   EXPECT_EQ(r.maxX, 864);
   EXPECT_EQ(r.minY, 50);
@@ -480,7 +480,7 @@ TEST_F(DrawTest, FrameUpdateNoticeIsTheFirstHit) {
 }
 
 TEST_F(DrawTest, FrameFooterIsFitted) {
-  a.scr = 99;
+  a.screen = 99;
   a.msg = "Could not start it: " + std::string(300, 'x') + " the end";
   Frame f(900, 580);
   a.Draw(f);
@@ -497,13 +497,13 @@ TEST_F(DrawTest, FrameFooterIsFitted) {
 
 // The idle contract of the window: the same App state records the same frame, and a change shows.
 TEST_F(DrawTest, FrameIsStableUntilTheStateChanges) {
-  a.scr = 99;
+  a.screen = 99;
   a.msg = "Stopped. Build again to carry on: finished steps are kept.";
   Frame f1(900, 580), f2(900, 580);
   a.Draw(f1);
   a.Draw(f2);
   EXPECT_TRUE(f1 == f2);
-  a.in.x = 1;  // the cursor moving over nothing changes nothing
+  a.lastInput.x = 1;  // the cursor moving over nothing changes nothing
   f2.reset(900, 580);
   a.Draw(f2);
   EXPECT_TRUE(f1 == f2);
@@ -513,11 +513,11 @@ TEST_F(DrawTest, FrameIsStableUntilTheStateChanges) {
   EXPECT_FALSE(f1 == f2);
 }
 
-// Pixel probes of the whole frame at k = 1 and 2; the PNGs land in the build folder for a look.
+// Pixel probes of the whole frame at scale = 1 and 2; the PNGs land in the build folder for a look.
 TEST_F(DrawTest, FramePixels) {
   for (int k : {1, 2}) {
-    a.k = k;
-    a.scr = 99;
+    a.scale = k;
+    a.screen = 99;
     a.newTag = "v0.2.0";
     a.msg = "Could not make the shortcuts: the desktop folder \u2014 C:\\Users\\Player\\Desktop \u2014 is missing";
     Frame f(900 * k, 580 * k);

@@ -11,7 +11,7 @@ class FailScreen : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    a.scr = failScreen;
+    a.screen = failScreen;
     a.reason = "Setup ended with exit code 1.";
   }
   // The tail lines drawn: mono 12 texts, in drawing order.
@@ -157,24 +157,24 @@ TEST_F(FailScreen, HeadingAndButtons) {
   a.logPath = "/some/log.txt";
   screen();
   ASSERT_EQ(a.nextHits.size(), 3u);
-  const hit::Rect& r = a.nextHits[1].r;
+  const Hit::Rect& r = a.nextHits[1].r;
   EXPECT_EQ((std::array<int64_t, 4>{r.minX, r.minY, r.maxX, r.maxY}), (std::array<int64_t, 4>{208, 518, 368, 558}));
   EXPECT_EQ(textOp(f, "Open the log")->c, ink);
 
   click(100, 530);
-  EXPECT_EQ(a.scr, startScreen);
+  EXPECT_EQ(a.screen, startScreen);
 }
 
 // Where the manifest has no setup command for this system another try can never work: "Try again"
 // is drawn off and takes no click (nor Return, which presses only enabled buttons).
 TEST_F(FailScreen, NoTryAgainWithoutASetupForThisSystem) {
-  a.m.Setup = {{windows ? "linux" : "windows", {"sh", "setup.sh"}}};
-  a.reason = a.m.noSetup();
+  a.manifest.Setup = {{windows ? "linux" : "windows", {"sh", "setup.sh"}}};
+  a.reason = a.manifest.noSetup();
   a.logPath = "/some/log.txt";
   screen();
   EXPECT_EQ(textOp(f, "Try again")->c, dim);
   ASSERT_EQ(a.nextHits.size(), 2u);  // Back and Open the log
-  for (const hit& h : a.nextHits) {
+  for (const Hit& h : a.nextHits) {
     EXPECT_FALSE(h.r.has(700, 530));
     EXPECT_FALSE(h.primary);
   }

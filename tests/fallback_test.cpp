@@ -217,14 +217,14 @@ TEST(Fallback, NothingIsSearchedForTextTheBuiltinFontsHave) {
   prepare(a, tmp / "Zoë Łukasz Ελένη Пётр");
   Finder finder;
   a.fallback = std::make_shared<FontFallback>(finder.fn());
-  a.st.Game = tmp / "Spiele – Quillon";
+  a.state.Game = tmp / "Spiele – Quillon";
   a.launchers = {tmp / "Quillon (recomp).sh"};
   a.newTag = "v0.2.0";
   a.reason = "Setup stopped: the game's files are not the CD's";
   a.lines = {"[1/2] Checking", "Zoë…"};
   a.logPath = tmp / "log.txt";
   for (int s : {startScreen, workScreen, doneScreen, failScreen}) {
-    a.scr = s;
+    a.screen = s;
     Frame f;
     drawWhole(a, f);
   }

@@ -52,13 +52,13 @@ TEST(Modes, HonourTheUmask) {
 
     // The saved state, made and then saved over.
     App a;
-    a.stPath = t / "cfg/vostrel/quillon-recomp.json";
-    a.st.Root = "r";
+    a.stateFile = t / "cfg/vostrel/quillon-recomp.json";
+    a.state.Root = "r";
     a.save();
-    EXPECT_EQ(mode(a.stPath), want(0644));
+    EXPECT_EQ(mode(a.stateFile), want(0644));
     EXPECT_EQ(mode(t / "cfg/vostrel"), want(0755));
     a.save();
-    EXPECT_EQ(mode(a.stPath), want(0644));
+    EXPECT_EQ(mode(a.stateFile), want(0644));
 
     // A file written beside and renamed over, with an executable mode (desktop entries).
     ASSERT_FALSE(replaceFile(t / "entry.desktop", "[Desktop Entry]\n", 0755));

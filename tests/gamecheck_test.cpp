@@ -57,7 +57,7 @@ class GameCheck : public ScreenTest {
     ScreenTest::SetUp();
     game = tmp / "Quillon CD";
     put(join({game, "FILE0001.EXE"}));
-    a.st.Game = game;
+    a.state.Game = game;
     w->game = game;
     watchFileStatus([w = w](const std::string& p) { w->seen(p); });
   }
@@ -176,7 +176,7 @@ TEST_F(GameCheck, AtStartOnFocusAndEveryTwoSecondsOnTheStartScreen) {
   EXPECT_FALSE(a.gameOk);
   tick();
   EXPECT_NE(textOp(f, "Quillon (CD) was not found yet"), nullptr);
-  for (const hit& h : a.nextHits) EXPECT_FALSE(h.r.has(700, 500)) << "the build button still takes clicks";
+  for (const Hit& h : a.nextHits) EXPECT_FALSE(h.r.has(700, 500)) << "the build button still takes clicks";
 
   put(join({game, "FILE0001.EXE"}));
   tick(focusGained());
@@ -187,7 +187,7 @@ TEST_F(GameCheck, AtStartOnFocusAndEveryTwoSecondsOnTheStartScreen) {
 
   int n = callsOnGame();
   for (int s : {workScreen, doneScreen, failScreen}) {
-    a.scr = s;
+    a.screen = s;
     a.checkDue = std::chrono::steady_clock::now() - 1ms;
     tick();
     EXPECT_FALSE(a.checking) << "a timed check on screen " << s;
@@ -203,7 +203,7 @@ TEST_F(GameCheck, AtStartOnFocusAndEveryTwoSecondsOnTheStartScreen) {
 TEST_F(GameCheck, APlayersRoadNeverAsksTheDiskOnTheUiThread) {
   CodeHost host;
   HostEnv hostEnv(host);
-  host.archive(a.m.Repo, commit, makeZip({zfile("quillon-recomp-x/README.md", "# quillon\n")}));
+  host.archive(a.manifest.Repo, commit, makeZip({zfile("quillon-recomp-x/README.md", "# quillon\n")}));
   ScopedEnv config(windows ? "APPDATA" : "XDG_CONFIG_HOME", tmp / "config");
   ScopedEnv homeEnv(windows ? "USERPROFILE" : "HOME", tmp / "home");
   // The dialog and the system's handlers, answered by the probe tool (Windows has the shell's own
@@ -218,17 +218,17 @@ TEST_F(GameCheck, APlayersRoadNeverAsksTheDiskOnTheUiThread) {
   const std::string ext = windows ? ".cmd" : ".sh";
   const std::string oldLauncher = join({oldRoot, "quillon-recomp", "Quillon (recomp)" + ext});
   put(oldLauncher, windows ? "@echo off\r\n" : "true\n");
-  a.m.Play = "Quillon*";
-  a.m.Setup = {{osName, {toolPath("fakesetup"), "file:Quillon (recomp)" + ext, "args", "{game}"}}};
+  a.manifest.Play = "Quillon*";
+  a.manifest.Setup = {{osName, {toolPath("fakesetup"), "file:Quillon (recomp)" + ext, "args", "{game}"}}};
 
   // Start-up as newApp leaves it: the saved state still to be read.
-  state saved;
+  State saved;
   saved.Root = oldRoot;
   saved.Game = game;
-  a.stPath = statePath(a.m.name());
-  put(a.stPath, encodeState(saved));
-  a.st = state{};
-  a.st.Root = tmp / "home/recomp";
+  a.stateFile = statePath(a.manifest.name());
+  put(a.stateFile, encodeState(saved));
+  a.state = State{};
+  a.state.Root = tmp / "home/recomp";
   a.stateDue = true;
   forgetUi();
   a.scan(100ms);
@@ -240,12 +240,12 @@ TEST_F(GameCheck, APlayersRoadNeverAsksTheDiskOnTheUiThread) {
   };
   auto clickOn = [&](const std::string& id) {
     whole();
-    for (const hit& h : a.nextHits) {
+    for (const Hit& h : a.nextHits) {
       if (h.id != id || h.r.maxX <= h.r.minX) continue;
       Input in;
       in.click = true;
-      in.x = int(double(h.r.minX + h.r.maxX) / 2 * a.k);
-      in.y = int(double(h.r.minY + h.r.maxY) / 2 * a.k);
+      in.x = int(double(h.r.minX + h.r.maxX) / 2 * a.scale);
+      in.y = int(double(h.r.minY + h.r.maxY) / 2 * a.scale);
       tick(in);
       return true;
     }
@@ -253,22 +253,22 @@ TEST_F(GameCheck, APlayersRoadNeverAsksTheDiskOnTheUiThread) {
   };
   auto screenNow = [&] {
     std::lock_guard<std::mutex> lock(a.mu);
-    return a.scr;
+    return a.screen;
   };
   ASSERT_TRUE(tickUntil([&] { return !a.checking && !a.stateDue && screenNow() == doneScreen; }));
   EXPECT_EQ(a.launchers, std::vector<std::string>{oldLauncher});
-  EXPECT_EQ(a.st.Root, oldRoot);
+  EXPECT_EQ(a.state.Root, oldRoot);
   EXPECT_TRUE(a.gameOk);
 
   ASSERT_TRUE(clickOn("rebuild"));
   ASSERT_EQ(screenNow(), startScreen);
   if (windows) {
-    a.st.Root = newRoot;  // what "Change…" does with the folder the shell's dialog hands over
+    a.state.Root = newRoot;  // what "Change…" does with the folder the shell's dialog hands over
     a.relist();
   } else {
     ASSERT_TRUE(clickOn("choose-root"));
   }
-  ASSERT_TRUE(tickUntil([&] { return a.st.Root == newRoot && a.launchers.empty(); })) << a.st.Root << " " << a.msg << " " << a.launchers.size();
+  ASSERT_TRUE(tickUntil([&] { return a.state.Root == newRoot && a.launchers.empty(); })) << a.state.Root << " " << a.msg << " " << a.launchers.size();
   Input drop;
   drop.drops = {join({game, "FILE0001.EXE"})};
   tick(drop);
@@ -293,7 +293,7 @@ TEST_F(GameCheck, APlayersRoadNeverAsksTheDiskOnTheUiThread) {
   for (int i = 0; i < 10; i++) tick();
 
   EXPECT_EQ(uiCalls(), std::vector<std::string>{}) << "file-system calls on the UI thread";
-  EXPECT_NE(slurp(a.stPath).find(commit), std::string::npos) << "Built was not saved";
+  EXPECT_NE(slurp(a.stateFile).find(commit), std::string::npos) << "Built was not saved";
 }
 
 // Folders dropped while the check of an earlier drop waits on a slow disk: one check at a time,
@@ -301,7 +301,7 @@ TEST_F(GameCheck, APlayersRoadNeverAsksTheDiskOnTheUiThread) {
 TEST_F(GameCheck, DropsWhileACheckWaitsAreCheckedOneAtATimeNewestLast) {
   const std::string other = tmp / "Quillon copy";
   put(join({other, "FILE0001.EXE"}));
-  a.checkDue = std::chrono::steady_clock::now() + 1h;  // no timed check of st.Game meanwhile
+  a.checkDue = std::chrono::steady_clock::now() + 1h;  // no timed check of state.Game meanwhile
   hold();
   for (const std::string& d : {game, other, game, other}) {
     Input in;
@@ -318,7 +318,7 @@ TEST_F(GameCheck, DropsWhileACheckWaitsAreCheckedOneAtATimeNewestLast) {
     tick();
     return !a.offering && !a.nextOffer;
   }));
-  EXPECT_EQ(a.st.Game, other);
+  EXPECT_EQ(a.state.Game, other);
   EXPECT_EQ(a.found, "Chosen by you");
   EXPECT_EQ(mostHeld(), 1);
 }

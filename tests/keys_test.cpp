@@ -25,8 +25,8 @@ Input drops(std::vector<std::string> ps) {
 }
 
 // A button whose action logs its name, which is its identity too.
-hit button(std::string* log, const std::string& name, bool primary = false, bool escape = false) {
-  hit h{{0, 0, 10, 10}, [log, name] { *log += name; }};
+Hit button(std::string* log, const std::string& name, bool primary = false, bool escape = false) {
+  Hit h{{0, 0, 10, 10}, [log, name] { *log += name; }};
   h.primary = primary;
   h.escape = escape;
   h.id = name;
@@ -60,7 +60,7 @@ TEST(Keys, FocusAndActivation) {
     for (const auto& c : cases) {
       App a;
       std::string log;
-      std::vector<hit> frame = {button(&log, "a"), button(&log, "b", true), button(&log, "c", false, true)};
+      std::vector<Hit> frame = {button(&log, "a"), button(&log, "b", true), button(&log, "c", false, true)};
       if (oneTick) {
         a.nextHits = frame;
         ASSERT_TRUE(a.Update(keys(c.keys)));
@@ -97,7 +97,7 @@ TEST(Keys, FocusStaysWithItsButton) {
 
   // One label, two buttons: "Play Quillon" for two folders' launchers.
   log.clear();
-  hit one = button(&log, "1"), two = button(&log, "2");
+  Hit one = button(&log, "1"), two = button(&log, "2");
   a.nextHits = {one, two};
   a.Update(keys({Key::Tab, Key::Tab}));
   a.nextHits = {button(&log, "0"), one, two};
@@ -149,13 +149,13 @@ class KeyScreens : public ScreenTest {
     a.Update(Input{});
   }
   // The rectangle of the button that Return runs with nothing focused, or none.
-  const hit* primary() {
-    for (const hit& h : a.hits)
+  const Hit* primary() {
+    for (const Hit& h : a.hits)
       if (h.primary) return &h;
     return nullptr;
   }
-  const hit* escape() {
-    for (const hit& h : a.hits)
+  const Hit* escape() {
+    for (const Hit& h : a.hits)
       if (h.escape) return &h;
     return nullptr;
   }
@@ -164,13 +164,13 @@ class KeyScreens : public ScreenTest {
 // Return's button on each screen: "Build my recomp" when enabled, the first play button, "Try
 // again"; none on the work screen. Escape's: "Back" on the failure screen only.
 TEST_F(KeyScreens, MainButtons) {
-  a.st.Game = "";
+  a.state.Game = "";
   frame();
   EXPECT_EQ(primary(), nullptr);  // "Build my recomp" is disabled without the game
   EXPECT_EQ(escape(), nullptr);
 
   put(tmp / "Quillon/FILE0001.EXE");
-  a.st.Game = tmp / "Quillon";
+  a.state.Game = tmp / "Quillon";
   ASSERT_TRUE(settleGame(a));
   frame();
   ASSERT_NE(primary(), nullptr);
@@ -178,7 +178,7 @@ TEST_F(KeyScreens, MainButtons) {
   EXPECT_EQ(primary()->r.minY, 478);
   EXPECT_EQ(escape(), nullptr);
 
-  a.scr = doneScreen;
+  a.screen = doneScreen;
   a.launchers = {"/b/Quillon (recomp).sh", "/b/Other.sh"};
   frame();
   ASSERT_NE(primary(), nullptr);
@@ -186,17 +186,17 @@ TEST_F(KeyScreens, MainButtons) {
   EXPECT_EQ(primary()->r.minY, 196);
   EXPECT_EQ(escape(), nullptr);
 
-  a.scr = workScreen;
+  a.screen = workScreen;
   frame();
   EXPECT_EQ(primary(), nullptr);
   EXPECT_EQ(escape(), nullptr);
   // Neither Return nor Escape stops a build; Tab, Tab, Return is "Cancel".
   a.Update(keys({Key::Enter}));
   a.Update(keys({Key::Escape}));
-  EXPECT_EQ(a.scr, workScreen);
+  EXPECT_EQ(a.screen, workScreen);
   EXPECT_EQ(a.msg, "");
 
-  a.scr = failScreen;
+  a.screen = failScreen;
   frame();
   ASSERT_NE(primary(), nullptr);
   EXPECT_EQ(primary()->r.minX, 664);
@@ -204,14 +204,14 @@ TEST_F(KeyScreens, MainButtons) {
   EXPECT_EQ(escape()->r.minX, 36);
   EXPECT_EQ(escape()->r.minY, 518);
   a.Update(keys({Key::Escape}));
-  EXPECT_EQ(a.scr, startScreen);
+  EXPECT_EQ(a.screen, startScreen);
 }
 
 // The work screen, Tab, Tab: "Cancel" has the focus. The update check then finds a release and its
 // notice appears in the header, the frame's first button: Return is still "Cancel", not "Show
 // details", and the ring stays on "Cancel".
 TEST_F(KeyScreens, UpdateNoticeAppearingTakesNoFocusOver) {
-  a.scr = workScreen;
+  a.screen = workScreen;
   frame();
   a.Update(keys({Key::Tab, Key::Tab}));
   a.newTag = "v0.2.0";
@@ -224,18 +224,18 @@ TEST_F(KeyScreens, UpdateNoticeAppearingTakesNoFocusOver) {
   EXPECT_NE(c.at(35, 538), a.accent) << "the ring went to \"Show details\"";
   a.Update(keys({Key::Enter}));
   EXPECT_FALSE(a.details) << "Return ran \"Show details\"";
-  EXPECT_EQ(a.scr, startScreen) << "Return did not run \"Cancel\"";
+  EXPECT_EQ(a.screen, startScreen) << "Return did not run \"Cancel\"";
 }
 
 // The ring: 2 pixels of the accent just outside the focused button's rounded outline, whose fill
 // is the hovered one; gone when the screen changes; never in screenshot mode.
 TEST_F(KeyScreens, FocusRing) {
   a.accent = rgb(47, 168, 79);
-  a.st.Game = "";
+  a.state.Game = "";
   frame();
   a.Update(keys({Key::Tab}));  // "Choose folder…" at (674, 162), 170 × 40, on the card
   for (double k : {1.0, 2.0}) {
-    a.k = k;
+    a.scale = k;
     whole();
     Canvas c;
     rasterize(f, c);
@@ -251,7 +251,7 @@ TEST_F(KeyScreens, FocusRing) {
     // "Change…" below has no ring.
     EXPECT_EQ(at(673, 300), panel) << k;
   }
-  a.k = 1;
+  a.scale = 1;
 
   a.shots = tmp / "shots";
   a.frame = 0;  // keeps saveShot off (frame % 8 != 7)
@@ -262,7 +262,7 @@ TEST_F(KeyScreens, FocusRing) {
   EXPECT_EQ(c.at(675, 180), edge);
   a.shots.clear();
 
-  a.scr = doneScreen;
+  a.screen = doneScreen;
   whole();
   EXPECT_EQ(a.focus, "");
 }
@@ -277,7 +277,7 @@ TEST_F(KeyScreens, DroppedFolders) {
   put(join({other, "readme.txt"}));
   const std::string missing = "That folder has no FILE0001.EXE. Pick the one the game is installed in.";
   const struct {
-    int scr;
+    int screen;
     std::vector<std::string> drops;
     std::string game, found, msg;
   } cases[] = {
@@ -293,22 +293,22 @@ TEST_F(KeyScreens, DroppedFolders) {
       {failScreen, {game}, "/before", "The folder you chose before", "a notice"},
   };
   for (const auto& c : cases) {
-    a.scr = c.scr;
-    a.st.Game = "/before";
+    a.screen = c.screen;
+    a.state.Game = "/before";
     a.found = "The folder you chose before";
     a.msg = "a notice";
     ASSERT_TRUE(a.Update(drops(c.drops)));
     // The check of the dropped paths answers through later (after the tick's own check of the
     // game folder, perhaps): it always changes the notice.
-    if (c.scr == startScreen) {
+    if (c.screen == startScreen) {
       ASSERT_TRUE(eventually([&] {
         runLater(a);
         return a.msg != "a notice";
       })) << c.drops.front();
     }
-    EXPECT_EQ(a.st.Game, c.game) << c.scr << " " << c.drops.front();
-    EXPECT_EQ(a.found, c.found) << c.scr << " " << c.drops.front();
-    EXPECT_EQ(a.msg, c.msg) << c.scr << " " << c.drops.front();
+    EXPECT_EQ(a.state.Game, c.game) << c.screen << " " << c.drops.front();
+    EXPECT_EQ(a.found, c.found) << c.screen << " " << c.drops.front();
+    EXPECT_EQ(a.msg, c.msg) << c.screen << " " << c.drops.front();
   }
 }
 

@@ -52,9 +52,9 @@ TEST(Launchers, ExtensionSetsOfBothSystems) {
 class BuildFolder : public ::testing::Test {
  protected:
   BuildFolder() {
-    a.m.Repo = "brenvik/quillon-recomp";
-    a.m.Play = "Quillon*";
-    a.st.Root = t.path();
+    a.manifest.Repo = "brenvik/quillon-recomp";
+    a.manifest.Play = "Quillon*";
+    a.state.Root = t.path();
   }
   std::string repo() { return t / "quillon-recomp"; }
   std::string file(const std::string& name) {
@@ -90,15 +90,15 @@ TEST_F(BuildFolder, PatternMayReachIntoSubFolders) {
   std::string l = windows ? ".bat" : ".command";
   std::string x = file(join({"bin64", "Quillon" + l}));
   file(join({"bin32", "Other" + l}));
-  a.m.Play = "bin*/Quillon*";
+  a.manifest.Play = "bin*/Quillon*";
   a.findLaunchers();
   EXPECT_EQ(a.launchers, std::vector<std::string>{x});
 
-  a.m.Play = "Quillon[";
+  a.manifest.Play = "Quillon[";
   a.findLaunchers();
   EXPECT_TRUE(a.launchers.empty());
-  a.st.Root = t / "elsewhere";
-  a.m.Play = "Quillon*";
+  a.state.Root = t / "elsewhere";
+  a.manifest.Play = "Quillon*";
   a.findLaunchers();
   EXPECT_TRUE(a.launchers.empty());
 }
@@ -125,9 +125,9 @@ TEST(Launchers, BuildRootIsTakenLiterally) {
     if (windows && c.posixOnly) continue;
     TempDir t;
     App a;
-    a.m.Repo = "brenvik/quillon-recomp";
-    a.m.Play = "Quillon*";
-    a.st.Root = t / c.root;
+    a.manifest.Repo = "brenvik/quillon-recomp";
+    a.manifest.Play = "Quillon*";
+    a.state.Root = t / c.root;
     std::string mine = join({a.repoDir(), "Quillon (recomp)" + l});
     put(mine);
     for (const char* d : c.decoys) put(join({t / d, "quillon-recomp", "Quillon (recomp)" + l}));
@@ -137,10 +137,10 @@ TEST(Launchers, BuildRootIsTakenLiterally) {
     // The pattern may still reach into sub-folders and back out of them.
     std::string sub = join({a.repoDir(), "bin64", "Quillon" + l});
     put(sub);
-    a.m.Play = "bin*/Quillon*";
+    a.manifest.Play = "bin*/Quillon*";
     a.findLaunchers();
     EXPECT_EQ(a.launchers, std::vector<std::string>{sub}) << c.root;
-    a.m.Play = "bin64/../Quillon (recomp)" + l;  // no metacharacter: the path itself
+    a.manifest.Play = "bin64/../Quillon (recomp)" + l;  // no metacharacter: the path itself
     a.findLaunchers();
     EXPECT_EQ(a.launchers, std::vector<std::string>{mine}) << c.root;
   }
@@ -199,7 +199,7 @@ TEST(Open, StartsTheHandlerWithThePath) {
   {
     PathFirst first(t / "bin");
     ScopedEnv logTo("PROBE_LOG", log);
-    open(t / "a folder");
+    openWithSystem(t / "a folder");
     ASSERT_TRUE(eventually([&] { return fileExists(log) && slurp(log).find("end\n") != std::string::npos; }));
   }
   Report r = parseReport(slurp(log));
@@ -207,7 +207,7 @@ TEST(Open, StartsTheHandlerWithThePath) {
   else EXPECT_EQ(values(r, "arg"), std::vector<std::string>{t / "a folder"});
 
   ScopedEnv nothing("PATH", t / "empty");
-  open(t.path());  // no handler: nothing happens, nothing throws
+  openWithSystem(t.path());  // no handler: nothing happens, nothing throws
 }
 
 }  // namespace

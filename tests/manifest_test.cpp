@@ -91,7 +91,7 @@ TEST(Manifest, Errors) {
 }
 
 TEST(Manifest, Name) {
-  manifest m;
+  Manifest m;
   const std::pair<const char*, const char*> cases[] = {
       {"brenvik/quillon-recomp", "quillon-recomp"},
       {"brenvik/quillon-recomp/", "quillon-recomp"},
@@ -145,10 +145,10 @@ TEST(Manifest, Accent) {
     }
   }
   App a;
-  a.m.Accent = "##2fa84f";
+  a.manifest.Accent = "##2fa84f";
   applyAccent(a);
   EXPECT_EQ(a.accent, rgb(208, 52, 44));
-  a.m.Accent = "";
+  a.manifest.Accent = "";
   applyAccent(a);
   EXPECT_EQ(a.accent, (Color{0xD0, 0x34, 0x2C, 0xFF}));
 }
@@ -158,7 +158,7 @@ TEST(State, Parse) {
   struct {
     const char* json;
     bool ok;
-    state want;
+    State want;
   } cases[] = {
       {R"({"game": "G"})", true, {"R0", "G", ""}},
       {R"({"root": "", "game": "G", "built": "B", "other": 1})", true, {"", "G", "B"}},
@@ -173,7 +173,7 @@ TEST(State, Parse) {
       {R"({"game": "D:\\Games\\Q"})", true, {"R0", "D:\\Games\\Q", ""}},
   };
   for (const auto& c : cases) {
-    state st{"R0", "", ""};
+    State st{"R0", "", ""};
     EXPECT_EQ(parseState(c.json, st), c.ok) << c.json;
     EXPECT_EQ(st.Root, c.want.Root) << c.json;
     EXPECT_EQ(st.Game, c.want.Game) << c.json;
@@ -190,7 +190,7 @@ TEST(State, Form) {
   EXPECT_EQ(jsonQuote("tab\there\x01"), "\"tab\\there\\u0001\"");
   // Bytes that are not UTF-8 cannot go into JSON; they become U+FFFD rather than a broken file.
   EXPECT_EQ(jsonQuote("a\xff" "b"), "\"a\xEF\xBF\xBD" "b\"");
-  state back;
+  State back;
   ASSERT_TRUE(parseState(encodeState({"r\"\\", "g\n", "b"}), back));
   EXPECT_EQ(back.Root, "r\"\\");
   EXPECT_EQ(back.Game, "g\n");
@@ -204,25 +204,25 @@ TEST(State, SaveAndLoad) {
   std::string old = getEnv(cfgVar);
   ASSERT_TRUE(setEnv(cfgVar, t.path()));
   App a;
-  a.m.Repo = "brenvik/quillon-recomp";
+  a.manifest.Repo = "brenvik/quillon-recomp";
   loadState(a);
-  EXPECT_EQ(a.stPath, join({t.path(), "vostrel", "quillon-recomp.json"}));
-  EXPECT_EQ(a.st.Root, join({home(), "recomp"}));
+  EXPECT_EQ(a.stateFile, join({t.path(), "vostrel", "quillon-recomp.json"}));
+  EXPECT_EQ(a.state.Root, join({home(), "recomp"}));
   EXPECT_EQ(a.repoDir(), join({home(), "recomp", "quillon-recomp"}));
-  put(a.stPath, "garbage");
+  put(a.stateFile, "garbage");
   loadState(a);
-  EXPECT_EQ(a.st.Game, "");
-  a.st.Game = "G";
+  EXPECT_EQ(a.state.Game, "");
+  a.state.Game = "G";
   a.save();
-  EXPECT_EQ(slurp(a.stPath), encodeState(a.st));
-  auto entries = listDir(dir(a.stPath));
+  EXPECT_EQ(slurp(a.stateFile), encodeState(a.state));
+  auto entries = listDir(dir(a.stateFile));
   ASSERT_TRUE(entries.ok());
   EXPECT_EQ(entries->size(), 1u);
   App b;
-  b.m = a.m;
+  b.manifest = a.manifest;
   loadState(b);
-  EXPECT_EQ(b.st.Game, "G");
-  EXPECT_EQ(b.st.Root, a.st.Root);
+  EXPECT_EQ(b.state.Game, "G");
+  EXPECT_EQ(b.state.Root, a.state.Root);
   setEnv(cfgVar, old);
 }
 
@@ -230,7 +230,7 @@ TEST(State, SaveAndLoad) {
 TEST(State, FailedSaveKeepsOldFile) {
   TempDir t;
   App a;
-  a.stPath = t / "missing-parent-is-a-file/x.json";
+  a.stateFile = t / "missing-parent-is-a-file/x.json";
   put(t / "missing-parent-is-a-file", "a file, not a folder");
   a.save();  // silent
   EXPECT_EQ(slurp(t / "missing-parent-is-a-file"), "a file, not a folder");

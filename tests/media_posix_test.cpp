@@ -45,7 +45,7 @@ class Media : public ::testing::Test {
 
   TempDir t;
   ScopedEnv user_, home_;
-  manifest m;
+  Manifest m;
 };
 
 TEST_F(Media, NothingThereIsNothing) {
@@ -120,23 +120,23 @@ TEST_F(Media, StartUpSearchArrivesThroughLater) {
   std::string disc = dir("root/media/ana/QUILLON");
   game(disc);
   App& a = shared();
-  a.m = m;
-  a.st = state{};
+  a.manifest = m;
+  a.state = State{};
   a.found = "";
   a.scan();
   ASSERT_TRUE(runQueued(a));
-  EXPECT_EQ(a.st.Game, disc);
+  EXPECT_EQ(a.state.Game, disc);
   EXPECT_EQ(a.found, "Found on the disc in " + disc);
 
   std::string chosen = dir("chosen");
   game(chosen);
-  a.st.Game = "";
+  a.state.Game = "";
   a.found = "";
   a.scan();
-  a.st.Game = chosen;  // dropped on the window before the search ended
+  a.state.Game = chosen;  // dropped on the window before the search ended
   a.found = "Chosen by you";
   ASSERT_TRUE(runQueued(a));
-  EXPECT_EQ(a.st.Game, chosen);
+  EXPECT_EQ(a.state.Game, chosen);
   EXPECT_EQ(a.found, "Chosen by you");
 }
 

@@ -33,7 +33,7 @@ class Drives : public ::testing::Test {
   }
 
   TempDir t;
-  manifest m;
+  Manifest m;
 };
 
 // The letters here stay clear of Q:, the spare drive that scripts/wine-run keeps for the drive-root

@@ -99,7 +99,7 @@ TEST(Progress, TextsIgnoreTheLocale) {
   // compiles one from its sources into a private folder that LOCPATH names.
   TempDir own;
   std::optional<ScopedEnv> locPath;
-  if (!set && !term::Command("localedef", {"-i", "de_DE", "-f", "UTF-8", own / "de_DE.UTF-8"}).run()) {
+  if (!set && !term::command("localedef", {"-i", "de_DE", "-f", "UTF-8", own / "de_DE.UTF-8"}).run()) {
     locPath.emplace("LOCPATH", own.path());
     set = tryAll();
   }

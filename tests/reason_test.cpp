@@ -6,7 +6,7 @@
 #include "app/reason.h"
 
 TEST(DownloadReason, ByWhatFailed) {
-  const source tarnwick{"brenvik/tarnwick", "main", "tarnwick"};
+  const Source tarnwick{"brenvik/tarnwick", "main", "tarnwick"};
   using K = FetchFault::Kind;
   auto status = [](int code, std::optional<int64_t> in = std::nullopt) {
     FetchFault f;

@@ -42,7 +42,7 @@ class Shots : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    a.m.Game.Steam = "Quillon";
+    a.manifest.Game.Steam = "Quillon";
     env = std::make_unique<TempFolderEnv>(tmp / "temp");
     put(tmp / "temp/.keep");
   }
@@ -94,9 +94,9 @@ TEST_F(Shots, SixScreensIntoANewFolder) {
   }
 }
 
-// The device size counts: at k = 2 the files are 1800 × 1160.
+// The device size counts: at scale = 2 the files are 1800 × 1160.
 TEST_F(Shots, DevicePixels) {
-  a.k = 2;
+  a.scale = 2;
   a.shots = tmp / "out";
   EXPECT_EQ(run(1), 50);
   ASSERT_EQ(pngs(a.shots), sixFiles);
@@ -112,8 +112,8 @@ TEST_F(Shots, SeveralFramesPerTickStillOneFilePerScene) {
   EXPECT_EQ(run(1), 50);
 
   App b;
-  prepare(b, a.st.Root);
-  b.m.Game.Steam = "Quillon";
+  prepare(b, a.state.Root);
+  b.manifest.Game.Steam = "Quillon";
   b.shots = tmp / "three";
   EXPECT_EQ(run(b, 3), 50);
   ASSERT_EQ(pngs(b.shots), sixFiles);
@@ -136,10 +136,10 @@ TEST_F(Shots, UnwritableFolder) {
 TEST_F(Shots, SceneZeroShowsTheGameInAFixedSteamFolder) {
   a.shots = tmp / "out";
   ASSERT_TRUE(a.Update(Input{}));
-  EXPECT_EQ(a.st.Game, windows ? "C:\\Program Files (x86)\\Steam\\steamapps\\common\\Quillon"
+  EXPECT_EQ(a.state.Game, windows ? "C:\\Program Files (x86)\\Steam\\steamapps\\common\\Quillon"
                                : "/home/player/.local/share/Steam/steamapps/common/Quillon");
   EXPECT_EQ(a.found, "Found in your Steam library");
-  EXPECT_EQ(a.scr, startScreen);
+  EXPECT_EQ(a.screen, startScreen);
   screen();
   EXPECT_NE(textOp(f, "Found in your Steam library"), nullptr);
   EXPECT_EQ(a.nextHits.size(), 3u) << "the build button is enabled";
@@ -163,13 +163,13 @@ TEST_F(Shots, Scenes) {
   };
 
   tickTo(9);
-  EXPECT_EQ(a.scr, startScreen);
-  EXPECT_EQ(a.st.Game, "");
+  EXPECT_EQ(a.screen, startScreen);
+  EXPECT_EQ(a.state.Game, "");
   screen();
   EXPECT_NE(textOp(f, "Quillon (CD) was not found yet"), nullptr);
 
   tickTo(17);
-  EXPECT_EQ(a.scr, workScreen);
+  EXPECT_EQ(a.screen, workScreen);
   EXPECT_FALSE(a.details);
   EXPECT_EQ(a.step, 4);
   EXPECT_EQ(a.steps, 11);
@@ -200,7 +200,7 @@ TEST_F(Shots, Scenes) {
   EXPECT_EQ(out, want);
 
   tickTo(33);
-  EXPECT_EQ(a.scr, doneScreen);
+  EXPECT_EQ(a.screen, doneScreen);
   EXPECT_EQ(a.launchers, (std::vector<std::string>{join({a.repoDir(), "Velmire (recomp).cmd"}),
                                                    join({a.repoDir(), "Skarrow 2 (recomp).cmd"})}));
   screen();
@@ -208,7 +208,7 @@ TEST_F(Shots, Scenes) {
   EXPECT_NE(textOp(f, "Play Skarrow 2"), nullptr);
 
   tickTo(41);
-  EXPECT_EQ(a.scr, failScreen);
+  EXPECT_EQ(a.screen, failScreen);
   EXPECT_EQ(a.logPath, "x");
   EXPECT_TRUE(a.reason.starts_with("the Visual Studio Build Tools did not install."));
   ASSERT_EQ(a.lines.size(), 15u);

@@ -68,13 +68,13 @@ TEST_F(SpecialFiles, StateFifoCountsAsAbsent) {
   std::string fifo = t / "config/vostrel/quillon-recomp.json";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   App a;
-  a.m.Repo = "brenvik/quillon-recomp";
-  a.st.Game = "left from before";
+  a.manifest.Repo = "brenvik/quillon-recomp";
+  a.state.Game = "left from before";
   EXPECT_TRUE(returnsBy([&] { loadState(a); }, fifo, O_WRONLY)) << "loading the state waited for a writer";
-  EXPECT_EQ(a.stPath, fifo);
-  EXPECT_EQ(a.st.Root, join({t / "home", "recomp"}));
-  EXPECT_EQ(a.st.Game, "");
-  EXPECT_EQ(a.st.Built, "");
+  EXPECT_EQ(a.stateFile, fifo);
+  EXPECT_EQ(a.state.Root, join({t / "home", "recomp"}));
+  EXPECT_EQ(a.state.Game, "");
+  EXPECT_EQ(a.state.Built, "");
   std::string log = slurp(t / "config/vostrel/launcher.log");
   EXPECT_NE(log.find(" " + fifo + " is not a regular file; starting without the saved state\n"), std::string::npos)
       << log;

@@ -37,7 +37,7 @@ TEST_F(StartScreen, UpdateNoticeIsSizedByItsLabelAndIsTheFirstHit) {
 
   double lw = a.width(label, 15, 0);
   ASSERT_FALSE(a.nextHits.empty());
-  const hit::Rect& r = a.nextHits.front().r;
+  const Hit::Rect& r = a.nextHits.front().r;
   EXPECT_EQ(r.minX, int64_t(864 - (lw + 32)));
   EXPECT_EQ(r.maxX, 864);
   EXPECT_EQ(r.minY, 50);
@@ -59,7 +59,7 @@ TEST_F(StartScreen, NoNoticeWithoutANewerRelease) {
 // Without a game the user must see why the build cannot start and what to pick, and the build
 // button must not react: it registers no hit, so a click on it reaches nothing.
 TEST_F(StartScreen, NotFoundShowsTheHintAndTheBuildButtonIgnoresClicks) {
-  a.st.Game = "";
+  a.state.Game = "";
   screen();
 
   bool warnDot = false;
@@ -75,7 +75,7 @@ TEST_F(StartScreen, NotFoundShowsTheHintAndTheBuildButtonIgnoresClicks) {
   EXPECT_FLOAT_EQ(head->x, 76);
   EXPECT_FLOAT_EQ(head->y, 156);
 
-  const Op* hint = textOp(f, "Choose the folder it is installed in: the one with " + a.m.filesText() + ".");
+  const Op* hint = textOp(f, "Choose the folder it is installed in: the one with " + a.manifest.filesText() + ".");
   ASSERT_NE(hint, nullptr);
   EXPECT_EQ(hint->face, a.face(14, 0));
   EXPECT_EQ(hint->c, dim);
@@ -95,17 +95,17 @@ TEST_F(StartScreen, NotFoundShowsTheHintAndTheBuildButtonIgnoresClicks) {
 
   // Only the two folder buttons are clickable.
   ASSERT_EQ(a.nextHits.size(), 2u);
-  for (const hit& h : a.nextHits) EXPECT_FALSE(h.r.has(700, 500));
+  for (const Hit& h : a.nextHits) EXPECT_FALSE(h.r.has(700, 500));
 
-  int before = a.scr;
+  int before = a.screen;
   click(700, 500);
-  EXPECT_EQ(a.scr, before);
+  EXPECT_EQ(a.screen, before);
   EXPECT_EQ(a.msg, "");
-  EXPECT_EQ(a.st.Game, "");
+  EXPECT_EQ(a.state.Game, "");
 }
 
 TEST_F(StartScreen, FoundShowsWhereAndEnablesTheBuildButton) {
-  a.st.Game = gameDir();
+  a.state.Game = gameDir();
   a.found = "Chosen by you";
   ASSERT_TRUE(settleGame(a));
   screen();
@@ -118,7 +118,7 @@ TEST_F(StartScreen, FoundShowsWhereAndEnablesTheBuildButton) {
   const Op* head = textOp(f, "Chosen by you");
   ASSERT_NE(head, nullptr);
   EXPECT_EQ(head->face, a.face(17, 1));
-  const Op* path = textOp(f, a.st.Game);
+  const Op* path = textOp(f, a.state.Game);
   ASSERT_NE(path, nullptr);
   EXPECT_EQ(path->face, a.face(13, 2));
   EXPECT_EQ(path->c, dim);
@@ -133,7 +133,7 @@ TEST_F(StartScreen, FoundShowsWhereAndEnablesTheBuildButton) {
   EXPECT_FLOAT_EQ(fill.x1, 864);
 
   ASSERT_EQ(a.nextHits.size(), 3u);
-  const hit::Rect& r = a.nextHits.back().r;
+  const Hit::Rect& r = a.nextHits.back().r;
   EXPECT_EQ((std::array<int64_t, 4>{r.minX, r.minY, r.maxX, r.maxY}), (std::array<int64_t, 4>{634, 478, 864, 532}));
 }
 
@@ -142,13 +142,13 @@ TEST_F(StartScreen, FoundShowsWhereAndEnablesTheBuildButton) {
 // game found - a key's Return reaches nothing either. A "default" setup serves every system.
 TEST_F(StartScreen, NoSetupForThisSystemIsSaidBeforeAnything) {
   const std::string none = std::string("This installer has no setup command for ") + (windows ? "Windows" : "Linux") + ".";
-  a.st.Game = gameDir();
+  a.state.Game = gameDir();
   a.found = "Chosen by you";
   // The last check's answer, and none asked for by the ticks below: whether the build button is on
   // must not depend on when a check started by an earlier tick answers.
   a.gameOk = true;
   a.checkDue = std::chrono::steady_clock::now() + std::chrono::hours(1);
-  a.m.Note = {{"default", "The build takes a few minutes."}};
+  a.manifest.Note = {{"default", "The build takes a few minutes."}};
   const std::string other = windows ? "linux" : "windows";
   const struct {
     const char* name;
@@ -163,7 +163,7 @@ TEST_F(StartScreen, NoSetupForThisSystemIsSaidBeforeAnything) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    a.m.Setup = c.setup;
+    a.manifest.Setup = c.setup;
     screen();
     const Op* said = textOp(f, none);
     const Op* note = textOp(f, "The build takes a few minutes.");
@@ -185,7 +185,7 @@ TEST_F(StartScreen, NoSetupForThisSystemIsSaidBeforeAnything) {
     Input in;
     in.keys = {Key::Enter};
     ASSERT_TRUE(a.Update(in));
-    EXPECT_EQ(a.scr, startScreen);
+    EXPECT_EQ(a.screen, startScreen);
   }
 }
 
@@ -228,7 +228,7 @@ TEST_F(StartScreen, LongGamePathIsShortenedInTheMiddle) {
   std::string rel;
   for (int i = 0; i < 12; i++) rel += "a rather long folder name " + std::to_string(i) + "/";
   rel += "Quillon CD copy";
-  a.st.Game = gameDir(rel);
+  a.state.Game = gameDir(rel);
   a.found = "Chosen by you";
   ASSERT_TRUE(settleGame(a));
   screen();
@@ -237,12 +237,12 @@ TEST_F(StartScreen, LongGamePathIsShortenedInTheMiddle) {
   for (const Op& o : f.ops)
     if (o.kind == Op::Text && o.x == 56 && o.y == 190) path = &o;
   ASSERT_NE(path, nullptr);
-  EXPECT_NE(path->s, a.st.Game);
+  EXPECT_NE(path->s, a.state.Game);
   size_t cut = path->s.find(" … ");
   ASSERT_NE(cut, std::string::npos) << path->s;
-  EXPECT_EQ(a.st.Game.compare(0, cut, path->s, 0, cut), 0) << "the start survives";
+  EXPECT_EQ(a.state.Game.compare(0, cut, path->s, 0, cut), 0) << "the start survives";
   std::string end = path->s.substr(cut + std::string(" … ").size());
-  EXPECT_TRUE(a.st.Game.ends_with(end)) << "the end survives: " << end;
+  EXPECT_TRUE(a.state.Game.ends_with(end)) << "the end survives: " << end;
   EXPECT_LE(a.width(path->s, 13, 2), 600);
 }
 
@@ -250,22 +250,22 @@ TEST_F(StartScreen, LongGamePathIsShortenedInTheMiddle) {
 // build root and a game folder set by an action (a dialog's answer) show at the next frame, as do
 // a root written outside an action once restate says so, and a new scale.
 TEST_F(StartScreen, FolderTextsFollowTheState) {
-  a.st.Game = gameDir();
+  a.state.Game = gameDir();
   ASSERT_TRUE(settleGame(a));
   f.reset(900, 580);
   a.Draw(f);
   auto at = [&](double y) -> std::string {
     for (const Op& o : f.ops)
-      if (o.kind == Op::Text && o.x == float(56 * a.k) && o.y == float(y * a.k)) return o.s;
+      if (o.kind == Op::Text && o.x == float(56 * a.scale) && o.y == float(y * a.scale)) return o.s;
     return "<none>";
   };
   EXPECT_EQ(at(296), a.repoDir());
-  EXPECT_EQ(at(190), a.st.Game);
+  EXPECT_EQ(at(190), a.state.Game);
 
   std::string other = gameDir("Other CD");
   a.queue([&] {
-    a.st.Root = tmp / "other root";
-    a.st.Game = other;
+    a.state.Root = tmp / "other root";
+    a.state.Game = other;
   });
   a.Update(Input{});
   f.reset(900, 580);
@@ -273,7 +273,7 @@ TEST_F(StartScreen, FolderTextsFollowTheState) {
   EXPECT_EQ(at(296), join({tmp / "other root", "quillon-recomp"}));
   EXPECT_EQ(at(190), other);
 
-  a.st.Root = tmp / "third";
+  a.state.Root = tmp / "third";
   a.restate();
   f.reset(900, 580);
   a.Draw(f);
@@ -290,7 +290,7 @@ TEST_F(StartScreen, FolderTextsFollowTheState) {
 TEST_F(StartScreen, LongNoteRunsPastItsSpace) {
   std::string note;
   for (int i = 0; i < 40; i++) note += "The build needs a few tools and some room on the disk. ";
-  a.m.Note = {{"default", note}};
+  a.manifest.Note = {{"default", note}};
   screen();
   std::vector<std::string> want = a.wrap(note, 15, 0, 828);
   ASSERT_GE(want.size(), 8u);
@@ -306,13 +306,13 @@ TEST_F(StartScreen, LongNoteRunsPastItsSpace) {
 }
 
 TEST_F(StartScreen, NoNoteDrawsNoNoteLines) {
-  a.m.Note = {};
+  a.manifest.Note = {};
   screen();
   for (const Op& o : texts(f)) EXPECT_FALSE(o.x == 36 && o.y >= 376 && o.y < 506) << o.s;
 }
 
 TEST_F(StartScreen, NoteForThisSystemWinsOverDefault) {
-  a.m.Note = {{"default", "default words"}, {osName, "this system's words"}};
+  a.manifest.Note = {{"default", "default words"}, {osName, "this system's words"}};
   screen();
   EXPECT_NE(textOp(f, "this system's words"), nullptr);
   EXPECT_EQ(textOp(f, "default words"), nullptr);

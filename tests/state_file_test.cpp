@@ -68,7 +68,7 @@ TEST(StateFile, KilledSavesLeaveNothingOnceLoaded) {
     saver.wait();
     auto now = readFile(path);
     ASSERT_TRUE(now.ok());
-    state st;
+    State st;
     ASSERT_TRUE(parseState(*now, st)) << "a killed save left the file half written: " << *now;
     left = leftovers(folder).size();
   }
@@ -76,21 +76,21 @@ TEST(StateFile, KilledSavesLeaveNothingOnceLoaded) {
   std::cout << kills << " kills left " << left << " temporary files\n";
 
   App a;
-  a.m.Repo = "brenvik/quillon-recomp";
+  a.manifest.Repo = "brenvik/quillon-recomp";
   loadState(a);
-  EXPECT_EQ(a.st.Game, "g");
-  EXPECT_EQ(a.st.Root.rfind("r", 0), 0u);
+  EXPECT_EQ(a.state.Game, "g");
+  EXPECT_EQ(a.state.Root.rfind("r", 0), 0u);
   EXPECT_EQ(leftovers(folder), std::vector<std::string>{});
   for (const std::string& k : keep) EXPECT_TRUE(fileExists(join({folder, k}))) << k;
   EXPECT_TRUE(isDir(join({folder, ".quillon-recomp.json.77.tmp"})));
 
   // A later save still works beside what was kept.
-  a.st.Game = "after";
+  a.state.Game = "after";
   a.save();
   App b;
-  b.m = a.m;
+  b.manifest = a.manifest;
   loadState(b);
-  EXPECT_EQ(b.st.Game, "after");
+  EXPECT_EQ(b.state.Game, "after");
 }
 
 }  // namespace

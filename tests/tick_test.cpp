@@ -8,7 +8,7 @@
 
 namespace {
 
-hit box(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Action fn) { return hit{{x0, y0, x1, y1}, std::move(fn)}; }
+Hit box(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Action fn) { return Hit{{x0, y0, x1, y1}, std::move(fn)}; }
 
 Input clickAt(int x, int y) {
   Input in;
@@ -34,7 +34,7 @@ TEST(Update, ClickDispatch) {
   };
   for (const auto& c : cases) {
     App a;
-    a.k = c.k;
+    a.scale = c.k;
     std::string got;
     a.nextHits = {box(10, 10, 50, 30, [&] { got += "a"; }), box(100, 50, 120, 60, [&] { got += "b"; })};
     EXPECT_TRUE(a.Update(clickAt(c.x, c.y)));
@@ -105,7 +105,7 @@ TEST(Update, FrameCounterAndLayout) {
   EXPECT_EQ(a.frame, 2);
   int w, h;
   a.Layout(900, 580, 1.5, &w, &h);
-  EXPECT_EQ(a.k, 1.5);
+  EXPECT_EQ(a.scale, 1.5);
   EXPECT_EQ(w, 1350);
   EXPECT_EQ(h, 870);
   a.Layout(900, 580, 1.25, &w, &h);

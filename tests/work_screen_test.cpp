@@ -15,7 +15,7 @@ class WorkScreen : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    a.scr = workScreen;
+    a.screen = workScreen;
     a.start = std::chrono::system_clock::now();
     a.stepText = "Getting the recomp's source";
   }

@@ -31,36 +31,36 @@ void Poster::cut() {
 
 void applyAccent(App& a) {
   a.accent = defaultAccent;
-  if (auto c = parseAccent(a.m.Accent)) a.accent = *c;
+  if (auto c = parseAccent(a.manifest.Accent)) a.accent = *c;
 }
 
 // The state before the saved one is read: the build root's default.
-static state defaults() {
-  state s;
+static State defaults() {
+  State s;
   s.Root = join({home(), "recomp"});
   return s;
 }
 
 void loadState(App& a) {
-  a.stPath = statePath(a.m.name());
-  a.st = defaults();
-  loadStateFile(a.stPath, a.st);
+  a.stateFile = statePath(a.manifest.name());
+  a.state = defaults();
+  loadStateFile(a.stateFile, a.state);
 }
 
 Result<std::unique_ptr<App>> newApp() {
   auto bytes = gameFS("game/launcher.json");
   if (!bytes.ok()) return bytes.error();
-  auto m = loadManifest(*bytes);
-  if (!m.ok()) return Error::wrap("launcher.json: ", m.error());
+  auto manifest = loadManifest(*bytes);
+  if (!manifest.ok()) return Error::wrap("launcher.json: ", manifest.error());
 
   auto a = std::make_unique<App>();
-  a->m = std::move(*m);
+  a->manifest = std::move(*manifest);
   applyAccent(*a);
 
   for (int kind = 0; kind < 3; kind++) {
     auto src = builtinFont(kind);
     if (!src.ok()) return src.error();
-    a->srcs[size_t(kind)] = *src;
+    a->fontSources[size_t(kind)] = *src;
   }
   // Nothing is searched or read until a character that the fonts above lack is met.
   a->fallback = std::make_shared<FontFallback>();
@@ -70,26 +70,26 @@ Result<std::unique_ptr<App>> newApp() {
   // start-up check (scan) once the window is up: the state's folders may sit on a disc, a stick or
   // a network share whose first answer takes seconds, or on a dead mount that never answers, and
   // the window must open all the same.
-  a->stPath = statePath(a->m.name());
-  a->st = defaults();
+  a->stateFile = statePath(a->manifest.name());
+  a->state = defaults();
   a->stateDue = true;
   return a;
 }
 
-std::string App::repoDir() const { return join({st.Root, m.name()}); }
+std::string App::repoDir() const { return join({state.Root, manifest.name()}); }
 
-void App::save() { save(st); }
+void App::save() { save(state); }
 
-void App::save(const state& s) { save(s, saveTicket()); }
+void App::save(const State& s) { save(s, saveTicket()); }
 
-void App::save(const state& s, uint64_t ticket) {
+void App::save(const State& s, uint64_t ticket) {
   std::lock_guard<std::mutex> lock(saveMu);
   if (ticket < savesWritten) return;  // a newer state is on the disk already
   savesWritten = ticket;
-  (void)makeDirs(dir(stPath), 0755);
+  (void)makeDirs(dir(stateFile), 0755);
   // Written beside the old file and renamed over it: a crash or a full disk never leaves a
   // truncated state behind. Failures stay silent.
-  (void)replaceFile(stPath, encodeState(s), 0644);
+  (void)replaceFile(stateFile, encodeState(s), 0644);
 }
 
 void App::scan(std::chrono::milliseconds wait) {
@@ -111,19 +111,19 @@ void App::scan(std::chrono::milliseconds wait) {
     }
     queued->cv.notify_all();
   };
-  std::thread([this, post = poster, told, mm = m, load = stateDue, path = stPath, st0 = st, offered = offers,
+  std::thread([this, post = poster, told, mm = manifest, load = stateDue, path = stateFile, st0 = state, offered = offers,
                chosen = rootsChosen, listed = listings] {
     ThreadGuard tg;
-    state s = st0;
+    State s = st0;
     if (load) {
       loadStateFile(path, s);
       post->post([this, s, offered, chosen] {
         stateDue = false;
-        state kept = st;
-        st = s;
+        State kept = state;
+        state = s;
         // A folder chosen or dropped before the saved state was read stands over the saved one.
-        if (offers != offered) st.Game = kept.Game;
-        if (rootsChosen != chosen) st.Root = kept.Root;
+        if (offers != offered) state.Game = kept.Game;
+        if (rootsChosen != chosen) state.Root = kept.Root;
       });
       told();
       // The launchers of an earlier build, on a task of their own: a build root on a dead mount
@@ -138,8 +138,8 @@ void App::scan(std::chrono::milliseconds wait) {
           launchers = found;
           std::lock_guard<std::mutex> lock(mu);
           // Opened on an earlier build: its done screen, unless a build has started meanwhile.
-          if (scr == startScreen) {
-            scr = doneScreen;
+          if (screen == startScreen) {
+            screen = doneScreen;
             doneDir = dir;
           }
         });
@@ -160,9 +160,9 @@ void App::scan(std::chrono::milliseconds wait) {
     post->post([this, saved, dir, how, offered] {
       checking = false;
       // A folder chosen or dropped meanwhile stands; so does one set some other way.
-      if (offers == offered && st.Game == saved) {
+      if (offers == offered && state.Game == saved) {
         // A saved folder that no longer holds the game is replaced, possibly by nothing.
-        st.Game = dir;
+        state.Game = dir;
         found = how;
         gameOk = !dir.empty();
         if (buildOnFind) {
@@ -170,7 +170,7 @@ void App::scan(std::chrono::milliseconds wait) {
           int s;
           {
             std::lock_guard<std::mutex> lock(mu);
-            s = scr;
+            s = screen;
           }
           if (gameOk && s != workScreen) build();
         }
@@ -190,17 +190,17 @@ void App::checkGame() {
     return;
   }
   checkAgain = false;
-  if (st.Game.empty()) {
+  if (state.Game.empty()) {
     gameOk = false;  // never the game, and nothing to ask the disk
     return;
   }
   checking = true;
-  std::thread([this, post = poster, mm = m, dir = st.Game] {
+  std::thread([this, post = poster, mm = manifest, dir = state.Game] {
     ThreadGuard tg;
     bool holds = mm.isGame(dir);
     post->post([this, dir, holds] {
       checking = false;
-      if (st.Game == dir) gameOk = holds;
+      if (state.Game == dir) gameOk = holds;
       else checkAgain = true;  // changed meanwhile: that folder's answer is still to come
       if (checkAgain) checkGame();
     });
@@ -215,18 +215,18 @@ const Derived& App::folderTexts() {
   d.stale = false;
   // Compared first, since most ticks that ran an action changed none of them: a comparison is
   // cheaper than a join and a fit of paths of megabytes.
-  bool scaled = d.k != k || d.fonts != fonts;
-  d.k = k;
+  bool scaled = d.scale != scale || d.fonts != fonts;
+  d.scale = scale;
   d.fonts = fonts;
-  std::string name = m.name();
-  if (scaled || d.root != st.Root || d.name != name) {
-    d.root = st.Root;
+  std::string name = manifest.name();
+  if (scaled || d.root != state.Root || d.name != name) {
+    d.root = state.Root;
     d.name = name;
     d.buildText = fit(repoDir(), 13, 2, 600);
   }
-  if (scaled || d.game != st.Game) {
-    d.game = st.Game;
-    d.gameText = fit(st.Game, 13, 2, 600);
+  if (scaled || d.game != state.Game) {
+    d.game = state.Game;
+    d.gameText = fit(state.Game, 13, 2, 600);
   }
   if (scaled || d.done != doneDir) {
     d.done = doneDir;
@@ -250,15 +250,15 @@ void App::queue(Action a) {
   later.push_back(std::move(a));
 }
 
-void App::Layout(int w, int h, double scale, int* sw, int* sh) {
-  k = scale > 0 ? scale : 1;
+void App::Layout(int w, int h, double deviceScale, int* sw, int* sh) {
+  scale = deviceScale > 0 ? deviceScale : 1;
   restate();  // the fitted texts depend on the scale
-  *sw = int(double(w) * k);
-  *sh = int(double(h) * k);
+  *sw = int(double(w) * scale);
+  *sh = int(double(h) * scale);
 }
 
 bool App::Update(const Input& input) {
-  in = input;
+  lastInput = input;
   frame++;
   // The loop presents each frame right after Draw: by this tick the first one is on the screen.
   if (firstFrame == 1) {
@@ -275,7 +275,7 @@ bool App::Update(const Input& input) {
       std::lock_guard<std::mutex> lock(mu);
       p = pid;
     }
-    if (p != 0) term::Kill(p);
+    if (p != 0) term::killTree(p);
     return false;
   }
 
@@ -284,7 +284,7 @@ bool App::Update(const Input& input) {
   {
     std::lock_guard<std::mutex> lock(mu);
     todo.swap(later);
-    s = scr;
+    s = screen;
   }
   for (Action& a : todo) a();
 
@@ -298,9 +298,9 @@ bool App::Update(const Input& input) {
   hits = nextHits;
   bool acted = false;
   if (input.click) {
-    int64_t cx = int64_t(double(input.x) / k);
-    int64_t cy = int64_t(double(input.y) / k);
-    for (const hit& h : hits) {
+    int64_t cx = int64_t(double(input.x) / scale);
+    int64_t cy = int64_t(double(input.y) / scale);
+    for (const Hit& h : hits) {
       if (h.r.has(cx, cy)) {
         // A copy: the action may draw nothing but may change hits through later ticks.
         Action fn = h.fn;
@@ -320,7 +320,7 @@ bool App::Update(const Input& input) {
   if (!input.drops.empty() || input.wheel != 0) {
     {
       std::lock_guard<std::mutex> lock(mu);
-      s = scr;
+      s = screen;
     }
     if (s == startScreen && !input.drops.empty()) dropGame(input.drops);
     // The wheel scrolls the done screen's play buttons, wherever the cursor is: nothing else scrolls.
@@ -345,7 +345,7 @@ bool App::press(Key key) {
       break;
     }
   }
-  auto run = [&](const hit& h) {
+  auto run = [&](const Hit& h) {
     Action fn = h.fn;  // a copy, as for a click
     fn();
     return true;
@@ -355,7 +355,7 @@ bool App::press(Key key) {
       focus.clear();
       return false;
     }
-    const hit& h = hits[size_t(i)];
+    const Hit& h = hits[size_t(i)];
     focus = h.id;
     if (h.show) {
       Action show = h.show;
@@ -375,11 +375,11 @@ bool App::press(Key key) {
       if (!focus.empty()) return false;
       // The screen's main button: "Build my recomp", the first play button, "Try again"; the
       // work screen has none.
-      for (const hit& h : hits)
+      for (const Hit& h : hits)
         if (h.primary) return run(h);
       return false;
     case Key::Escape:
-      for (const hit& h : hits)
+      for (const Hit& h : hits)
         if (h.escape) return run(h);
       return false;
   }

@@ -30,14 +30,14 @@
 
 class File;
 
-enum screen : int { startScreen = 0, workScreen = 1, doneScreen = 2, failScreen = 3 };
+enum Screen : int { startScreen = 0, workScreen = 1, doneScreen = 2, failScreen = 3 };
 
 using Action = std::function<void()>;
 
 // A clickable rectangle in whole logical pixels (min inclusive, max exclusive) and its action.
 // The keyboard reads the two marks: Return with no button focused runs the frame's first
 // primary button; Escape runs the one marked escape.
-struct hit {
+struct Hit {
   struct Rect {
     int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
     bool has(int64_t x, int64_t y) const { return minX <= x && x < maxX && minY <= y && y < maxY; }
@@ -72,19 +72,19 @@ inline constexpr int buildFailed = -1;
 inline constexpr int buildStopped = -2;
 
 // Everything one build works on, copied from the record when the build starts: a folder chosen
-// while it runs is for the next build, and the task never reads st or m.
+// while it runs is for the next build, and the task never reads state or manifest.
 struct BuildJob {
-  uint64_t g = 0;                 // the build's number (App::gen)
+  uint64_t serial = 0;                 // the build's number (App::gen)
   std::string root;               // the build root
   std::string game;               // the game folder
   std::string dir;                // the build folder (repoDir)
-  std::vector<source> sources;    // the game repository at commit first, then the manifest's
+  std::vector<Source> sources;    // the game repository at commit first, then the manifest's
   std::vector<std::string> cmd;   // the setup command, "{game}" filled in; empty when there is none
   std::string refused;            // why the setup must not run with these folders; "" when it may
   std::string noSetup;            // why no build can run on this system (manifest::noSetup); "" when one can
   std::string logName;            // the build log's file name in the logs folder
   std::string logHead;            // the build log's first lines
-  state saved;                    // the state as the build starts, saved by the task first
+  State saved;                    // the state as the build starts, saved by the task first
   uint64_t saveTicket = 0;        // its place among the saves (App::saveTicket)
   std::chrono::system_clock::time_point began;
   // Set when the build is stopped (or a newer one starts): a download or an unpacking under way
@@ -119,10 +119,10 @@ class Poster {
 // they changed.
 struct Derived {
   bool stale = true;  // inputs may have changed since they were last compared
-  double k = 0;
+  double scale = 0;
   uint64_t fonts = 0;  // the system fonts' generation the texts were fitted with
-  std::string root, game, done, name;  // st.Root, st.Game, doneDir and the manifest's name, as last seen
-  std::string gameText;   // st.Game fitted for the start screen
+  std::string root, game, done, name;  // state.Root, state.Game, doneDir and the manifest's name, as last seen
+  std::string gameText;   // state.Game fitted for the start screen
   std::string buildText;  // repoDir fitted for the start screen
   std::string doneText;   // "Built in " and doneDir, fitted for the done screen
   std::vector<std::string> launchers;  // launchers, as last seen
@@ -132,29 +132,29 @@ struct Derived {
   std::vector<std::shared_ptr<const std::string>> plays;
 };
 
-class App : public Game {
+class App : public WindowClient {
  public:
   App();
   ~App() override;
 
   // ---- fields ("UI": start-up and the UI thread only; "mu": under mu on every thread) ----
-  manifest m;          // UI, read-only after start-up
-  state st;            // UI (a build works on its own copy: BuildJob)
-  std::string stPath;  // UI
+  Manifest manifest;          // UI, read-only after start-up
+  State state;            // UI (a build works on its own copy: BuildJob)
+  std::string stateFile;  // UI
   Color accent = defaultAccent;
-  int scr = startScreen;  // mu for build, cancel, the build task and Draw
+  int screen = startScreen;  // mu for build, cancel, the build task and Draw
   std::string found;      // UI
   std::string msg;        // written on the UI thread; build and cancel hold mu
   bool details = false;   // UI
-  double k = 1;           // device pixels per logical pixel
+  double scale = 1;           // device pixels per logical pixel
   std::map<std::pair<int64_t, int>, std::unique_ptr<Face>> faces;  // UI
-  std::array<FontSource, 3> srcs;                                   // UI
-  // UI: the system's fonts for the characters that srcs lack, searched at their first need; null
+  std::array<FontSource, 3> fontSources;                                   // UI
+  // UI: the system's fonts for the characters that fontSources lack, searched at their first need; null
   // (tests of the screens) draws those as the missing-glyph box.
   std::shared_ptr<FontFallback> fallback;
   int64_t frame = 0;                                                // UI
-  std::vector<hit> hits;      // UI
-  std::vector<hit> nextHits;  // UI
+  std::vector<Hit> hits;      // UI
+  std::vector<Hit> nextHits;  // UI
   bool hover = false;         // UI
   std::mutex mu;
   std::deque<std::string> lines{""};  // mu
@@ -195,8 +195,8 @@ class App : public Game {
   int shotN = 0;                                // UI
   int64_t shotAt = -1;                          // UI: the tick whose frame was saved last
   bool quitting = false;                        // UI
-  Input in;                                     // UI: the input of the last tick
-  // UI: the keyboard focus, the id of the focused button (hit::id); "" for none. Tab moves it
+  Input lastInput;                                     // UI: the input of the last tick
+  // UI: the keyboard focus, the id of the focused button (Hit::id); "" for none. Tab moves it
   // through the enabled buttons of the last frame in drawing order. Dropped whenever the screen
   // changes (focusScr: the screen it belongs to).
   std::string focus;
@@ -206,7 +206,7 @@ class App : public Game {
   double doneScroll = 0;
   // UI, during Draw: while set, buttons take clicks and hover only inside this rectangle (the
   // scrolled column of play buttons, whose drawing the frame clips to it too).
-  std::optional<hit::Rect> clipHits;
+  std::optional<Hit::Rect> clipHits;
   // UI: -build was given before the game was known; the background search builds once it finds
   // the game.
   bool buildOnFind = false;
@@ -214,14 +214,14 @@ class App : public Game {
   // found at start-up); a build root chosen meanwhile is for the next build.
   std::string doneDir;
 
-  // ---- whether st.Game holds the game (UI) ----
-  // The answer of the last check of st.Game. A check's file-status calls may wait for as long as
+  // ---- whether state.Game holds the game (UI) ----
+  // The answer of the last check of state.Game. A check's file-status calls may wait for as long as
   // a disc spins up or a dead mount answers, so the UI thread never makes them: a background task
   // does, and its answer arrives through later. Checks run at start-up (scan), for a folder that
   // is chosen or dropped (takeGame, dropGame), when the window gains focus and at most every 2 s
   // while the start screen shows (checkGame).
   bool gameOk = false;
-  bool checking = false;    // a check of st.Game (or the start-up search) is under way
+  bool checking = false;    // a check of state.Game (or the start-up search) is under way
   bool checkAgain = false;  // one was asked for meanwhile: it runs when that answer is in
   std::chrono::steady_clock::time_point checkDue;  // when the start screen next asks for one
   uint64_t offers = 0;  // folders chosen or dropped so far: only the newest one's answer is taken
@@ -235,7 +235,7 @@ class App : public Game {
   };
   std::optional<Offer> nextOffer;
   // Start-up: the saved state is still to be read (by scan's task, which reads it first); until
-  // its answer arrives st holds the defaults.
+  // its answer arrives state holds the defaults.
   bool stateDue = false;
   uint64_t rootsChosen = 0;  // build roots chosen so far ("Change…"): a root chosen stands over the saved one
   uint64_t listings = 0;     // launcher listings asked for so far: only the newest one's answer is taken
@@ -247,7 +247,7 @@ class App : public Game {
 
   // ---- the spine ----
   void Layout(int w, int h, double scale, int* sw, int* sh) override;
-  bool Update(const Input& in) override;
+  bool Update(const Input& input) override;
   void Draw(Frame& dst) override;
   bool hand() const override { return hover; }
   // Appends an action for the UI thread; any thread.
@@ -260,14 +260,14 @@ class App : public Game {
   // The start-up check on a background task: when stateDue, the saved state is read first (its
   // answer through later; a folder or root chosen meanwhile stands) and the build folder's
   // launchers are listed on a task of their own (an earlier build opens on its done screen). Then
-  // the folder chosen before, else the copy in the build folder, else the search (findGame). Its answer reaches st.Game, found and gameOk through
+  // the folder chosen before, else the copy in the build folder, else the search (findGame). Its answer reaches state.Game, found and gameOk through
   // later, unless a folder was chosen or dropped meanwhile. Waits up to wait for the answer to be
   // queued, so that the first frame can show it; never longer, whatever the disk does.
   void scan(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
-  // Checks st.Game again on a background task, unless a check is under way (then once more when
-  // its answer is in); sets gameOk when the answer arrives, if st.Game is still that folder.
+  // Checks state.Game again on a background task, unless a check is under way (then once more when
+  // its answer is in); sets gameOk when the answer arrives, if state.Game is still that folder.
   void checkGame();
-  // What the screens derive from the state may have changed: st, doneDir, launchers or k were
+  // What the screens derive from the state may have changed: state, doneDir, launchers or scale were
   // written outside a tick that ran an action (Update marks them after those itself).
   void restate() { derived.stale = true; }
   // The derived texts, made again from the inputs that changed since the last call.
@@ -275,40 +275,40 @@ class App : public Game {
 
   // ---- manifest and state ----
   std::string repoDir() const;
-  // Writes st (or s) to stPath now, on the calling thread; never the UI thread, since a state save
+  // Writes state (or s) to stateFile now, on the calling thread; never the UI thread, since a state save
   // may wait for a reader of the file (up to 2 s on Windows) or for a slow disk.
   void save();
-  void save(const state& s);
+  void save(const State& s);
   // Saves are numbered in the order they were asked for (saveTicket, any thread) and written in
   // that order: a save whose number is below one already written is dropped, so that a task that
   // writes late never puts an older state over a newer one.
   uint64_t saveTicket() { return ++savesAsked; }
-  void save(const state& s, uint64_t ticket);
+  void save(const State& s, uint64_t ticket);
   std::atomic<uint64_t> savesAsked{0};
   std::mutex saveMu;         // held while a save writes
   uint64_t savesWritten = 0;  // saveMu: the number of the last save written
 
-  // ---- build driver and output (g: the number of the build a task serves; see gen) ----
+  // ---- build driver and output (serial: the number of the build a task serves; see gen) ----
   void build();
   // The result code of a build: the setup's exit code (a Windows status may exceed int), or
   // buildFailed, or buildStopped.
   int64_t runBuild(const BuildJob& job, File* log);
   void finish(int64_t code, File* log, const BuildJob& job);
-  // Sets reason, unless build g is no longer the current one (g = 0: always).
-  void setReason(const std::string& text, uint64_t g = 0);
+  // Sets reason, unless build serial is no longer the current one (serial 0: always).
+  void setReason(const std::string& text, uint64_t serial = 0);
   void cancel();
-  // Whether build g has been stopped: the work screen is gone or a newer build has begun. Locks mu.
-  bool stopped(uint64_t g);
+  // Whether build serial has been stopped: the work screen is gone or a newer build has begun. Locks mu.
+  bool stopped(uint64_t serial);
   // Waits until no older build task is live (a stopped build winding down), showing so in the
-  // step text; false when build g itself is stopped meanwhile. Called by the task with mu held.
-  bool awaitTurn(std::unique_lock<std::mutex>& lock, uint64_t g);
+  // step text; false when build serial itself is stopped meanwhile. Called by the task with mu held.
+  bool awaitTurn(std::unique_lock<std::mutex>& lock, uint64_t serial);
   // Writes s to the log (carriage returns as line feeds), then takes it into lines and the
-  // progress fields under mu, unless build g is no longer the current one (g = 0: always).
-  void out(std::string_view s, File* log, uint64_t g = 0);
-  // Sets stepText (and nothing else: no line, no log) unless build g is no longer the current one.
-  void setStep(const std::string& text, uint64_t g);
+  // progress fields under mu, unless build serial is no longer the current one (serial 0: always).
+  void out(std::string_view s, File* log, uint64_t serial = 0);
+  // Sets stepText (and nothing else: no line, no log) unless build serial is no longer the current one.
+  void setStep(const std::string& text, uint64_t serial);
   // Sets stepName, as setStep sets stepText.
-  void setStepName(const std::string& name, uint64_t g);
+  void setStepName(const std::string& name, uint64_t serial);
   // Opens build job's log in the logs folder (made as needed) and writes its first lines; sets
   // logPath. No log (null) when it cannot be opened: the build goes on without one. On the task.
   std::unique_ptr<File> openBuildLog(const BuildJob& job);
@@ -350,7 +350,7 @@ class App : public Game {
   void play(const std::string& p);
   void desktop();
 
-  // ---- drawing primitives (logical pixels × k) ----
+  // ---- drawing primitives (logical pixels × scale) ----
   Face* face(double size, int kind);
   void text(Frame& dst, const std::string& s, double x, double y, double size, int kind, Color c);
   double width(const std::string& s, double size, int kind);
@@ -360,7 +360,7 @@ class App : public Game {
   void round(Frame& dst, double x, double y, double w, double h, double r, Color c);
   void dot(Frame& dst, double x, double y, Color c);
   void card(Frame& dst, double y, double h, const std::string& label);
-  // id: the button's identity for the keyboard focus (hit::id).
+  // id: the button's identity for the keyboard focus (Hit::id).
   void button(Frame& dst, double x, double y, double w, double h, const std::string& label, bool primary, bool on,
               Action fn, std::string id);
   // Until unclip: drawing and the buttons' clicks and hover only inside the rectangle.
@@ -381,7 +381,7 @@ class App : public Game {
 Result<std::unique_ptr<App>> newApp();
 // Applies the manifest's accent (the default when it does not parse).
 void applyAccent(App& a);
-// Loads the state file into a.st over the defaults (root = home/recomp).
+// Loads the state file into a.state over the defaults (root = home/recomp).
 void loadState(App& a);
 
 // The palette.

@@ -66,7 +66,7 @@ Result<File> openLog(const std::string& folder, const std::string& name, std::st
 
 std::vector<std::string> BuildJob::written() const {
   std::vector<std::string> out{root};
-  for (const source& s : sources) out.push_back(join({root, s.Dir}));
+  for (const Source& s : sources) out.push_back(join({root, s.Dir}));
   out.push_back(join({root, "logs"}));
   return out;
 }
@@ -82,14 +82,14 @@ void App::build() {
 
   auto now = std::chrono::system_clock::now();
   BuildJob job;
-  job.root = st.Root;
-  job.game = st.Game;
+  job.root = state.Root;
+  job.game = state.Game;
   job.dir = repoDir();
   // The game's own repository at the installer's commit lands in the build folder; the extra
   // sources beside it.
-  job.sources = {{m.Repo, commit, m.name()}};
-  job.sources.insert(job.sources.end(), m.Sources.begin(), m.Sources.end());
-  job.cmd = perOS(m.Setup);
+  job.sources = {{manifest.Repo, commit, manifest.name()}};
+  job.sources.insert(job.sources.end(), manifest.Sources.begin(), manifest.Sources.end());
+  job.cmd = perOS(manifest.Setup);
   for (std::string& a : job.cmd) {
     // cmd expands %NAME% on its command line whatever the quoting, so a game folder holding %
     // would reach the setup changed (or name another folder).
@@ -98,30 +98,30 @@ void App::build() {
       job.refused = percentReason;
     a = replaceAll(a, "{game}", job.game);
   }
-  job.noSetup = m.noSetup();
+  job.noSetup = manifest.noSetup();
   job.began = now;
-  job.saved = st;
+  job.saved = state;
   {
     std::tm tm{};
     long off = 0;
     localTime(int64_t(std::chrono::system_clock::to_time_t(now)), &tm, &off);
-    job.logName = logName(m.name(), tm);
+    job.logName = logName(manifest.name(), tm);
   }
-  job.logHead = strf("recomp installer: %s at %s, %s/%s\ngame: %s\nbuilding in: %s\n", m.Repo.c_str(), commit, osName,
+  job.logHead = strf("recomp installer: %s at %s, %s/%s\ngame: %s\nbuilding in: %s\n", manifest.Repo.c_str(), commit, osName,
                      archName, job.game.c_str(), job.dir.c_str());
   {
     std::lock_guard<std::mutex> lock(mu);
     // The step a build still winding down was in, for the line its task writes at its end.
     if (live.count(gen)) stoppedIn[gen] = stepName;
-    job.g = ++gen;
+    job.serial = ++gen;
     // Under mu, as a build's end takes its save's number: the newer build's state is the one kept.
     job.saveTicket = saveTicket();
     // An older build still winding down is stale from here on: whatever it still downloads or
     // unpacks ends at once.
     if (halt) *halt = true;
     halt = job.stop;
-    live.insert(job.g);
-    scr = workScreen;
+    live.insert(job.serial);
+    screen = workScreen;
     msg.clear();
     details = false;
     lines.assign(1, "");
@@ -146,7 +146,7 @@ void App::build() {
     // Before anything is made: a build that would write into the game folder has no log either,
     // since its logs folder may be in the game folder too. Links are resolved here, on the task.
     if (std::string why = gameRefusal(job.written(), job.game); !why.empty()) {
-      setReason(why, job.g);
+      setReason(why, job.serial);
     } else {
       log = openBuildLog(job);
       code = runBuild(job, log.get());
@@ -162,7 +162,7 @@ std::unique_ptr<File> App::openBuildLog(const BuildJob& job) {
   auto f = openLog(logs, job.logName, &path);
   {
     std::lock_guard<std::mutex> lock(mu);
-    if (job.g == gen) logPath = path;  // kept even without a file: the fail screen's button is off then
+    if (job.serial == gen) logPath = path;  // kept even without a file: the fail screen's button is off then
   }
   if (!f.ok()) return nullptr;
   auto log = std::make_unique<File>(std::move(*f));
@@ -170,14 +170,14 @@ std::unique_ptr<File> App::openBuildLog(const BuildJob& job) {
   return log;
 }
 
-bool App::stopped(uint64_t g) {
+bool App::stopped(uint64_t serial) {
   std::lock_guard<std::mutex> lock(mu);
-  return g != gen || scr != workScreen;
+  return serial != gen || screen != workScreen;
 }
 
-bool App::awaitTurn(std::unique_lock<std::mutex>& lock, uint64_t g) {
-  auto mine = [&] { return *live.begin() == g; };
-  auto over = [&] { return g != gen || scr != workScreen; };
+bool App::awaitTurn(std::unique_lock<std::mutex>& lock, uint64_t serial) {
+  auto mine = [&] { return *live.begin() == serial; };
+  auto over = [&] { return serial != gen || screen != workScreen; };
   if (mine()) return true;
   if (over()) return false;
   stepText = stepName = windDownText;
@@ -187,86 +187,86 @@ bool App::awaitTurn(std::unique_lock<std::mutex>& lock, uint64_t g) {
   return true;
 }
 
-void App::setStep(const std::string& text, uint64_t g) {
+void App::setStep(const std::string& text, uint64_t serial) {
   std::lock_guard<std::mutex> lock(mu);
-  if (g == gen) stepText = text;
+  if (serial == gen) stepText = text;
 }
 
-void App::setStepName(const std::string& name, uint64_t g) {
+void App::setStepName(const std::string& name, uint64_t serial) {
   std::lock_guard<std::mutex> lock(mu);
-  if (g == gen) stepName = name;
+  if (serial == gen) stepName = name;
 }
 
-void App::setReason(const std::string& text, uint64_t g) {
+void App::setReason(const std::string& text, uint64_t serial) {
   std::lock_guard<std::mutex> lock(mu);
-  if (g == 0 || g == gen) reason = text;
+  if (serial == 0 || serial == gen) reason = text;
 }
 
 int64_t App::runBuild(const BuildJob& job, File* log) {
-  const uint64_t g = job.g;
+  const uint64_t serial = job.serial;
   // Known from the manifest alone: nothing is waited for or downloaded for a build that can
   // never run here.
   if (!job.noSetup.empty()) {
-    setReason(job.noSetup, g);
+    setReason(job.noSetup, serial);
     return buildFailed;
   }
   // A stopped build's task may still be ending (an unpacking held up by a slow disk, a setup's
   // last output): it must be done with the folders before this one touches them.
   {
     std::unique_lock<std::mutex> lock(mu);
-    if (!awaitTurn(lock, g)) return buildStopped;
+    if (!awaitTurn(lock, serial)) return buildStopped;
   }
 
   if (!job.refused.empty()) {
-    out(job.refused + "\n", log, g);
-    setReason(job.refused, g);
+    out(job.refused + "\n", log, serial);
+    setReason(job.refused, serial);
     return buildFailed;
   }
   if (size_t n = utf16Units(job.dir); windows && n > maxBuildDir) {
     setReason(strf("The build folder's path is too long for the setup (%llu characters; at most %llu). "
                    "Choose a shorter one with \"Change…\".",
                    static_cast<unsigned long long>(n), static_cast<unsigned long long>(maxBuildDir)),
-              g);
+              serial);
     return buildFailed;
   }
   // The build root, before the first request: a root that cannot hold the build would otherwise
   // be found only after the whole download, under a reason that blames the network.
   if (std::string why = rootRefusal(job.root, job.dir, job.game); !why.empty()) {
-    setReason(why, g);
+    setReason(why, serial);
     return buildFailed;
   }
 
-  for (const source& s : job.sources) {
-    if (stopped(g)) return buildStopped;
-    out(strf("Downloading %s (%s)\n", s.Repo.c_str(), s.Ref.c_str()), log, g);
-    Feed feed(*this, g, startText, s.Repo);
-    setStepName(std::string(startText) + ": " + s.Repo, g);
+  for (const Source& s : job.sources) {
+    if (stopped(serial)) return buildStopped;
+    out(strf("Downloading %s (%s)\n", s.Repo.c_str(), s.Ref.c_str()), log, serial);
+    Feed feed(*this, serial, startText, s.Repo);
+    setStepName(std::string(startText) + ": " + s.Repo, serial);
     FetchFault fault;
     Error e = fetch(s.Repo, s.Ref, join({job.root, s.Dir}), job.stop.get(), &feed, &fault);
     // The source's figures end with it: the next source, or the setup until its first progress
     // line, starts from the plain text again.
-    setStep(startText, g);
+    setStep(startText, serial);
     if (e) {
       // The stop's own error is no failure of the build; its reason names this download.
-      if (stopped(g)) return buildStopped;
-      out(e.message() + "\n", log, g);
-      setReason(downloadReason(s, fault), g);
+      if (stopped(serial)) return buildStopped;
+      out(e.message() + "\n", log, serial);
+      setReason(downloadReason(s, fault), serial);
       return buildFailed;
     }
-    setStepName(startText, g);
+    setStepName(startText, serial);
   }
 
   const std::vector<std::string>& cmd = job.cmd;
-  if (stopped(g)) return buildStopped;
+  if (stopped(serial)) return buildStopped;
 
   std::string echo = "\n> ";
   for (size_t i = 0; i < cmd.size(); i++) echo += (i ? " " : "") + cmd[i];
-  out(echo + "\n", log, g);
+  out(echo + "\n", log, serial);
 
-  auto p = term::Start(job.dir, cmd[0], std::vector<std::string>(cmd.begin() + 1, cmd.end()));
+  auto p = term::startInConsole(job.dir, cmd[0], std::vector<std::string>(cmd.begin() + 1, cmd.end()));
   if (!p.ok()) {
-    out(p.error().message() + "\n", log, g);
-    setReason("Could not start the setup: " + p.error().message(), g);
+    out(p.error().message() + "\n", log, serial);
+    setReason("Could not start the setup: " + p.error().message(), serial);
     return buildFailed;
   }
 
@@ -275,10 +275,10 @@ int64_t App::runBuild(const BuildJob& job, File* log) {
   bool stop;
   {
     std::lock_guard<std::mutex> lock(mu);
-    stop = g != gen || scr != workScreen;
-    if (!stop) pid = p->Pid();
+    stop = serial != gen || screen != workScreen;
+    if (!stop) pid = p->pid();
   }
-  if (stop) term::Kill(p->Pid());
+  if (stop) term::killTree(p->pid());
 
   // The reads split the console's output anywhere: the cleaner holds back an unfinished sequence,
   // CR LF or character until the next read completes it, and gives out what it holds at the end.
@@ -287,17 +287,17 @@ int64_t App::runBuild(const BuildJob& job, File* log) {
   for (;;) {
     auto n = p->read(buf, sizeof buf);
     if (!n.ok() || *n == 0) break;
-    out(clean.feed(std::string_view(buf, *n)), log, g);
+    out(clean.feed(std::string_view(buf, *n)), log, serial);
   }
-  out(clean.flush(), log, g);
-  return p->Wait();
+  out(clean.flush(), log, serial);
+  return p->wait();
 }
 
 void App::finish(int64_t code, File* log, const BuildJob& job) {
-  const uint64_t g = job.g;
+  const uint64_t serial = job.serial;
   // The build's own folder: a root chosen while it ran is for the next build. Listed here on the
   // task, before the screen is told.
-  std::vector<std::string> built = launchersIn(m, job.dir);
+  std::vector<std::string> built = launchersIn(manifest, job.dir);
   // Built is saved with the folders it was built for; folders chosen while the build ran stay in
   // memory for the next build, which saves them when it starts. Numbered under mu, so that a newer
   // build's save comes after it; written before the done screen shows.
@@ -305,32 +305,32 @@ void App::finish(int64_t code, File* log, const BuildJob& job) {
     std::optional<uint64_t> ticket;
     {
       std::lock_guard<std::mutex> lock(mu);
-      if (g == gen && scr == workScreen) ticket = saveTicket();
+      if (serial == gen && screen == workScreen) ticket = saveTicket();
     }
-    if (ticket) save(state{job.root, job.game, commit}, *ticket);
+    if (ticket) save(State{job.root, job.game, commit}, *ticket);
   }
   std::lock_guard<std::mutex> lock(mu);
   // From here on this task no longer touches the folders: a newer build waiting for it goes on.
-  live.erase(g);
+  live.erase(serial);
   wound.notify_all();
   std::string why;
-  if (g == gen) {
+  if (serial == gen) {
     pid = 0;
-    if (scr != workScreen) code = buildStopped;
-    later.push_back([this, code, g, dir = job.dir, built] {
+    if (screen != workScreen) code = buildStopped;
+    later.push_back([this, code, serial, dir = job.dir, built] {
       launchers = built;
       {
         std::lock_guard<std::mutex> lock(mu);
-        if (g != gen) return;  // a newer build owns the screen
+        if (serial != gen) return;  // a newer build owns the screen
       }
       if (code == 0 && !launchers.empty()) {
-        st.Built = commit;
+        state.Built = commit;
         doneDir = dir;
         std::lock_guard<std::mutex> lock(mu);
-        scr = doneScreen;
+        screen = doneScreen;
       } else if (code != buildStopped) {
         std::lock_guard<std::mutex> lock(mu);
-        scr = failScreen;
+        screen = failScreen;
       }
     });
     // The setup's own reason: the text after "Setup stopped:" in the newest line that holds it,
@@ -345,9 +345,9 @@ void App::finish(int64_t code, File* log, const BuildJob& job) {
   } else {
     // Stale: the lines and reason belong to the new build; this one was stopped.
     code = buildStopped;
-    why = stoppedReason(stoppedIn[g]);
+    why = stoppedReason(stoppedIn[serial]);
   }
-  stoppedIn.erase(g);
+  stoppedIn.erase(serial);
 
   auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - job.began);
   if (log) {
@@ -365,11 +365,11 @@ void App::cancel() {
   {
     std::lock_guard<std::mutex> lock(mu);
     p = pid;
-    scr = startScreen;
+    screen = startScreen;
     msg = stoppedNotice;
     if (halt) *halt = true;  // a download or an unpacking under way ends at once
   }
   wound.notify_all();
   // Outside the lock: the build task may still record output while the tree is ended.
-  if (p != 0) term::Kill(p);
+  if (p != 0) term::killTree(p);
 }

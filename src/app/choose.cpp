@@ -17,10 +17,10 @@
 #include "term/cmdline.h"
 
 std::vector<term::Cmd> pickCommands(const std::string& title) {
-  term::Cmd z = term::Command("zenity", {"--file-selection", "--directory", "--title=" + title});
+  term::Cmd z = term::command("zenity", {"--file-selection", "--directory", "--title=" + title});
   z.hidden = false;
   // KDE's dialog, where GNOME's is not installed; it prints the folder the same way.
-  term::Cmd k = term::Command("kdialog", {"--title", title, "--getexistingdirectory"});
+  term::Cmd k = term::command("kdialog", {"--title", title, "--getexistingdirectory"});
   k.hidden = false;
   return {std::move(z), std::move(k)};
 }
@@ -108,12 +108,12 @@ struct Offered {
 
 // The check of offer(), on its background task. dropped: each path may be a file, which stands
 // for the folder it is in.
-Offered checkOffered(const manifest& m, const std::vector<std::string>& paths, bool dropped) {
+Offered checkOffered(const Manifest& manifest, const std::vector<std::string>& paths, bool dropped) {
   Offered o;
   for (const std::string& p : paths) {
     // A dropped file stands for the folder it is in (FILE0001.EXE dropped from the game's folder).
     std::string d = dropped && !isDir(p) ? dir(p) : p;
-    if (!m.isGame(d)) continue;
+    if (!manifest.isGame(d)) continue;
     if (!validUtf8(d)) {
       o.badName = true;
       continue;
@@ -139,7 +139,7 @@ void App::offer(std::vector<std::string> paths, bool dropped) {
 
 void App::checkOffer(Offer offered) {
   offering = true;
-  std::thread([this, post = poster, mm = m, offered = std::move(offered)] {
+  std::thread([this, post = poster, mm = manifest, offered = std::move(offered)] {
     ThreadGuard tg;
     Offered o = checkOffered(mm, offered.paths, offered.dropped);
     post->post([this, o, n = offered.n] {
@@ -151,14 +151,14 @@ void App::checkOffer(Offer offered) {
       }
       if (n != offers) return;
       if (!o.game.empty()) {
-        st.Game = o.game;
+        state.Game = o.game;
         found = "Chosen by you";
         gameOk = true;
         msg.clear();
       } else if (o.badName) {
         msg = badNameNotice;
       } else {
-        msg = "That folder has no " + m.filesText() + ". Pick the one the game is installed in.";
+        msg = "That folder has no " + manifest.filesText() + ". Pick the one the game is installed in.";
       }
     });
   }).detach();
@@ -181,7 +181,7 @@ void App::chooseGame() {
   // instead. (Windows has its dialog in the system.)
   Action none;
   if (!windows) none = [this] { msg = noDialogNotice; };
-  pickFolder("The folder " + m.Game.Name + " is installed in", [this](std::string p) { takeGame(p); },
+  pickFolder("The folder " + manifest.Game.Name + " is installed in", [this](std::string p) { takeGame(p); },
              std::move(none));
 }
 
@@ -189,7 +189,7 @@ void App::chooseRoot() {
   // A root in the game folder would have the build change the game: refused when chosen, with
   // links resolved on the dialog's task (the game folder as it was when the dialog opened), and
   // again as written on the UI thread, should the game folder have changed meanwhile.
-  std::string game = st.Game;
+  std::string game = state.Game;
   Action none;
   if (!windows) none = [this] { msg = noRootDialogNotice; };
   pickFolder(
@@ -201,11 +201,11 @@ void App::chooseRoot() {
           msg = badNameNotice;
           return;
         }
-        if (!st.Game.empty() && insideFolder(st.Game, p)) {
+        if (!state.Game.empty() && insideFolder(state.Game, p)) {
           msg = insideGameNotice;
           return;
         }
-        st.Root = p;
+        state.Root = p;
         rootsChosen++;
         if (msg == insideGameNotice) msg.clear();  // the refusal no longer stands
         relist();

@@ -110,14 +110,14 @@ static Error makeLinks(const std::vector<std::string>& launchers, const std::str
 // The shortcuts for launchers, made on the calling thread (a task: links and files are written,
 // on Windows through COM, which writeLink sets up on that thread); the notice that says what was
 // made or what failed.
-static std::string makeShortcuts(const manifest& m, const std::vector<std::string>& launchers) {
+static std::string makeShortcuts(const Manifest& manifest, const std::vector<std::string>& launchers) {
   if (windows) {
-    if (Error e = makeLinks(launchers, menuFolderName(m.Title, m.name()))) return "Could not make the shortcuts: " + e.message();
+    if (Error e = makeLinks(launchers, menuFolderName(manifest.Title, manifest.name()))) return "Could not make the shortcuts: " + e.message();
     return "The shortcuts are on your desktop and in the Start menu.";
   }
 
   std::vector<std::string> folders = {join({home(), ".local", "share", "applications"})};
-  term::Cmd ask = term::Command("xdg-user-dir", {"DESKTOP"});
+  term::Cmd ask = term::command("xdg-user-dir", {"DESKTOP"});
   ask.hidden = false;
   auto r = ask.output();
   if (r.ok() && r->status == 0) {
@@ -135,7 +135,7 @@ static std::string makeShortcuts(const manifest& m, const std::vector<std::strin
     std::string entry = desktopEntry(name, l, dir(l));
     for (const std::string& f : folders) {
       (void)makeDirs(f, 0755);  // a failure shows in the write that follows
-      std::string file = join({f, m.name() + "-" + slug(name) + ".desktop"});
+      std::string file = join({f, manifest.name() + "-" + slug(name) + ".desktop"});
       if (Error e = replaceFile(file, entry, 0755)) return "Could not make the shortcuts: " + e.message();
     }
   }
@@ -148,7 +148,7 @@ void App::desktop() {
   // One at a time: a second click while the first is under way would only write the same files.
   if (shortcutting) return;
   shortcutting = true;
-  std::thread([this, post = poster, mm = m, ls = launchers] {
+  std::thread([this, post = poster, mm = manifest, ls = launchers] {
     ThreadGuard tg;
     std::string notice = makeShortcuts(mm, ls);
     post->post([this, notice] {

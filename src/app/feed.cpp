@@ -4,8 +4,8 @@
 
 #include "app/app.h"
 
-Feed::Feed(App& a, uint64_t g, std::string head, std::string repo)
-    : a_(a), g_(g), head_(std::move(head)), repo_(std::move(repo)) {}
+Feed::Feed(App& a, uint64_t serial, std::string head, std::string repo)
+    : a_(a), serial_(serial), head_(std::move(head)), repo_(std::move(repo)) {}
 
 bool Feed::due(Clock::time_point now, bool first) {
   if (!first && now < next_) return false;
@@ -21,7 +21,7 @@ void Feed::seen(int64_t got, int64_t length) {
   started_ = true;
   if (!due(now, first)) return;
   rate_.add(now, got);
-  a_.setStep(downloadText(head_, repo_, got, length, rate_.speed()), g_);
+  a_.setStep(downloadText(head_, repo_, got, length, rate_.speed()), serial_);
 }
 
 void Feed::waiting() {
@@ -30,7 +30,7 @@ void Feed::waiting() {
   auto now = Clock::now();
   if (!due(now, false)) return;
   rate_.add(now, got_);
-  a_.setStep(downloadText(head_, repo_, got_, length_, rate_.speed()), g_);
+  a_.setStep(downloadText(head_, repo_, got_, length_, rate_.speed()), serial_);
 }
 
 void Feed::unpacked(int64_t done, int64_t total) {
@@ -48,5 +48,5 @@ void Feed::writing() {
 
 void Feed::showFiles() {
   shownDone_ = done_;
-  a_.setStep(unpackText(head_, repo_, done_, total_), g_);
+  a_.setStep(unpackText(head_, repo_, done_, total_), serial_);
 }

@@ -19,8 +19,8 @@ class Feed : public FetchProgress {
   // window draws, so that the reads of a fast download pay for a clock reading and no more.
   static constexpr std::chrono::milliseconds every{250};
 
-  // Shows the fetching of repo as build g's step text, in the form "<head>: <repo>, …".
-  Feed(App& a, uint64_t g, std::string head, std::string repo);
+  // Shows the fetching of repo as build serial's step text, in the form "<head>: <repo>, …".
+  Feed(App& a, uint64_t serial, std::string head, std::string repo);
 
   // On the build task, from the fetch.
   void seen(int64_t got, int64_t length) override;
@@ -34,7 +34,7 @@ class Feed : public FetchProgress {
   void showFiles();
 
   App& a_;
-  uint64_t g_;
+  uint64_t serial_;
   std::string head_, repo_;
   Rate rate_;
   Clock::time_point next_{};

@@ -40,20 +40,20 @@ bool isLauncherFor(bool win, const std::string& p) {
   return e == ".sh" || e == ".command";
 }
 
-std::vector<std::string> launchersIn(const manifest& m, const std::string& dir) {
+std::vector<std::string> launchersIn(const Manifest& manifest, const std::string& dir) {
   std::vector<std::string> out;
   // The build folder is the player's folder name, never a pattern: only Play is matched.
-  for (const std::string& p : globUnder(dir, m.Play))
+  for (const std::string& p : globUnder(dir, manifest.Play))
     if (isLauncherFor(windows, p)) out.push_back(p);
   std::sort(out.begin(), out.end());
   return out;
 }
 
-void App::findLaunchers(const std::string& dir) { launchers = launchersIn(m, dir); }
+void App::findLaunchers(const std::string& dir) { launchers = launchersIn(manifest, dir); }
 
 void App::relist() {
   uint64_t n = ++listings;
-  std::thread([this, post = poster, mm = m, dir = repoDir(), n] {
+  std::thread([this, post = poster, mm = manifest, dir = repoDir(), n] {
     ThreadGuard tg;
     std::vector<std::string> found = launchersIn(mm, dir);
     post->post([this, found = std::move(found), n] {
@@ -66,10 +66,10 @@ term::Cmd playCommandFor(bool win, const std::string& p) {
   term::Cmd c;
   if (win) {
     // start takes its first quoted argument as a window title: hence the empty one.
-    c = term::Command("cmd", {"/c", "start", "", baseFor(true, p)});
+    c = term::command("cmd", {"/c", "start", "", baseFor(true, p)});
     c.cmdSafe = true;
   } else {
-    c = term::Command("/bin/sh", {p});
+    c = term::command("/bin/sh", {p});
     c.hidden = false;
   }
   c.dir = dirFor(win, p);
@@ -77,8 +77,8 @@ term::Cmd playCommandFor(bool win, const std::string& p) {
 }
 
 term::Cmd openCommandFor(bool win, const std::string& path) {
-  if (win) return term::Command("rundll32", {"url.dll,FileProtocolHandler", path});
-  term::Cmd c = term::Command("xdg-open", {path});
+  if (win) return term::command("rundll32", {"url.dll,FileProtocolHandler", path});
+  term::Cmd c = term::command("xdg-open", {path});
   c.hidden = false;
   return c;
 }
@@ -117,7 +117,7 @@ void App::play(const std::string& p) {
   }).detach();
 }
 
-void open(const std::string& path) {
+void openWithSystem(const std::string& path) {
   auto start = std::make_shared<Start>();
   std::thread([c = openCommandFor(windows, path), start] {
     ThreadGuard tg;

@@ -8,11 +8,11 @@
 
 #include "term/term.h"
 
-struct manifest;
+struct Manifest;
 
 // The launchers in dir that m's Play patterns match, sorted; reads the file system, so never on
 // the UI thread.
-std::vector<std::string> launchersIn(const manifest& m, const std::string& dir);
+std::vector<std::string> launchersIn(const Manifest& manifest, const std::string& dir);
 // "Play " and the launcher's file name without its extension and without a final "(recomp)".
 std::string playLabel(const std::string& p);
 // True when the extension of p, lower-cased, is a launcher's on that system (".cmd", ".lnk",

@@ -4,4 +4,4 @@
 #include <string>
 
 // Starts the system's handler for path and returns at once; failures are silent.
-void open(const std::string& path);
+void openWithSystem(const std::string& path);

@@ -206,7 +206,7 @@ std::optional<std::string_view> StopMarker::reason(size_t kept) const {
   return std::nullopt;
 }
 
-void App::out(std::string_view s, File* log, uint64_t g) {
+void App::out(std::string_view s, File* log, uint64_t serial) {
   if (log) {
     // The log gets every redraw as a line of its own; written before the lock so that a slow
     // disk never stalls drawing. One write per call, from the piece itself when it has no CR.
@@ -223,7 +223,7 @@ void App::out(std::string_view s, File* log, uint64_t g) {
   }
 
   std::lock_guard<std::mutex> lock(mu);
-  if (g != 0 && g != gen) return;
+  if (serial != 0 && serial != gen) return;
   if (lines.empty()) {
     // The open line must exist, whoever emptied the list.
     lines.emplace_back();

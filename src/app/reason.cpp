@@ -21,7 +21,7 @@ std::string words(std::string s) {
 
 }  // namespace
 
-std::string downloadReason(const source& s, const FetchFault& fault) {
+std::string downloadReason(const Source& s, const FetchFault& fault) {
   switch (fault.kind) {
     case FetchFault::Kind::Status:
       if (fault.status == 404)

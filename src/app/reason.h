@@ -15,6 +15,6 @@
 //   this computer could not write: "Could not write the download of brenvik/tarnwick: <its words>."
 //   no HTTP library: "Could not download brenvik/tarnwick: <what is missing>."
 //   anything else: "Could not download brenvik/tarnwick. Check the internet connection and try again."
-std::string downloadReason(const source& s, const FetchFault& fault);
+std::string downloadReason(const Source& s, const FetchFault& fault);
 // "Stopped during "<step>".": the reason of a build the user stopped.
 std::string stoppedReason(const std::string& step);

@@ -53,36 +53,36 @@ void App::shotScene() {
       // The game where a Steam library most often holds it, shown as found. The scene is only
       // drawn (this mode makes no checks of the folder), so nothing is made on disk, and the
       // picture is the same at every run: the README shows it.
-      scr = startScreen;
+      screen = startScreen;
       {
         // Steam's folder for the game where the manifest names one, else the game's own name.
-        const std::string folder = m.Game.Steam.empty() ? m.Game.Name : m.Game.Steam;
-        st.Game = windows ? "C:\\Program Files (x86)\\Steam\\steamapps\\common\\" + folder
+        const std::string folder = manifest.Game.Steam.empty() ? manifest.Game.Name : manifest.Game.Steam;
+        state.Game = windows ? "C:\\Program Files (x86)\\Steam\\steamapps\\common\\" + folder
                           : "/home/player/.local/share/Steam/steamapps/common/" + folder;
       }
       gameOk = true;
       found = "Found in your Steam library";
       break;
     case 1:
-      scr = startScreen;
-      st.Game.clear();
+      screen = startScreen;
+      state.Game.clear();
       gameOk = false;
       break;
     case 2:
-      scr = workScreen;
+      screen = workScreen;
       details = false;
       break;
     case 3:
-      scr = workScreen;
+      screen = workScreen;
       details = true;
       break;
     case 4:
-      scr = doneScreen;
+      screen = doneScreen;
       doneDir = repoDir();
       launchers = {join({repoDir(), "Velmire (recomp).cmd"}), join({repoDir(), "Skarrow 2 (recomp).cmd"})};
       break;
     case 5:
-      scr = failScreen;
+      screen = failScreen;
       logPath = "x";
       // Set directly, so it keeps its lower-case first letter.
       reason =

@@ -21,7 +21,7 @@ void App::startUpdateCheck() {
 void App::checkUpdate() {
   // The manifest never changes after start-up, so it is read without the lock; mu is held only
   // for the two stores, never across the request.
-  auto [tag, url] = latest(m.Repo, version);
+  auto [tag, url] = latest(manifest.Repo, version);
   std::lock_guard<std::mutex> lock(mu);
   newTag = tag;
   newURL = url;

@@ -52,14 +52,14 @@ bool hasFile(const std::string& dir, std::string_view f) {
   return false;
 }
 
-bool manifest::isGame(const std::string& dir) const {
+bool Manifest::isGame(const std::string& dir) const {
   if (dir.empty()) return false;
   for (const std::string& f : Game.Files)
     if (!hasFile(dir, f)) return false;
   return true;
 }
 
-std::string manifest::filesText() const {
+std::string Manifest::filesText() const {
   std::string out;
   for (size_t i = 0; i < Game.Files.size(); i++) {
     std::vector<std::string> seen;
@@ -149,7 +149,7 @@ static std::string escapedBytes(std::string_view p) {
   return out;
 }
 
-bool foundGame(const manifest& m, const std::string& dir) {
+bool foundGame(const Manifest& m, const std::string& dir) {
   if (!m.isGame(dir)) return false;
   if (validUtf8(dir)) return true;
   note("passed over the game folder %s: its path is not valid UTF-8 text, which the saved state cannot hold",
@@ -157,7 +157,7 @@ bool foundGame(const manifest& m, const std::string& dir) {
   return false;
 }
 
-std::pair<std::string, std::string> manifest::findGame() const {
+std::pair<std::string, std::string> Manifest::findGame() const {
   for (const std::string& entry : Game.Registry) {
     std::string v = regValue(entry);
     while (!v.empty() && v.back() == '\\') v.pop_back();

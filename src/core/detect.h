@@ -10,12 +10,12 @@
 // matched without regard to case against the files directly in dir) is satisfied in dir.
 bool hasFile(const std::string& dir, std::string_view f);
 
-struct manifest;
+struct Manifest;
 
 // Whether dir holds m's game and can be kept as the game folder: a folder whose path is not valid
 // UTF-8 (a name made under another encoding) cannot be written into the saved state, which is
 // JSON text, and is passed over with a line in the program log saying why.
-bool foundGame(const manifest& m, const std::string& dir);
+bool foundGame(const Manifest& m, const std::string& dir);
 
 // The values of the "path" entries of a libraryfolders.vdf text, in order, as written (doubled
 // backslashes still doubled): every non-overlapping match of "path", white space, then a

@@ -23,7 +23,7 @@ Result<std::string> gameFS(const std::string& name) {
                      size_t(game_launcher_json_end - game_launcher_json));
 }
 
-std::string manifest::name() const { return baseSlash(Repo); }
+std::string Manifest::name() const { return baseSlash(Repo); }
 
 namespace {
 
@@ -86,16 +86,16 @@ struct Reader {
 
 }  // namespace
 
-Result<manifest> loadManifest(std::string_view bytes) {
+Result<Manifest> loadManifest(std::string_view bytes) {
   json j;
   try {
     j = json::parse(bytes.begin(), bytes.end());
   } catch (const json::exception& e) {
     return Error(e.what());
   }
-  manifest m;
+  Manifest m;
   Reader r;
-  auto src = [&](const json& v, const std::string& where, source& s) {
+  auto src = [&](const json& v, const std::string& where, Source& s) {
     return r.object(v, where, "source", [&](const std::string& k, const json& x) {
       if (k == "repo") return r.text(x, where + ".repo", s.Repo);
       if (k == "ref") return r.text(x, where + ".ref", s.Ref);
@@ -118,7 +118,7 @@ Result<manifest> loadManifest(std::string_view bytes) {
       if (v.is_null()) return true;
       if (!v.is_array()) return r.fail("sources", "[]source", v);
       for (const json& e : v) {
-        source s;
+        Source s;
         if (!src(e, "sources[]", s)) return false;
         m.Sources.push_back(std::move(s));
       }
@@ -138,7 +138,7 @@ Result<manifest> loadManifest(std::string_view bytes) {
   return m;
 }
 
-std::string manifest::noSetup() const {
+std::string Manifest::noSetup() const {
   if (!perOS(Setup).empty()) return "";
   return "This installer has no setup command for " + upperFirst(osName) + ".";
 }
@@ -183,7 +183,7 @@ std::string statePath(const std::string& name) {
   return join({cfg, "vostrel", name + ".json"});
 }
 
-bool parseState(std::string_view text, state& st) {
+bool parseState(std::string_view text, State& st) {
   json j;
   try {
     j = json::parse(text.begin(), text.end());
@@ -206,7 +206,7 @@ bool parseState(std::string_view text, state& st) {
   return true;
 }
 
-void loadStateFile(const std::string& path, state& st) {
+void loadStateFile(const std::string& path, State& st) {
   // A save writes beside the file and renames over it; one killed in between leaves its
   // temporary file behind, and every later kill one more.
   removeReplaceLeftovers(path);
@@ -250,7 +250,7 @@ std::string jsonQuote(std::string_view s) {
   return out;
 }
 
-std::string encodeState(const state& st) {
+std::string encodeState(const State& st) {
   return "{\n  \"root\": " + jsonQuote(st.Root) + ",\n  \"game\": " + jsonQuote(st.Game) + ",\n  \"built\": " +
          jsonQuote(st.Built) + "\n}";
 }

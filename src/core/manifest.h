@@ -11,26 +11,26 @@
 #include "base/color.h"
 #include "base/error.h"
 
-struct source {
+struct Source {
   std::string Repo;  // owner/name
   std::string Ref;   // branch or commit id
   std::string Dir;   // folder under the build root
 };
 
-struct gameSpec {
+struct GameSpec {
   std::string Name;
   std::vector<std::string> Files;     // each entry: alternatives separated by "|"
   std::string Steam;                  // folder under steamapps/common; "" for none
   std::vector<std::string> Registry;  // registry values that may hold the folder
 };
 
-struct manifest {
+struct Manifest {
   std::string Title;
   std::string Repo;
   std::string Accent;
   std::map<std::string, std::string> Note;
-  gameSpec Game;
-  std::vector<source> Sources;
+  GameSpec Game;
+  std::vector<Source> Sources;
   std::map<std::string, std::vector<std::string>> Setup;
   std::string Play;
 
@@ -50,14 +50,14 @@ struct manifest {
   std::pair<std::string, std::string> findGame() const;
 };
 
-struct state {
+struct State {
   std::string Root;
   std::string Game;
   std::string Built;
 };
 
 // Parses the manifest; invalid JSON or a value of the wrong JSON type is an error.
-Result<manifest> loadManifest(std::string_view bytes);
+Result<Manifest> loadManifest(std::string_view bytes);
 // The embedded "game/launcher.json".
 Result<std::string> gameFS(const std::string& name);
 
@@ -75,12 +75,12 @@ std::string home();
 std::string statePath(const std::string& name);
 // Applies the keys present in a state file's JSON to st; false (st untouched) when it is not an
 // object of JSON. On Windows a root or game that is a bare drive ("D:") is read as its root ("D:\").
-bool parseState(std::string_view json, state& st);
+bool parseState(std::string_view json, State& st);
 // Loads the state file at path over st as parseState does (a file that is missing or not a JSON
 // object leaves st as it was), after removing the temporary files that saves killed part-way
 // left beside it. Reports nothing.
-void loadStateFile(const std::string& path, state& st);
+void loadStateFile(const std::string& path, State& st);
 // The state file's exact form: three keys, two-space indent, no newline at the end.
-std::string encodeState(const state& st);
+std::string encodeState(const State& st);
 // JSON string literal with standard escaping; invalid UTF-8 bytes become U+FFFD.
 std::string jsonQuote(std::string_view s);

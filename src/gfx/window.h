@@ -33,9 +33,9 @@ struct Input {
 };
 
 // What the loop drives; every call comes on the loop's thread, one at a time.
-class Game {
+class WindowClient {
  public:
-  virtual ~Game() = default;
+  virtual ~WindowClient() = default;
   // The screen size in device pixels for a window of w × h device-independent pixels at scale.
   virtual void Layout(int w, int h, double scale, int* sw, int* sh) = 0;
   // One tick; false ends the loop (its regular termination).
@@ -59,7 +59,7 @@ struct WindowOptions {
 
 // Opens the window and runs the loop until Update returns false; an error means the loop could
 // not start or ended abnormally.
-Error runWindow(Game& game, const WindowOptions& ws);
+Error runWindow(WindowClient& game, const WindowOptions& ws);
 // The native handle of the window that runWindow shows (its HWND on Windows), for a dialog that
 // it should own; null while none is open, and always null on systems whose dialogs are programs
 // of their own. Any thread.

@@ -68,7 +68,7 @@ bool coversAll(const Frame& f) { return !f.ops.empty() && f.ops[0].kind == Op::F
 
 }  // namespace
 
-Error runWindow(Game& game, const WindowOptions& ws) {
+Error runWindow(WindowClient& game, const WindowOptions& ws) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // The system's own framebuffer (shared memory on X11), not a GL texture behind it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -32,7 +32,7 @@ int64_t counter() {
 
 struct Win {
   HWND hwnd = nullptr;
-  Game* game = nullptr;
+  WindowClient* game = nullptr;
   const WindowOptions* opts = nullptr;
   Input pending;  // input gathered since the last tick
   int cx = 0, cy = 0;
@@ -338,7 +338,7 @@ class Window {
 
 }  // namespace
 
-Error runWindow(Game& game, const WindowOptions& ws) {
+Error runWindow(WindowClient& game, const WindowOptions& ws) {
   HINSTANCE inst = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;

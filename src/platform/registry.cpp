@@ -1,10 +1,10 @@
 // How a registry value's name is taken apart; the same on every system.
 #include "platform/registry.h"
 
-std::optional<regSpec> parseRegSpec(std::string_view p) {
+std::optional<RegSpec> parseRegSpec(std::string_view p) {
   size_t last = p.rfind('\\');
   if (last == std::string_view::npos) return std::nullopt;
-  regSpec s;
+  RegSpec s;
   s.value = std::string(p.substr(last + 1));
   std::string_view head = p.substr(0, last);
   size_t first = head.find('\\');

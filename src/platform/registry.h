@@ -8,11 +8,11 @@
 
 // The parts of a value's name: the root ("HKLM", "HKCU"; case as written), the key path (empty
 // for the root key itself) and the value name (empty for the key's default value).
-struct regSpec {
+struct RegSpec {
   std::string root, key, value;
 };
 // nullopt when p holds no backslash.
-std::optional<regSpec> parseRegSpec(std::string_view p);
+std::optional<RegSpec> parseRegSpec(std::string_view p);
 
 // The text of a REG_SZ or REG_EXPAND_SZ value (unexpanded, cut at its first NUL), read with
 // query access in the 64-bit view; "" for anything missing, unreadable or of another type.

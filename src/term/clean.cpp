@@ -1,4 +1,4 @@
-// Clean: turns one block of pseudo-console output into plain text in four passes; Cleaner runs
+// cleanOutput: turns one block of pseudo-console output into plain text in four passes; Cleaner runs
 // the same passes over a stream that arrives in pieces. The patterns are matched by hand-written
 // scanners rather than a regex engine; each keeps the leftmost-first, non-overlapping,
 // left-to-right semantics of the pattern named above it.
@@ -243,7 +243,7 @@ size_t openChar(std::string_view s) {
 
 std::string Cleaner::feed(std::string_view s) {
   // The usual piece (a console read, far shorter than maxHeld) with nothing held back: up to its
-  // last line feed it is cleaned in one scan, as Clean does, and only the rest goes through the
+  // last line feed it is cleaned in one scan, as cleanOutput does, and only the rest goes through the
   // stages. That is exact when no match can cross the line feed and every sequence before it is
   // decided there: a line feed ends every sequence but a window title (ESC ] ... BEL), so a
   // piece whose part holds one takes the stages whole; so does one where the single scan differs
@@ -266,8 +266,8 @@ std::string Cleaner::feed(std::string_view s) {
 
 std::string Cleaner::flush() { return run({}, true); }
 
-// The four passes of Clean, each a stage of its own that holds back its undecided end: a stage
-// gives exactly what its pass gives over the whole stream, so their chain gives what Clean does.
+// The four passes of cleanOutput, each a stage of its own that holds back its undecided end: a stage
+// gives exactly what its pass gives over the whole stream, so their chain gives what cleanOutput does.
 // Then the last stage holds back a character cut short.
 std::string Cleaner::run(std::string_view s, bool final) {
   std::string t(s);
@@ -310,7 +310,7 @@ std::string Cleaner::run(std::string_view s, bool final) {
   return t;
 }
 
-std::string Clean(std::string_view s) {
+std::string cleanOutput(std::string_view s) {
   std::string t;
   if (!std::memchr(s.data(), esc, s.size())) {
     t.assign(s);

@@ -3,7 +3,7 @@
 
 namespace term {
 
-Cmd Command(const std::string& name, const std::vector<std::string>& args) {
+Cmd command(const std::string& name, const std::vector<std::string>& args) {
   Cmd c;
   c.name = name;
   c.args = args;

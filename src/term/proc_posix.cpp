@@ -1,7 +1,7 @@
 // The pseudo-console runner on POSIX systems: the program runs in a session of its own on a fresh
 // pty of 250 × 50; its output streams from the pty's master side. When the program exits by
 // itself, the terminal is hung up for what still holds it, as a closed terminal would be, and
-// what ignores that is let go; the output ends once drained. Kill ends the process group and
+// what ignores that is let go; the output ends once drained. killTree ends the process group and
 // every descendant found under /proc.
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,8 +24,8 @@
 #include <set>
 #include <thread>
 
-#include "term/cmdline.h"
 #include "platform/unix.h"
+#include "term/cmdline.h"
 #include "term/term.h"
 
 namespace term {
@@ -36,7 +36,7 @@ constexpr unsigned short cols = 250, rows = 50;
 
 Error sysErr(const char* what) { return Error(strf("%s: %s", what, std::strerror(errno))); }
 
-// What the exit waiter hands to Wait and the reader: the exit code, published by the done
+// What the exit waiter hands to wait and the reader: the exit code, published by the done
 // signal, which also makes the wake pipe readable for a reader waiting in poll.
 struct Exit {
   std::mutex mu;
@@ -165,12 +165,12 @@ Proc::Proc(Proc&&) noexcept = default;
 Proc& Proc::operator=(Proc&&) noexcept = default;
 Proc::~Proc() = default;
 
-int64_t Proc::Pid() const { return impl_ ? impl_->pid : 0; }
+int64_t Proc::pid() const { return impl_ ? impl_->pid : 0; }
 
 // After the program has exited and the terminal has been hung up, the output normally ends at
 // once. Only a holder of the terminal that ignores the hang-up (a compiler server, a daemon that
 // kept the terminal) can keep it open; then what is still buffered is read until the output has
-// been quiet for drainQuiet, or for drainLimit in all, and the output ends. Wait then closes the
+// been quiet for drainQuiet, or for drainLimit in all, and the output ends. wait then closes the
 // master, which hangs the terminal up for good; the holder runs on.
 constexpr auto drainQuiet = std::chrono::milliseconds(250);
 constexpr auto drainLimit = std::chrono::seconds(5);
@@ -218,7 +218,7 @@ Error Proc::write(const void* buf, size_t n) {
   return {};
 }
 
-int64_t Proc::Wait() {
+int64_t Proc::wait() {
   if (!impl_) return 0;
   std::shared_ptr<Exit> e = impl_->exit;
   {
@@ -230,7 +230,7 @@ int64_t Proc::Wait() {
   return e->code;
 }
 
-Result<Proc> Start(const std::string& folder, const std::string& name, const std::vector<std::string>& args) {
+Result<Proc> startInConsole(const std::string& folder, const std::string& name, const std::vector<std::string>& args) {
   auto full = lookPath(name);
   if (!full.ok()) return full.error();
 
@@ -360,7 +360,7 @@ Result<Proc> Start(const std::string& folder, const std::string& name, const std
   return Proc(std::move(impl));
 }
 
-void Kill(int64_t pid64) {
+void killTree(int64_t pid64) {
   pid_t root = pid_t(pid64);
   // 0, 1 and negative ids name groups or everything to kill(); this process is never a target.
   if (pid64 <= 1 || pid64 != int64_t(root) || root == ::getpid()) return;

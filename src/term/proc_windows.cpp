@@ -1,7 +1,7 @@
 // The pseudo-console runner on Windows: the program runs under a fresh 250 × 50 pseudo console
 // (ConPTY) whose output arrives through a pipe; an exit waiter per process closes the console
 // when the process ends, which ends the output. Each program starts inside a job object of its
-// own, so Kill ends its whole tree (orphans included) by ending the job; taskkill is the fallback
+// own, so killTree ends its whole tree (orphans included) by ending the job; taskkill is the fallback
 // when no job could be made. What a program that ends by itself leaves running is let go. Under
 // Wine the program runs through the console go-between (relay_windows.cpp).
 #include <windows.h>
@@ -110,8 +110,8 @@ class AttrList {
   bool init_ = false;
 };
 
-// Shared by Start, the exit waiter and Wait. The waiter owns the process handle and the console
-// once started; it writes code before it raises done, and Wait reads code only after done, so
+// Shared by startInConsole, the exit waiter and wait. The waiter owns the process handle and the console
+// once started; it writes code before it raises done, and wait reads code only after done, so
 // the signal orders the two.
 struct Exit {
   Handle process;
@@ -135,7 +135,7 @@ struct Exit {
 // when it ends by itself is let go anyway.
 struct JobObject {
   Handle h;
-  std::atomic<bool> killed{false};  // Kill has ended it: nothing is let go
+  std::atomic<bool> killed{false};  // killTree has ended it: nothing is let go
 };
 using Job = std::shared_ptr<JobObject>;
 
@@ -158,11 +158,11 @@ void release(const Job& job, DWORD pid) {
          winErr("job object limits", "").message().c_str());
 }
 
-// The jobs of the programs started here that have not been waited for, by process id: Kill is
+// The jobs of the programs started here that have not been waited for, by process id: killTree is
 // given only the id. An entry leaves with its Proc, so a reused id never reaches an old job.
 std::mutex jobsMu;
 std::map<DWORD, Job>& jobs() {
-  static auto* m = new std::map<DWORD, Job>;  // never freed: Kill may run while the process exits
+  static auto* m = new std::map<DWORD, Job>;  // never freed: killTree may run while the process exits
   return *m;
 }
 
@@ -203,7 +203,7 @@ Proc::Proc(Proc&&) noexcept = default;
 Proc& Proc::operator=(Proc&&) noexcept = default;
 Proc::~Proc() = default;
 
-int64_t Proc::Pid() const { return impl_ ? int64_t(impl_->pid) : 0; }
+int64_t Proc::pid() const { return impl_ ? int64_t(impl_->pid) : 0; }
 
 Result<size_t> Proc::read(void* buf, size_t n) {
   if (!impl_ || !impl_->out) return Error("read conout: file already closed");
@@ -234,7 +234,7 @@ Error Proc::write(const void* buf, size_t n) {
   return {};
 }
 
-int64_t Proc::Wait() {
+int64_t Proc::wait() {
   if (!impl_) return 0;
   std::shared_ptr<Exit> e = impl_->exit;
   {
@@ -248,7 +248,7 @@ int64_t Proc::Wait() {
   return int64_t(e->code);  // widened from unsigned: a status with the top bit set stays positive
 }
 
-Result<Proc> Start(const std::string& folder, const std::string& name, const std::vector<std::string>& args) {
+Result<Proc> startInConsole(const std::string& folder, const std::string& name, const std::vector<std::string>& args) {
   // 1. The program, before anything is made.
   auto full = lookPath(name);
   if (!full.ok()) return full.error();
@@ -315,7 +315,7 @@ Result<Proc> Start(const std::string& folder, const std::string& name, const std
   lineBuf.push_back(L'\0');  // CreateProcessW may write into it
   std::wstring dirW = toWide(folder);
 
-  // The job is made before the process. Without one the program still runs and Kill falls
+  // The job is made before the process. Without one the program still runs and killTree falls
   // back to taskkill, which misses descendants whose parent has already ended.
   Job job;
   if (auto j = makeJob(); j.ok()) job = std::move(*j);
@@ -354,8 +354,8 @@ Result<Proc> Start(const std::string& folder, const std::string& name, const std
       DWORD code = 0;
       GetExitCodeProcess(exit->process.get(), &code);
       exit->process.reset();
-      // Ended by itself, not by Kill: what it left running is let go before the job's last
-      // handle can close. (A Kill that comes after this still ends the whole job.)
+      // Ended by itself, not by killTree: what it left running is let go before the job's last
+      // handle can close. (A killTree that comes after this still ends the whole job.)
       if (job && !job->killed) release(job, pid);
       // Closing the console flushes what it still holds into the pipe and then closes the
       // pipe's write end: the reader sees the rest of the output and then its end. It may
@@ -387,7 +387,7 @@ Result<Proc> Start(const std::string& folder, const std::string& name, const std
   return Proc(std::move(impl));
 }
 
-void Kill(int64_t pid) {
+void killTree(int64_t pid) {
   if (pid <= 0 || pid > int64_t(MAXDWORD)) return;
   Job job;
   {
@@ -396,11 +396,11 @@ void Kill(int64_t pid) {
     if (it != jobs().end()) job = it->second;  // our copy keeps the handle open while we wait
   }
   if (!job) {
-    // A program started without a job (or not by Start). /T takes the tree as far as parent ids
+    // A program started without a job (or not by startInConsole). /T takes the tree as far as parent ids
     // still link it, /F forces. A pid that no longer exists makes taskkill fail quietly; its
     // output and result are of no use here.
     note("kill %lld: no job object, ending the tree with taskkill", static_cast<long long>(pid));
-    (void)Command("taskkill", {"/T", "/F", "/PID", std::to_string(pid)}).run();
+    (void)command("taskkill", {"/T", "/F", "/PID", std::to_string(pid)}).run();
     return;
   }
   // Ending the job ends every process in it, whatever became of their parents. The call only

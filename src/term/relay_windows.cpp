@@ -1,9 +1,9 @@
 // The console go-between on Windows: under Wine a program attached to a pseudo console gets null
 // standard handles (Windows gives it the console's own), so a command script's plain `echo` goes
-// nowhere. There Start runs this program's own executable in a hidden mode instead: attached to
+// nowhere. There startInConsole runs this program's own executable in a hidden mode instead: attached to
 // the pseudo console, it opens CONIN$ and CONOUT$ and starts the setup with them as its standard
 // handles, waits for it and ends with its exit code. The mode is entered before main, by a static
-// initialiser of this file, which every program that can call Start links (Start reaches the
+// initialiser of this file, which every program that can call startInConsole links (startInConsole reaches the
 // file through goBetweenLine): the test runners and tools become go-betweens as the installer
 // does, without a line of their own.
 #include <windows.h>
@@ -37,7 +37,7 @@ const wchar_t* afterProgram(const wchar_t* line) {
   return p;
 }
 
-// The setup's command line when this process was started as the go-between, exactly as Start
+// The setup's command line when this process was started as the go-between, exactly as startInConsole
 // composed it; null otherwise.
 const wchar_t* setupLine() {
   const wchar_t* rest = afterProgram(GetCommandLineW());
@@ -54,7 +54,7 @@ void say(HANDLE out, const std::string& text) {
 
 [[noreturn]] void goBetween(const wchar_t* line) {
   // Inheritable, so that the setup gets them; this process holds no other inheritable handle
-  // (Start gives it none), so nothing else leaks into the setup.
+  // (startInConsole gives it none), so nothing else leaks into the setup.
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                           OPEN_EXISTING, 0, nullptr);
@@ -62,7 +62,7 @@ void say(HANDLE out, const std::string& text) {
                            OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW si{};
   si.cb = sizeof si;
-  // Without a console (which Start never leaves it) the setup still runs, as it would without
+  // Without a console (which startInConsole never leaves it) the setup still runs, as it would without
   // the go-between.
   if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE) {
     si.dwFlags = STARTF_USESTDHANDLES;

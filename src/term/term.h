@@ -1,6 +1,6 @@
-// The pseudo-console runner and hidden system commands: Start runs a program under a fresh
-// 250 × 50 pseudo console and streams what the console shows; Kill ends a process tree;
-// Command prepares a console-less, hidden command; Clean strips console escape sequences.
+// The pseudo-console runner and hidden system commands: startInConsole runs a program under a fresh
+// 250 × 50 pseudo console and streams what the console shows; killTree ends a process tree;
+// command prepares a console-less, hidden command; cleanOutput strips console escape sequences.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace term {
 
-// A started program under its pseudo console. Read its output until end of file, then Wait.
+// A started program under its pseudo console. Read its output until end of file, then wait.
 class Proc {
  public:
   struct Impl;
@@ -27,21 +27,21 @@ class Proc {
   Result<size_t> read(void* buf, size_t n);
   // Bytes arrive at the console as typed input.
   Error write(const void* buf, size_t n);
-  // The id that Kill takes for the program's tree: the program's own, or under Wine that of the
+  // The id that killTree takes for the program's tree: the program's own, or under Wine that of the
   // console go-between it runs under (the go-between ends with it, passing its exit code on).
-  int64_t Pid() const;
+  int64_t pid() const;
   // Blocks until the process has ended and its console is closed; closes both pipe ends and
   // returns the exit code (never negative).
-  int64_t Wait();
+  int64_t wait();
 
  private:
   std::unique_ptr<Impl> impl_;
 };
 
 // Starts name (looked up as the system's command lookup does) with args in folder.
-Result<Proc> Start(const std::string& folder, const std::string& name, const std::vector<std::string>& args);
+Result<Proc> startInConsole(const std::string& folder, const std::string& name, const std::vector<std::string>& args);
 // Ends the process and all its descendants; returns when that is done. Reports nothing.
-void Kill(int64_t pid);
+void killTree(int64_t pid);
 
 // A started hidden command; the owner of its process handle.
 class Child {
@@ -84,18 +84,18 @@ struct Cmd {
   Error run() const;
 };
 
-Cmd Command(const std::string& name, const std::vector<std::string>& args);
+Cmd command(const std::string& name, const std::vector<std::string>& args);
 
 // Removes the console's escape sequences from one block of output, keeping the spacing and line
 // breaks they stand for.
-std::string Clean(std::string_view s);
+std::string cleanOutput(std::string_view s);
 
-// Clean over a stream that arrives in pieces, such as the reads of a console's output: the text
+// cleanOutput over a stream that arrives in pieces, such as the reads of a console's output: the text
 // that comes out is the same however the stream is cut. What could still change with the next
 // piece - an unfinished escape sequence, a CR that may begin a CR LF, the first bytes of a UTF-8
 // character - is held back until it is decided, so every piece given out ends with a whole
-// character. Fed a whole stream it gives what Clean gives, except that a sequence still open
-// after maxHeld bytes is given up as text (Clean would let a window title run to a BEL megabytes
+// character. Fed a whole stream it gives what cleanOutput gives, except that a sequence still open
+// after maxHeld bytes is given up as text (cleanOutput would let a window title run to a BEL megabytes
 // later). One stream per Cleaner; not for use from two threads at once.
 class Cleaner {
  public:

@@ -47,8 +47,8 @@ void App::drawDone(Frame& dst) {
       if (i >= first && i <= last) {
         button(dst, 36, col.y(i, s), 420, 58, d.playLabels[i], true, true, playOf(i), launchers[i]);
       } else {
-        hit::Rect none{36, 0, 36, 0};
-        nextHits.push_back(hit{none, playOf(i), true, false, launchers[i], nullptr});
+        Hit::Rect none{36, 0, 36, 0};
+        nextHits.push_back(Hit{none, playOf(i), true, false, launchers[i], nullptr});
       }
       nextHits.back().show = std::move(show);
     }
@@ -64,10 +64,10 @@ void App::drawDone(Frame& dst) {
 
   button(dst, 614, 196, 250, 42, "Add shortcuts to the desktop", false, true, [this] { desktop(); }, "desktop");
   // doneDir is read when clicked: a copy per frame would cost as much as the folder is long.
-  button(dst, 614, 250, 250, 42, "Open the build folder", false, true, [this] { open(doneDir); }, "open-folder");
-  bool newer = !st.Built.empty() && st.Built != commit;
+  button(dst, 614, 250, 250, 42, "Open the build folder", false, true, [this] { openWithSystem(doneDir); }, "open-folder");
+  bool newer = !state.Built.empty() && state.Built != commit;
   button(dst, 614, 304, 250, 42, newer ? "Update to this version" : "Rebuild", false, true,
-         [this] { scr = startScreen; }, "rebuild");
+         [this] { screen = startScreen; }, "rebuild");
 
   text(dst, "In the game: F11 is fullscreen, F12 changes the scaling.", 36, 506, 14, 0, dim);
 }

@@ -1,4 +1,4 @@
-// The drawing primitives of the window, in logical pixels of the 900 × 580 design times k: the
+// The drawing primitives of the window, in logical pixels of the 900 × 580 design times scale: the
 // face cache, text, measuring, wrapping and middle-cutting of text, rectangles, rounded
 // rectangles, dots, cards and buttons (which collect the frame's hit rectangles and hover).
 #include <algorithm>
@@ -70,10 +70,10 @@ Color lighten(Color c, int d) {
 }
 
 Face* App::face(double size, int kind) {
-  std::pair<int64_t, int> key{int64_t(4 * k * size), kind};
+  std::pair<int64_t, int> key{int64_t(4 * scale * size), kind};
   auto it = faces.find(key);
   if (it != faces.end()) return it->second.get();
-  auto f = std::make_unique<Face>(srcs[size_t(kind)], k * size, fallback);
+  auto f = std::make_unique<Face>(fontSources[size_t(kind)], scale * size, fallback);
   Face* p = f.get();
   faces.emplace(key, std::move(f));
   return p;
@@ -81,10 +81,10 @@ Face* App::face(double size, int kind) {
 
 void App::text(Frame& dst, const std::string& s, double x, double y, double size, int kind, Color c) {
   if (s.empty()) return;
-  dst.text(face(size, kind), s, dev(x * k), dev(y * k), c);
+  dst.text(face(size, kind), s, dev(x * scale), dev(y * scale), c);
 }
 
-double App::width(const std::string& s, double size, int kind) { return face(size, kind)->measure(s) / k; }
+double App::width(const std::string& s, double size, int kind) { return face(size, kind)->measure(s) / scale; }
 
 std::vector<std::string> App::wrap(const std::string& s, double size, int kind, double w) {
   std::vector<std::string> out;
@@ -129,14 +129,14 @@ std::string App::fit(std::string_view s, double size, int kind, double w) {
   const double most = 16 * w / size + 2;
   const size_t cap = most >= 1e6 ? 1000000 : most > 2 ? size_t(most) : 2;
   // The usual case, a short text that fits, costs one measure.
-  if (s.size() <= 4 * cap && f->measure(s) / k <= w) return std::string(s);
+  if (s.size() <= 4 * cap && f->measure(s) / scale <= w) return std::string(s);
 
   // head[j] is character j; headW[j] the width of the first j characters, summed as measure sums.
   std::vector<char32_t> head;
   std::vector<double> headW{0};
   size_t i = 0;
   double pen = 0;
-  while (i < s.size() && head.size() <= cap && !(head.size() >= 3 && pen / k > w)) {
+  while (i < s.size() && head.size() <= cap && !(head.size() >= 3 && pen / scale > w)) {
     char32_t c = nextRune(s, i);
     if (!head.empty()) pen += f->kern(head.back(), c);
     pen += f->advance(c);
@@ -149,7 +149,7 @@ std::string App::fit(std::string_view s, double size, int kind, double w) {
   if (i == s.size()) {
     // The whole text was read: it is no longer than cap + 1 characters.
     size_t L = head.size();
-    if (L <= 9 || pen / k <= w) return std::string(s);
+    if (L <= 9 || pen / scale <= w) return std::string(s);
     top = L / 4;
     tail.assign(head.end() - std::ptrdiff_t(top), head.end());
   } else {
@@ -185,7 +185,7 @@ std::string App::fit(std::string_view s, double size, int kind, double w) {
   };
   for (size_t h = top;; h--) {
     double est = headW[h] + f->kern(head[h - 1], ' ') + ell + f->kern(' ', tail[top - h]) + tailW[h];
-    if (h > 2 && est / k > w + 1e-6) continue;
+    if (h > 2 && est / scale > w + 1e-6) continue;
     std::string out = build(h);
     if (h == 2 || width(out, size, kind) <= w) return out;
   }
@@ -199,21 +199,21 @@ std::string keepEnds(std::string_view s, size_t each) {
 }
 
 void App::rect(Frame& dst, double x, double y, double w, double h, Color c) {
-  dst.rect(dev(x * k), dev(y * k), dev(w * k), dev(h * k), c);
+  dst.rect(dev(x * scale), dev(y * scale), dev(w * scale), dev(h * scale), c);
 }
 
 void App::round(Frame& dst, double x, double y, double w, double h, double r, Color c) {
   double q = std::min({r, h / 2, w / 2});
   rect(dst, x + q, y, w - 2 * q, h, c);
   rect(dst, x, y + q, w, h - 2 * q, c);
-  float kr = dev(q * k);
-  dst.circle(dev((x + q) * k), dev((y + q) * k), kr, c);
-  dst.circle(dev((x + w - q) * k), dev((y + q) * k), kr, c);
-  dst.circle(dev((x + q) * k), dev((y + h - q) * k), kr, c);
-  dst.circle(dev((x + w - q) * k), dev((y + h - q) * k), kr, c);
+  float kr = dev(q * scale);
+  dst.circle(dev((x + q) * scale), dev((y + q) * scale), kr, c);
+  dst.circle(dev((x + w - q) * scale), dev((y + q) * scale), kr, c);
+  dst.circle(dev((x + q) * scale), dev((y + h - q) * scale), kr, c);
+  dst.circle(dev((x + w - q) * scale), dev((y + h - q) * scale), kr, c);
 }
 
-void App::dot(Frame& dst, double x, double y, Color c) { dst.circle(dev(x * k), dev(y * k), dev(5 * k), c); }
+void App::dot(Frame& dst, double x, double y, Color c) { dst.circle(dev(x * scale), dev(y * scale), dev(5 * scale), c); }
 
 void App::card(Frame& dst, double y, double h, const std::string& label) {
   round(dst, 36, y, 828, h, 10, panel);
@@ -225,7 +225,7 @@ void App::button(Frame& dst, double x, double y, double w, double h, const std::
   Color fillC = primary ? accent : edge;
   Color labelC = primary ? rgb(255, 255, 255) : ink;
 
-  hit::Rect r{int64_t(x), int64_t(y), int64_t(x + w), int64_t(y + h)};
+  Hit::Rect r{int64_t(x), int64_t(y), int64_t(x + w), int64_t(y + h)};
   if (r.minX > r.maxX) std::swap(r.minX, r.maxX);
   if (r.minY > r.maxY) std::swap(r.minY, r.maxY);
   if (clipHits) {
@@ -235,8 +235,8 @@ void App::button(Frame& dst, double x, double y, double w, double h, const std::
     r.minY = std::clamp(r.minY, clipHits->minY, clipHits->maxY);
     r.maxY = std::clamp(r.maxY, r.minY, clipHits->maxY);
   }
-  // The cursor the way the click dispatch sees it: whole device pixels over k, truncated.
-  bool over = r.has(int64_t(double(in.x) / k), int64_t(double(in.y) / k));
+  // The cursor the way the click dispatch sees it: whole device pixels over the scale, truncated.
+  bool over = r.has(int64_t(double(lastInput.x) / scale), int64_t(double(lastInput.y) / scale));
 
   // The keyboard focus (never in screenshot mode): the fill of a button under the cursor and a
   // ring of 2 pixels in the accent just outside the rounded outline.
@@ -261,12 +261,12 @@ void App::button(Frame& dst, double x, double y, double w, double h, const std::
   double tw = width(label, size, kind);
   text(dst, label, x + (w - tw) / 2, y + (h - 1.25 * size) / 2, size, kind, labelC);
 
-  if (on) nextHits.push_back(hit{r, std::move(fn), primary, false, std::move(id), nullptr});
+  if (on) nextHits.push_back(Hit{r, std::move(fn), primary, false, std::move(id), nullptr});
 }
 
 void App::clip(Frame& dst, double x, double y, double w, double h) {
-  dst.clip(dev(x * k), dev(y * k), dev(w * k), dev(h * k));
-  clipHits = hit::Rect{int64_t(x), int64_t(y), int64_t(x + w), int64_t(y + h)};
+  dst.clip(dev(x * scale), dev(y * scale), dev(w * scale), dev(h * scale));
+  clipHits = Hit::Rect{int64_t(x), int64_t(y), int64_t(x + w), int64_t(y + h)};
 }
 
 void App::unclip(Frame& dst) {

@@ -46,10 +46,10 @@ void App::drawFail(Frame& dst) {
     }
   }
 
-  button(dst, 36, 518, 160, 40, "Back", false, true, [this] { scr = startScreen; }, "back");
+  button(dst, 36, 518, 160, 40, "Back", false, true, [this] { screen = startScreen; }, "back");
   nextHits.back().escape = true;  // Escape is "Back" here
   std::string log = logPath;
-  button(dst, 208, 518, 160, 40, "Open the log", false, !log.empty(), [log] { open(log); }, "open-log");
+  button(dst, 208, 518, 160, 40, "Open the log", false, !log.empty(), [log] { openWithSystem(log); }, "open-log");
   // Another try can never work where the manifest has no setup command for this system.
-  button(dst, 664, 518, 200, 40, "Try again", true, m.noSetup().empty(), [this] { build(); }, "build");
+  button(dst, 664, 518, 200, 40, "Try again", true, manifest.noSetup().empty(), [this] { build(); }, "build");
 }

@@ -1,5 +1,5 @@
 // Draw: the frame shared by all screens (background, header with title, subtitle, version and
-// the update notice, footer notice), the dispatch to the screen that scr names, and the call of
+// the update notice, footer notice), the dispatch to the screen that screen names, and the call of
 // the screenshot saver.
 #include <mutex>
 
@@ -9,7 +9,7 @@
 
 void App::Draw(Frame& dst) {
   // A fresh list, not a cleared one: hits holds the list of the frame before.
-  nextHits = std::vector<hit>();
+  nextHits = std::vector<Hit>();
   hover = false;
   clipHits.reset();
   if (firstFrame == 0) firstFrame = 1;
@@ -18,16 +18,16 @@ void App::Draw(Frame& dst) {
   dst.fill(bg);
   rect(dst, 0, 0, 900, 96, hex(0x0b0e14));
   rect(dst, 0, 92, 900, 4, accent);
-  text(dst, m.Title, 36, 20, 28, 1, ink);
+  text(dst, manifest.Title, 36, 20, 28, 1, ink);
   text(dst, "Recompiled for your computer, from your own copy of the game", 36, 58, 15, 0, dim);
   text(dst, version, 864 - width(version, 13, 2), 26, 13, 2, dim);
 
   {
     std::lock_guard<std::mutex> lock(mu);
     // The keyboard focus belongs to one screen's buttons, and so does the scroll of the play buttons.
-    if (scr != focusScr) {
+    if (screen != focusScr) {
       focus.clear();
-      focusScr = scr;
+      focusScr = screen;
       doneScroll = 0;
     }
     if (!newTag.empty()) {
@@ -40,10 +40,10 @@ void App::Draw(Frame& dst) {
           std::lock_guard<std::mutex> l(mu);
           url = newURL;
         }
-        open(url);
+        openWithSystem(url);
       }, "update");
     }
-    switch (scr) {
+    switch (screen) {
       case startScreen: drawStart(dst); break;
       case workScreen: drawWork(dst); break;
       case doneScreen: drawDone(dst); break;

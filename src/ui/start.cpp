@@ -13,9 +13,9 @@ void App::drawStart(Frame& dst) {
     text(dst, d.gameText, 56, 190, 13, 2, dim);
   } else {
     dot(dst, 62, 167, warn);
-    text(dst, m.Game.Name + " was not found yet", 76, 156, 17, 1, ink);
+    text(dst, manifest.Game.Name + " was not found yet", 76, 156, 17, 1, ink);
     // Not shortened: the file list is the one thing the user needs to read whole.
-    text(dst, "Choose the folder it is installed in: the one with " + m.filesText() + ".", 56, 190, 14, 0, dim);
+    text(dst, "Choose the folder it is installed in: the one with " + manifest.filesText() + ".", 56, 190, 14, 0, dim);
   }
   button(dst, 674, 162, 170, 40, "Choose folder…", false, true, [this] { chooseGame(); }, "choose-game");
 
@@ -28,8 +28,8 @@ void App::drawStart(Frame& dst) {
   // A missing note draws no lines at all (wrap would give one empty line). A manifest that has no
   // setup command for this system can never build here: that is said in the note's place, before
   // anything is downloaded, and the build button stays off.
-  std::string cannot = m.noSetup();
-  std::string note = cannot.empty() ? perOS(m.Note) : cannot;
+  std::string cannot = manifest.noSetup();
+  std::string note = cannot.empty() ? perOS(manifest.Note) : cannot;
   if (!note.empty()) {
     std::vector<std::string> ls = wrap(note, 15, 0, 828);
     for (size_t i = 0; i < ls.size(); i++) text(dst, ls[i], 36, 376 + 22 * double(i), 15, 0, cannot.empty() ? dim : warn);

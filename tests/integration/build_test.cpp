@@ -53,22 +53,22 @@ class Build : public testing::Test {
     put(join({game, "FILE0001.EXE"}), "MZ");
     host.archive(gameRepo, commit, makeZip({zfile("quillon-recomp-x/README.md", "# quillon\n")}));
     host.archive(toolRepo, "main", makeZip({zfile("tarnwick-main/tool.txt", "tarnwick\n")}));
-    a.m.Title = "Quillon";
-    a.m.Repo = gameRepo;
-    a.m.Game.Name = "Quillon (CD)";
-    a.m.Game.Files = {"FILE0001.EXE|file0001.exe"};
-    a.m.Sources = {{toolRepo, "main", "tarnwick"}};
-    a.m.Play = "Quillon*";
-    a.st.Root = root;
-    a.st.Game = game;
-    a.stPath = tmp / "config/vostrel/quillon-recomp.json";
+    a.manifest.Title = "Quillon";
+    a.manifest.Repo = gameRepo;
+    a.manifest.Game.Name = "Quillon (CD)";
+    a.manifest.Game.Files = {"FILE0001.EXE|file0001.exe"};
+    a.manifest.Sources = {{toolRepo, "main", "tarnwick"}};
+    a.manifest.Play = "Quillon*";
+    a.state.Root = root;
+    a.state.Game = game;
+    a.stateFile = tmp / "config/vostrel/quillon-recomp.json";
     ASSERT_TRUE(settleGame(a));  // the start screen's check, which enables the build
   }
 
   // The setup command: fakesetup with these actions.
   void setup(std::vector<std::string> actions) {
     actions.insert(actions.begin(), toolPath("fakesetup"));
-    a.m.Setup = {{osName, actions}};
+    a.manifest.Setup = {{osName, actions}};
   }
 
   std::string noteLog() {
@@ -84,9 +84,9 @@ class Build : public testing::Test {
     a.Update(Input{});
   }
 
-  int scr() {
+  int currentScreen() {
     std::lock_guard<std::mutex> lock(a.mu);
-    return a.scr;
+    return a.screen;
   }
   std::string reason() {
     std::lock_guard<std::mutex> lock(a.mu);
@@ -137,12 +137,12 @@ TEST_F(Build, SuccessReachesTheDoneScreen) {
          "say:[3/3]\\tFinishing\\r\\n",
          "args", "-GameDir", "{game}"});
   a.build();
-  EXPECT_EQ(scr(), workScreen);
+  EXPECT_EQ(currentScreen(), workScreen);
   finished();
 
-  EXPECT_EQ(scr(), doneScreen) << allLines();
-  EXPECT_EQ(a.st.Built, commit);
-  EXPECT_NE(slurp(a.stPath).find(commit), std::string::npos);
+  EXPECT_EQ(currentScreen(), doneScreen) << allLines();
+  EXPECT_EQ(a.state.Built, commit);
+  EXPECT_NE(slurp(a.stateFile).find(commit), std::string::npos);
   EXPECT_EQ(reason(), "");
   EXPECT_EQ(pid(), 0);
   ASSERT_EQ(a.launchers.size(), 1u);
@@ -220,7 +220,7 @@ TEST_F(Build, SetupOutcomes) {
     setup(c.actions);
     a.build();
     finished(++n);
-    EXPECT_EQ(scr(), c.screen);
+    EXPECT_EQ(currentScreen(), c.screen);
     EXPECT_EQ(reason(), c.reason);
     std::string log = buildLog();
     EXPECT_NE(log.find(strf("\n== exit code %lld after ", static_cast<long long>(c.code))), std::string::npos) << log;
@@ -240,7 +240,7 @@ TEST_F(Build, MarkerInTheMiddleOfAVeryLongLine) {
   setup({"say:" + filler + "Setup stopped: the disk is full " + rest + "\\n", "exit:2"});
   a.build();
   finished(1);
-  EXPECT_EQ(scr(), failScreen);
+  EXPECT_EQ(currentScreen(), failScreen);
   const std::string want = "The disk is full " + rest.substr(0, 2048 - std::string(" the disk is full ").size());
   EXPECT_EQ(reason(), want);
   EXPECT_NE(noteLog().find("setup exit 2: " + want + " (its output: "), std::string::npos) << noteLog();
@@ -251,26 +251,26 @@ TEST_F(Build, MarkerInTheMiddleOfAVeryLongLine) {
 TEST_F(Build, NoSetupCommandOrNoStart) {
   std::string none = std::string("This installer has no setup command for ") + (windows ? "Windows" : "Linux") + ".";
   // This system's key wins even when its list is empty.
-  a.m.Setup = {{osName, {}}, {"default", {toolPath("fakesetup")}}};
+  a.manifest.Setup = {{osName, {}}, {"default", {toolPath("fakesetup")}}};
   a.build();
   finished(1);
-  EXPECT_EQ(scr(), failScreen);
+  EXPECT_EQ(currentScreen(), failScreen);
   EXPECT_EQ(reason(), none);
   EXPECT_EQ(host.hits(), 0) << "downloaded for a build that can never run";
   EXPECT_EQ(allLines().find("Downloading"), std::string::npos) << allLines();
   EXPECT_NE(buildLog().find("\n== exit code -1 after "), std::string::npos);
   EXPECT_NE(noteLog().find("setup exit -1: " + none), std::string::npos) << noteLog();
 
-  a.m.Setup = {{"other", {toolPath("fakesetup")}}};
+  a.manifest.Setup = {{"other", {toolPath("fakesetup")}}};
   a.build();
   finished(2);
   EXPECT_EQ(reason(), none);
   EXPECT_EQ(host.hits(), 0);
 
-  a.m.Setup = {{"default", {"no-such-setup-program", "{game}"}}};
+  a.manifest.Setup = {{"default", {"no-such-setup-program", "{game}"}}};
   a.build();
   finished(3);
-  EXPECT_EQ(scr(), failScreen);
+  EXPECT_EQ(currentScreen(), failScreen);
   EXPECT_EQ(reason().rfind("Could not start the setup: no-such-setup-program", 0), 0u) << reason();
   EXPECT_NE(allLines().find("no-such-setup-program: not found in the search path\n"), std::string::npos) << allLines();
   EXPECT_NE(noteLog().find("setup exit -1: Could not start the setup: "), std::string::npos);
@@ -298,19 +298,19 @@ TEST_F(Build, PercentInTheGameFolderOnlyForCmd) {
     SCOPED_TRACE(c.game + ": " + c.cmd[0]);
     game = tmp / c.game;
     put(join({game, "FILE0001.EXE"}), "MZ");
-    a.st.Game = game;
+    a.state.Game = game;
     ASSERT_TRUE(settleGame(a));
-    a.m.Setup = {{osName, c.cmd}};
+    a.manifest.Setup = {{osName, c.cmd}};
     int before = host.hits();
     a.build();
     finished(++n);
     if (c.refused) {
-      EXPECT_EQ(scr(), failScreen);
+      EXPECT_EQ(currentScreen(), failScreen);
       EXPECT_EQ(reason(), reasonText);
       EXPECT_EQ(host.hits(), before) << "a refused build downloaded";
       EXPECT_EQ(allLines().find("> "), std::string::npos) << allLines();
     } else {
-      EXPECT_EQ(scr(), doneScreen) << allLines();
+      EXPECT_EQ(currentScreen(), doneScreen) << allLines();
       EXPECT_NE(allLines().find("[" + game + "]\n"), std::string::npos) << allLines();
     }
   }
@@ -322,7 +322,7 @@ TEST_F(Build, FailingSecondSource) {
   setup({"file:Quillon" + launcherExt});
   a.build();
   finished();
-  EXPECT_EQ(scr(), failScreen);
+  EXPECT_EQ(currentScreen(), failScreen);
   EXPECT_EQ(reason(), "The code host has no brenvik/tarnwick at main (HTTP 404).");
   EXPECT_TRUE(fileExists(join({root, "quillon-recomp", "README.md"})));
   EXPECT_FALSE(fileExists(join({root, "quillon-recomp", "Quillon" + launcherExt})));
@@ -364,7 +364,7 @@ TEST_F(Build, DownloadFailuresSayWhatTheCodeHostAnswered) {
     host.fault(tool, c.fault);
     a.build();
     finished(++n);
-    EXPECT_EQ(scr(), failScreen);
+    EXPECT_EQ(currentScreen(), failScreen);
     EXPECT_EQ(reason(), c.want);
     EXPECT_EQ(allLines().find("> "), std::string::npos) << allLines();
     EXPECT_NE(noteLog().find("setup exit -1: " + c.want), std::string::npos) << noteLog();
@@ -378,7 +378,7 @@ TEST_F(Build, NoLogFile) {
   setup({"say:[1/1] Only\\n", "file:Quillon" + launcherExt});
   a.build();
   finished();
-  EXPECT_EQ(scr(), doneScreen) << allLines();
+  EXPECT_EQ(currentScreen(), doneScreen) << allLines();
   EXPECT_EQ(dir(a.logPath), join({root, "logs"}));
   EXPECT_FALSE(fileExists(a.logPath));
   EXPECT_NE(allLines().find("[1/1] Only\n"), std::string::npos) << allLines();
@@ -389,17 +389,17 @@ TEST_F(Build, NoLogFile) {
 
 // A folder that is not the game: nothing changes, nothing starts.
 TEST_F(Build, RefusedGameFolderChangesNothing) {
-  a.st.Game = tmp / "empty";
+  a.state.Game = tmp / "empty";
   put(tmp / "empty/other.txt");
   ASSERT_TRUE(settleGame(a));
   a.msg = "kept";
   a.build();
   std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(scr(), startScreen);
+  EXPECT_EQ(currentScreen(), startScreen);
   EXPECT_EQ(a.msg, "kept");
   EXPECT_EQ(a.logPath, "");
   EXPECT_FALSE(isDir(join({root, "logs"})));
-  EXPECT_FALSE(fileExists(a.stPath));
+  EXPECT_FALSE(fileExists(a.stateFile));
   EXPECT_EQ(host.hits(), 0);
 }
 
@@ -418,13 +418,13 @@ TEST_F(Build, FolderChosenDuringABuildIsForTheNextOne) {
   std::string otherRoot = tmp / "other root", otherGame = tmp / "Other CD";
   put(join({otherGame, "FILE0001.EXE"}), "MZ");
   a.queue([&] {
-    a.st.Root = otherRoot;
-    a.st.Game = otherGame;
+    a.state.Root = otherRoot;
+    a.state.Game = otherGame;
   });
   a.Update(Input{});
   finished();
 
-  EXPECT_EQ(scr(), doneScreen) << allLines();
+  EXPECT_EQ(currentScreen(), doneScreen) << allLines();
   EXPECT_TRUE(fileExists(join({root, "quillon-recomp", "README.md"})));
   EXPECT_TRUE(fileExists(join({root, "tarnwick", "tool.txt"}))) << "the build split between two roots";
   EXPECT_TRUE(fileExists(join({root, "quillon-recomp", "Quillon" + launcherExt})));
@@ -432,12 +432,12 @@ TEST_F(Build, FolderChosenDuringABuildIsForTheNextOne) {
   EXPECT_NE(allLines().find("[" + game + "]\n"), std::string::npos) << allLines();
   ASSERT_EQ(a.launchers.size(), 1u);
   EXPECT_EQ(a.launchers[0], join({root, "quillon-recomp", "Quillon" + launcherExt}));
-  EXPECT_EQ(a.st.Root, otherRoot);
-  EXPECT_EQ(a.st.Game, otherGame);
+  EXPECT_EQ(a.state.Root, otherRoot);
+  EXPECT_EQ(a.state.Game, otherGame);
 
   // The done screen is the build's that ran: where it was built, and the folder its button opens.
   EXPECT_EQ(a.doneDir, join({root, "quillon-recomp"}));
-  for (int i = 0; i < 3; i++) a.srcs[size_t(i)] = builtinFont(i).value();
+  for (int i = 0; i < 3; i++) a.fontSources[size_t(i)] = builtinFont(i).value();
   Frame f(900, 580);
   a.Draw(f);
   const std::string shown = a.fit("Built in " + a.doneDir, 14, 0, 828);
@@ -445,8 +445,8 @@ TEST_F(Build, FolderChosenDuringABuildIsForTheNextOne) {
   for (const Op& o : f.ops) builtIn = builtIn || (o.kind == Op::Text && o.s == shown);
   EXPECT_TRUE(builtIn) << "the done screen does not show the folder of the build that ran";
   // The saved Built belongs to the folders it was built for; the new ones wait for the next build.
-  state saved;
-  ASSERT_TRUE(parseState(slurp(a.stPath), saved)) << slurp(a.stPath);
+  State saved;
+  ASSERT_TRUE(parseState(slurp(a.stateFile), saved)) << slurp(a.stateFile);
   EXPECT_EQ(saved.Root, root);
   EXPECT_EQ(saved.Game, game);
   EXPECT_EQ(saved.Built, commit);
@@ -463,15 +463,15 @@ TEST_F(Build, CancelDuringTheSetup) {
   int64_t setupPid = pid(), c = pidFromFile(child), g = pidFromFile(grand);
   ASSERT_TRUE(eventually([&] { return !processAlive(pidFromFile(mid)); }, 20)) << "the middle process did not end";
   a.cancel();
-  EXPECT_EQ(scr(), startScreen);
+  EXPECT_EQ(currentScreen(), startScreen);
   EXPECT_EQ(a.msg, stoppedNotice);
   EXPECT_FALSE(processAlive(setupPid));
   EXPECT_FALSE(processAlive(c));
   EXPECT_FALSE(processAlive(g)) << "the orphaned grandchild outlived the stop";
   finished();
   for (int i = 0; i < 3; i++) a.Update(Input{});
-  EXPECT_EQ(scr(), startScreen);  // neither done (a launcher exists) nor fail
-  EXPECT_EQ(a.st.Built, "");
+  EXPECT_EQ(currentScreen(), startScreen);  // neither done (a launcher exists) nor fail
+  EXPECT_EQ(a.state.Built, "");
   EXPECT_EQ(pid(), 0);
   // The reason is the step the setup was in, never an exit code it did not give.
   EXPECT_NE(buildLog().find("\nStopped during \"Working\".\n\n== exit code -2 after "), std::string::npos) << buildLog();
@@ -489,11 +489,11 @@ TEST_F(Build, PlainEchoOfARealScript) {
   script += windows ? "exit /b 1\r\n" : "exit 1\n";
   std::string name = windows ? "Setup.cmd" : "Setup.sh";
   host.archive(gameRepo, commit, makeZip({zfile("quillon-recomp-x/" + name, script)}));
-  a.m.Setup = {{osName, windows ? std::vector<std::string>{"cmd", "/c", name} : std::vector<std::string>{"/bin/sh", name}}};
+  a.manifest.Setup = {{osName, windows ? std::vector<std::string>{"cmd", "/c", name} : std::vector<std::string>{"/bin/sh", name}}};
   a.build();
   finished();
 
-  EXPECT_EQ(scr(), failScreen) << allLines();
+  EXPECT_EQ(currentScreen(), failScreen) << allLines();
   EXPECT_EQ(reason(), "The tools did not install") << allLines();
   {
     std::lock_guard<std::mutex> lock(a.mu);
@@ -530,7 +530,7 @@ std::string startsAndGoesOn(const std::string& pidFile, const std::string& rest)
 // setup stopped half-way leaves nothing: Stop ends the whole tree.
 TEST_F(Build, WhatAFinishedSetupLeftRunningIsLetGo) {
   std::string name = windows ? "Setup.cmd" : "Setup.sh";
-  a.m.Setup = {{osName, windows ? std::vector<std::string>{"cmd", "/c", name} : std::vector<std::string>{"/bin/sh", name}}};
+  a.manifest.Setup = {{osName, windows ? std::vector<std::string>{"cmd", "/c", name} : std::vector<std::string>{"/bin/sh", name}}};
   std::string fake = "\"" + toolPath("fakesetup") + "\"";
 
   std::string kept = tmp / "kept.pid";
@@ -539,7 +539,7 @@ TEST_F(Build, WhatAFinishedSetupLeftRunningIsLetGo) {
                               startsAndGoesOn(kept, fake + " \"file:Quillon" + launcherExt + "\"" + (windows ? "\r\n" : "\n")))}));
   a.build();
   finished();
-  EXPECT_EQ(scr(), doneScreen) << allLines();
+  EXPECT_EQ(currentScreen(), doneScreen) << allLines();
   int64_t k = pidFromFile(kept);
   ASSERT_NE(k, 0) << "the long-lived program did not start";
   EXPECT_TRUE(processAlive(k)) << "what the setup left running was ended with it";
@@ -559,7 +559,7 @@ TEST_F(Build, WhatAFinishedSetupLeftRunningIsLetGo) {
   a.cancel();
   EXPECT_TRUE(eventually([&] { return !processAlive(s); }, 10)) << "the stop left what the setup started running";
   finished(2);
-  EXPECT_EQ(scr(), startScreen);
+  EXPECT_EQ(currentScreen(), startScreen);
   if (processAlive(s)) terminate(s);
 }
 
@@ -572,9 +572,9 @@ TEST_F(Build, CancelDuringADownload) {
   a.build();
   ASSERT_TRUE(eventually([&] { return host.hits(first) >= 1; }));
   a.cancel();
-  EXPECT_EQ(scr(), startScreen);
+  EXPECT_EQ(currentScreen(), startScreen);
   finished();
-  EXPECT_EQ(scr(), startScreen);
+  EXPECT_EQ(currentScreen(), startScreen);
   EXPECT_FALSE(fileExists(join({root, "quillon-recomp", "README.md"})));
   EXPECT_EQ(host.hits(CodeHost::archivePath(toolRepo, "main")), 0);
   EXPECT_FALSE(fileExists(join({root, "quillon-recomp", "Quillon" + launcherExt})));
@@ -606,7 +606,7 @@ TEST_F(Build, CancelEndsATrickledDownloadAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
   EXPECT_TRUE(temp.leftovers().empty());
   finished();
-  EXPECT_EQ(scr(), startScreen);
+  EXPECT_EQ(currentScreen(), startScreen);
   EXPECT_FALSE(isDir(join({root, "quillon-recomp"})));
   EXPECT_EQ(host.hits(CodeHost::archivePath(toolRepo, "main")), 0);
   EXPECT_NE(buildLog().find("\n== exit code -2 after "), std::string::npos) << buildLog();
@@ -625,7 +625,7 @@ TEST_F(Build, StoppedDownloadNeverUnpacksOverTheNextBuild) {
   a.cancel();
   a.build();
   finished(2);
-  EXPECT_EQ(scr(), doneScreen) << allLines();
+  EXPECT_EQ(currentScreen(), doneScreen) << allLines();
   // Past the moment the old download would have ended.
   std::this_thread::sleep_for(2500ms);
   EXPECT_EQ(slurp(join({root, "quillon-recomp", "README.md"})), "launcher\n")
@@ -656,12 +656,12 @@ TEST_F(Build, NewBuildWaitsForTheStoppedOneToWindDown) {
       << stepText();
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(host.hits(first), 1) << "the new build downloaded while the old one still unpacked";
-  EXPECT_EQ(scr(), workScreen);
+  EXPECT_EQ(currentScreen(), workScreen);
 
   // The writer goes on; it stops at its next block and its task ends.
   EXPECT_LT(pipe.drain(10), uint64_t(4) << 20) << "the stopped task unpacked the whole entry";
   finished(2);
-  EXPECT_EQ(scr(), doneScreen) << allLines();
+  EXPECT_EQ(currentScreen(), doneScreen) << allLines();
   EXPECT_EQ(host.hits(first), 2);
   EXPECT_EQ(slurp(join({dest, "README.md"})), "# new\n");
   {
@@ -696,7 +696,7 @@ TEST_F(Build, NewBuildWhileTheStoppedOneWindsDown) {
   finished(2);
   for (int i = 0; i < 3; i++) a.Update(Input{});
 
-  EXPECT_EQ(scr(), doneScreen) << allLines();
+  EXPECT_EQ(currentScreen(), doneScreen) << allLines();
   EXPECT_EQ(reason(), "");
   EXPECT_EQ(pid(), 0);
   std::string lines = allLines();
@@ -732,7 +732,7 @@ TEST_F(Build, NewBuildRightAfterStoppingASetup) {
   a.build();
   finished(2);
   for (int i = 0; i < 3; i++) a.Update(Input{});
-  EXPECT_EQ(scr(), doneScreen) << allLines();
+  EXPECT_EQ(currentScreen(), doneScreen) << allLines();
   EXPECT_EQ(allLines().find("old output"), std::string::npos) << allLines();
   EXPECT_EQ(pid(), 0);
   EXPECT_EQ(count(noteLog(), "setup exit -2: "), 1) << noteLog();
@@ -748,7 +748,7 @@ TEST_F(Build, OutputSplitBetweenReads) {
          "say:Setup \\x73topped: no room left\\r", "sleep:300", "say:\\n", "exit:4"});  // no marker in the echo
   a.build();
   finished();
-  EXPECT_EQ(scr(), failScreen);
+  EXPECT_EQ(currentScreen(), failScreen);
   EXPECT_EQ(reason(), "No room left");
   {
     std::lock_guard<std::mutex> lock(a.mu);
@@ -797,13 +797,13 @@ TEST_F(Build, BuildFolderLengthLimit) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.units);
-    a.st.Root = rootFor(tmp / "roots", c.units);
+    a.state.Root = rootFor(tmp / "roots", c.units);
     std::string repo = a.repoDir();
     int before = host.hits();
     a.build();
     finished(++n);
     if (c.refused) {
-      EXPECT_EQ(scr(), failScreen);
+      EXPECT_EQ(currentScreen(), failScreen);
       EXPECT_EQ(reason(), strf(refusal, int(c.units)));
       EXPECT_EQ(host.hits(), before) << "downloaded before refusing";
       EXPECT_FALSE(isDir(repo));
@@ -811,7 +811,7 @@ TEST_F(Build, BuildFolderLengthLimit) {
       EXPECT_NE(buildLog().find("\n== exit code -1 after "), std::string::npos) << buildLog();
       EXPECT_NE(noteLog().find("setup exit -1: " + strf(refusal, int(c.units))), std::string::npos) << noteLog();
     } else {
-      EXPECT_EQ(scr(), doneScreen) << reason() << "\n" << allLines();
+      EXPECT_EQ(currentScreen(), doneScreen) << reason() << "\n" << allLines();
       EXPECT_EQ(host.hits(), before + 2);
       EXPECT_TRUE(fileExists(join({repo, "README.md"})));
       ASSERT_EQ(a.launchers.size(), 1u);
@@ -877,7 +877,7 @@ void loadFonts(App& a) {
   for (int i = 0; i < 3; i++) {
     auto src = builtinFont(i);
     ASSERT_TRUE(src.ok()) << src.error().message();
-    a.srcs[size_t(i)] = *src;
+    a.fontSources[size_t(i)] = *src;
   }
 }
 
@@ -920,7 +920,7 @@ TEST_F(Build, DownloadProgressReachesTheStepLine) {
       std::this_thread::sleep_for(20ms);
     }
     finished(++n);
-    ASSERT_EQ(scr(), doneScreen) << reason() << "\n" << allLines();
+    ASSERT_EQ(currentScreen(), doneScreen) << reason() << "\n" << allLines();
 
     std::string all;
     for (const std::string& s : seen) all += "  " + s + "\n";
@@ -983,7 +983,7 @@ TEST_F(Build, UnpackingProgressReachesTheStepLine) {
   EXPECT_TRUE(eventually([&] { return drawnStep(a) == head + "1 of 3 files"; }, 5)) << drawnStep(a);
   EXPECT_EQ(second.drain(20), uint64_t(4) << 20);
   finished();
-  EXPECT_EQ(scr(), doneScreen) << reason() << "\n" << allLines();
+  EXPECT_EQ(currentScreen(), doneScreen) << reason() << "\n" << allLines();
   EXPECT_EQ(allLines().find("unpacking"), std::string::npos) << allLines();
   EXPECT_EQ(buildLog().find("unpacking"), std::string::npos) << buildLog();
 }
@@ -1048,11 +1048,11 @@ TEST_F(Build, UnwritableBuildRootIsRefusedFirst) {
       ADD_FAILURE() << "no read-only folder to try (made without write permission, nor /sys)";
       continue;
     }
-    a.st.Root = c.root;
+    a.state.Root = c.root;
     int before = host.hits();
     a.build();
     finished(++n);
-    EXPECT_EQ(scr(), failScreen);
+    EXPECT_EQ(currentScreen(), failScreen);
     EXPECT_EQ(host.hits(), before) << "asked the code host before refusing";
     EXPECT_EQ(allLines().find("Downloading"), std::string::npos) << allLines();
     std::string r = reason();
@@ -1070,10 +1070,10 @@ TEST_F(Build, UnwritableBuildRootIsRefusedFirst) {
     EXPECT_NE(noteLog().find("setup exit -1: " + r), std::string::npos) << noteLog();
   }
 
-  a.st.Root = root;
+  a.state.Root = root;
   a.build();
   finished(++n);
-  EXPECT_EQ(scr(), doneScreen) << reason() << "\n" << allLines();
+  EXPECT_EQ(currentScreen(), doneScreen) << reason() << "\n" << allLines();
   for (const std::string& e : names(root)) EXPECT_EQ(e.find("probe"), std::string::npos) << "left behind: " << e;
 }
 
@@ -1100,18 +1100,18 @@ TEST_F(Build, BuildRootInsideTheGameFolderIsRefused) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    a.st.Root = c.root;
+    a.state.Root = c.root;
     int before = host.hits();
     a.build();
     finished(++n);
     if (c.refused) {
-      EXPECT_EQ(scr(), failScreen);
+      EXPECT_EQ(currentScreen(), failScreen);
       EXPECT_EQ(reason(), refusal);
       EXPECT_EQ(host.hits(), before) << "asked the code host before refusing";
       EXPECT_EQ(names(game), std::vector<std::string>{"FILE0001.EXE"}) << "the game folder was changed";
       EXPECT_NE(noteLog().find("setup exit -1: " + refusal), std::string::npos) << noteLog();
     } else {
-      EXPECT_EQ(scr(), doneScreen) << reason() << "\n" << allLines();
+      EXPECT_EQ(currentScreen(), doneScreen) << reason() << "\n" << allLines();
       EXPECT_EQ(host.hits(), before + 2);
     }
   }
@@ -1155,18 +1155,18 @@ TEST_F(Build, BuildWritingIntoTheGameFolderIsRefused) {
       if (!why.empty()) GTEST_SKIP() << "no link to a folder can be made here (" << why << ")";
     }
     std::vector<std::string> before = names(real);
-    a.st.Root = c.root;
-    a.st.Game = c.game;
+    a.state.Root = c.root;
+    a.state.Game = c.game;
     int hits = host.hits();
     a.build();
     finished(++n);
     if (c.into.empty()) {
-      EXPECT_EQ(scr(), doneScreen) << reason() << "\n" << allLines();
+      EXPECT_EQ(currentScreen(), doneScreen) << reason() << "\n" << allLines();
       EXPECT_EQ(names(real), before) << "the game folder was changed";
       continue;
     }
     std::string why = strf(refusal, c.into.c_str());
-    EXPECT_EQ(scr(), failScreen);
+    EXPECT_EQ(currentScreen(), failScreen);
     EXPECT_EQ(reason(), why);
     EXPECT_EQ(host.hits(), hits) << "asked the code host before refusing";
     EXPECT_EQ(names(real), before) << "the game folder was changed";
@@ -1220,11 +1220,11 @@ TEST_F(Build, TooLittleRoomIsRefusedFirst) {
     a.build();
     finished(++n);
     if (c.shown) {
-      EXPECT_EQ(scr(), failScreen);
+      EXPECT_EQ(currentScreen(), failScreen);
       EXPECT_EQ(reason(), strf(refusal, vol.c_str(), c.shown));
       EXPECT_EQ(host.hits(), before) << "asked the code host before refusing";
     } else {
-      EXPECT_EQ(scr(), doneScreen) << reason() << "\n" << allLines();
+      EXPECT_EQ(currentScreen(), doneScreen) << reason() << "\n" << allLines();
       EXPECT_EQ(host.hits(), before + 2);
     }
   }

@@ -137,17 +137,17 @@ class DriveRoot : public testing::Test {
   // A fresh App for a row, with the game's files given; the setup prints the folder it was given.
   App& fresh(const std::vector<std::string>& files) {
     App& a = shared();
-    a.m = manifest{};
-    a.m.Title = "Quillon";
-    a.m.Repo = gameRepo;
-    a.m.Game.Name = "Quillon (CD)";
-    a.m.Game.Files = files;
-    a.m.Setup = {{"windows", {toolPath("fakesetup"), "file:Quillon (recomp).cmd", "args", "-GameDir", "{game}"}}};
-    a.m.Play = "Quillon*";
-    a.st = state{};
+    a.manifest = Manifest{};
+    a.manifest.Title = "Quillon";
+    a.manifest.Repo = gameRepo;
+    a.manifest.Game.Name = "Quillon (CD)";
+    a.manifest.Game.Files = files;
+    a.manifest.Setup = {{"windows", {toolPath("fakesetup"), "file:Quillon (recomp).cmd", "args", "-GameDir", "{game}"}}};
+    a.manifest.Play = "Quillon*";
+    a.state = State{};
     a.found.clear();
     a.msg.clear();
-    a.stPath.clear();
+    a.stateFile.clear();
     return a;
   }
 
@@ -189,13 +189,13 @@ TEST_F(DriveRoot, BareDriveMeansItsRoot) {
        }},
       {"a saved state", root,
        [&](App& a) {
-         state saved{tmp / "root", bare, ""};
+         State saved{tmp / "root", bare, ""};
          put(tmp / "config/vostrel/quillon-recomp.json", encodeState(saved));
          loadState(a);
        }},
       {"a saved state in lower case", lower + "\\",
        [&](App& a) {
-         state saved{tmp / "root", lower, ""};
+         State saved{tmp / "root", lower, ""};
          put(tmp / "config/vostrel/quillon-recomp.json", encodeState(saved));
          loadState(a);
        }},
@@ -207,9 +207,9 @@ TEST_F(DriveRoot, BareDriveMeansItsRoot) {
          ASSERT_EQ(made, ERROR_SUCCESS);
          RegSetValueExW(k, L"Game", 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()), DWORD((v.size() + 1) * 2));
          RegCloseKey(k);
-         a.m.Game.Registry = {"HKCU\\Software\\RecompDriveTest\\Game"};
-         auto [dir, how] = a.m.findGame();
-         a.st.Game = dir;
+         a.manifest.Game.Registry = {"HKCU\\Software\\RecompDriveTest\\Game"};
+         auto [dir, how] = a.manifest.findGame();
+         a.state.Game = dir;
          EXPECT_EQ(how, "Found on this computer");
        }},
   };
@@ -228,13 +228,13 @@ TEST_F(DriveRoot, BareDriveMeansItsRoot) {
         ASSERT_EQ(fullPath(bare + "."), root + "sub");
 
         App& a = fresh(files);
-        a.stPath = tmp / "config/vostrel/quillon-recomp.json";
-        a.st.Root = tmp / "root";
+        a.stateFile = tmp / "config/vostrel/quillon-recomp.json";
+        a.state.Root = tmp / "root";
         r.settle(a);
         if (HasFatalFailure()) return;
-        EXPECT_EQ(a.st.Game, r.want);
-        if (!a.m.isGame(a.st.Game)) {
-          ADD_FAILURE() << "detection does not find the game in " << a.st.Game;
+        EXPECT_EQ(a.state.Game, r.want);
+        if (!a.manifest.isGame(a.state.Game)) {
+          ADD_FAILURE() << "detection does not find the game in " << a.state.Game;
           continue;
         }
 
@@ -254,11 +254,11 @@ TEST_F(DriveRoot, BareDriveMeansItsRoot) {
         {
           std::lock_guard<std::mutex> lock(a.mu);
           for (const std::string& l : a.lines) lines += l + "\n";
-          EXPECT_EQ(a.scr, doneScreen) << lines;
+          EXPECT_EQ(a.screen, doneScreen) << lines;
         }
         EXPECT_NE(lines.find("\n[" + r.want + "]\n"), std::string::npos) << lines;
-        state saved;
-        ASSERT_TRUE(parseState(slurp(a.stPath), saved));
+        State saved;
+        ASSERT_TRUE(parseState(slurp(a.stateFile), saved));
         EXPECT_EQ(saved.Game, r.want);
         EXPECT_NE(slurp(a.logPath).find("\ngame: " + r.want + "\n"), std::string::npos);
       }

@@ -39,10 +39,10 @@ class ShellDialog : public testing::Test {
 // game's folder is taken, "Chosen by you"; a cancel queues nothing.
 TEST_F(ShellDialog, ChooseGame) {
   App& a = shared();
-  a.m = manifest{};
-  a.m.Game.Name = "Quillon (CD)";
-  a.m.Game.Files = {"FILE0001.EXE|file0001.exe"};
-  a.st.Game = "C:\\before";
+  a.manifest = Manifest{};
+  a.manifest.Game.Name = "Quillon (CD)";
+  a.manifest.Game.Files = {"FILE0001.EXE|file0001.exe"};
+  a.state.Game = "C:\\before";
   a.found = "The folder you chose before";
   a.msg.clear();
   put(t / "Game/FILE0001.EXE");
@@ -52,14 +52,14 @@ TEST_F(ShellDialog, ChooseGame) {
   answer([&] { a.chooseGame(); }, title, t / "Empty");
   ASSERT_TRUE(runQueued(a));  // the dialog's answer
   ASSERT_TRUE(runQueued(a));  // the check of the folder, made beside the window
-  EXPECT_EQ(a.st.Game, "C:\\before");
+  EXPECT_EQ(a.state.Game, "C:\\before");
   EXPECT_EQ(a.found, "The folder you chose before");
   EXPECT_EQ(a.msg, "That folder has no FILE0001.EXE. Pick the one the game is installed in.");
 
   answer([&] { a.chooseGame(); }, title, t / "Game");
   ASSERT_TRUE(runQueued(a));
   ASSERT_TRUE(runQueued(a));
-  EXPECT_EQ(a.st.Game, t / "Game");
+  EXPECT_EQ(a.state.Game, t / "Game");
   EXPECT_EQ(a.found, "Chosen by you");
   EXPECT_EQ(a.msg, "");
 
@@ -67,19 +67,19 @@ TEST_F(ShellDialog, ChooseGame) {
   Sleep(300);  // the dialog's thread is done with its answer by now
   std::lock_guard<std::mutex> lock(a.mu);
   EXPECT_TRUE(a.later.empty()) << "a cancel queued an action";
-  EXPECT_EQ(a.st.Game, t / "Game");
+  EXPECT_EQ(a.state.Game, t / "Game");
 }
 
 // "Change…": the folder becomes the build root unchecked, and the launchers of a build there are
 // listed; nothing else changes.
 TEST_F(ShellDialog, ChooseRoot) {
   App& a = shared();
-  a.m = manifest{};
-  a.m.Repo = "brenvik/quillon-recomp";
-  a.m.Play = "Quillon*";
-  a.st = state{};
-  a.st.Root = t / "old";
-  a.st.Game = t / "game";
+  a.manifest = Manifest{};
+  a.manifest.Repo = "brenvik/quillon-recomp";
+  a.manifest.Play = "Quillon*";
+  a.state = State{};
+  a.state.Root = t / "old";
+  a.state.Game = t / "game";
   a.found = "Chosen by you";
   a.msg = "a message";
   std::string launcher = join({t / "new root", "quillon-recomp", "Quillon.cmd"});
@@ -88,9 +88,9 @@ TEST_F(ShellDialog, ChooseRoot) {
   answer([&] { a.chooseRoot(); }, "Where to build it", t / "new root");
   ASSERT_TRUE(runQueued(a));  // the dialog's answer
   ASSERT_TRUE(runQueued(a)) << "the new root's launchers were not listed";
-  EXPECT_EQ(a.st.Root, t / "new root");
+  EXPECT_EQ(a.state.Root, t / "new root");
   EXPECT_EQ(a.launchers, std::vector<std::string>{launcher});
-  EXPECT_EQ(a.st.Game, t / "game");
+  EXPECT_EQ(a.state.Game, t / "game");
   EXPECT_EQ(a.msg, "a message");
 }
 

@@ -58,14 +58,14 @@ class RealWindow : public testing::Test {
   void SetUp() override {
     if (!haveDisplay()) GTEST_SKIP() << "no display (DISPLAY unset, or xdotool or xwininfo missing): run under xvfb-run";
     put(join({game, "FILE0001.EXE"}), "MZ");
-    state st;
+    State st;
     st.Root = root;
     st.Game = game;
     put(tmp / "config/vostrel/quillon-recomp.json", encodeState(st));
     put(tmp / "gates/.keep");
     host.archive(toolRepo, "main", makeZip({zfile("tarnwick-main/tool.txt", "tarnwick\n")}));
     prepareFrom(want, fixturePath("installers/quillon.json"));
-    want.st = st;
+    want.state = st;
     want.found = "The folder you chose before";
   }
 
@@ -150,8 +150,8 @@ class RealWindow : public testing::Test {
     return t.ok() ? *t : "";
   }
 
-  state savedState() {
-    state st;
+  State savedState() {
+    State st;
     EXPECT_TRUE(parseState(slurp(tmp / "config/vostrel/quillon-recomp.json"), st));
     return st;
   }
@@ -184,7 +184,7 @@ TEST_F(RealWindow, BuildReachesTheDoneScreen) {
   launch();
   if (HasFatalFailure()) return;
 
-  want.scr = workScreen;
+  want.screen = workScreen;
   want.steps = 3;
   want.step = 1;
   want.stepText = "Checking the game in " + game;
@@ -195,8 +195,8 @@ TEST_F(RealWindow, BuildReachesTheDoneScreen) {
   ASSERT_TRUE(shows("work-step-2"));
   open("2");
 
-  want.scr = doneScreen;
-  want.st.Built = commit;
+  want.screen = doneScreen;
+  want.state.Built = commit;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
   ASSERT_TRUE(shows("done"));
   closeAndWait();
@@ -220,8 +220,8 @@ TEST_F(RealWindow, SecondRunWithAFailingSetupShowsItsReason) {
   serveSetup("printf '#!/bin/sh\\n' > 'Quillon (recomp).sh'\n");
   launch();
   if (HasFatalFailure()) return;
-  want.scr = doneScreen;
-  want.st.Built = commit;
+  want.screen = doneScreen;
+  want.state.Built = commit;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
   ASSERT_TRUE(shows("done-before-second-run"));
   closeAndWait();
@@ -239,7 +239,7 @@ TEST_F(RealWindow, SecondRunWithAFailingSetupShowsItsReason) {
   launch();
   if (HasFatalFailure()) return;
 
-  want.scr = failScreen;
+  want.screen = failScreen;
   want.reason = "The tools did not install";
   want.lines.assign(out.begin(), out.end());
   want.lines.push_back("");
@@ -271,7 +271,7 @@ TEST_F(RealWindow, CancelClickStopsTheSetup) {
   if (HasFatalFailure()) return;
   ASSERT_TRUE(eventually([&] { return gatePid("setup.pid") && gatePid("child.pid") && gatePid("away.pid"); }));
   int64_t pids[] = {gatePid("setup.pid"), gatePid("child.pid"), gatePid("away.pid")};
-  want.scr = workScreen;
+  want.screen = workScreen;
   want.steps = 2;
   want.step = 1;
   want.stepText = "Building for a long time";
@@ -280,7 +280,7 @@ TEST_F(RealWindow, CancelClickStopsTheSetup) {
   // The middle of "Cancel" at (704, 518), 160 × 40.
   ASSERT_TRUE(clickAt(win, 784, 538));
   for (int64_t p : pids) EXPECT_TRUE(eventually([&] { return !processAlive(p); }, 10)) << "process " << p << " still runs";
-  want.scr = startScreen;
+  want.screen = startScreen;
   want.msg = stoppedNotice;
   ASSERT_TRUE(shows("start-after-cancel"));
   ASSERT_TRUE(eventually([&] { return programLog().find("setup exit -2: ") != std::string::npos; }, 10))
@@ -344,7 +344,7 @@ TEST_F(RealWindow, TabTabReturnRunsTheSecondButton) {
   launchLongSetup("[1/2] Building for a long time");
   if (HasFatalFailure()) return;
   int64_t child = gatePid("child.pid");
-  want.scr = workScreen;
+  want.screen = workScreen;
   want.steps = 2;
   want.step = 1;
   want.stepText = "Building for a long time";
@@ -356,7 +356,7 @@ TEST_F(RealWindow, TabTabReturnRunsTheSecondButton) {
   ASSERT_TRUE(shows("keys-work-cancel-focused"));
   ASSERT_TRUE(pressKeys(win, {"Return"}));
   EXPECT_TRUE(eventually([&] { return !processAlive(child); }, 10)) << "the setup's child still runs";
-  want.scr = startScreen;
+  want.screen = startScreen;
   want.focus.clear();
   want.msg = stoppedNotice;
   ASSERT_TRUE(shows("keys-start-after-cancel"));
@@ -371,8 +371,8 @@ TEST_F(RealWindow, ReturnOnTheStartScreenBuilds) {
   if (HasFatalFailure()) return;
   ASSERT_TRUE(shows("keys-start"));
   ASSERT_TRUE(pressKeys(win, {"Return"}));
-  want.scr = doneScreen;
-  want.st.Built = commit;
+  want.screen = doneScreen;
+  want.state.Built = commit;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
   ASSERT_TRUE(shows("keys-done"));
   closeAndWait();
@@ -383,10 +383,10 @@ TEST_F(RealWindow, ReturnOnTheStartScreenBuilds) {
 // file itself, dropped from the game's folder, makes that folder the game, "Chosen by you"; the
 // choice is saved with the next build.
 TEST_F(RealWindow, DroppedFolderBecomesTheGame) {
-  state st;
+  State st;
   st.Root = root;
   put(tmp / "config/vostrel/quillon-recomp.json", encodeState(st));
-  want.st = st;
+  want.state = st;
   want.found = "";
   std::string other = tmp / "Some other folder";
   put(join({other, "readme.txt"}));
@@ -400,7 +400,7 @@ TEST_F(RealWindow, DroppedFolderBecomesTheGame) {
 
   ASSERT_TRUE(dropOn(win, 450, 300, {join({game, "FILE0001.EXE"})})) << "the window did not take the drop";
   want.msg = "";
-  want.st.Game = game;
+  want.state.Game = game;
   want.found = "Chosen by you";
   ASSERT_TRUE(shows("drop-game"));
   closeAndWait();
@@ -415,8 +415,8 @@ TEST_F(RealWindow, ChooseFolderWithoutADialogProgram) {
   // The middle of "Choose folder…" at (674, 162), 170 × 40.
   ASSERT_TRUE(clickAt(win, 759, 182));
   want.msg = "No folder dialog is installed (zenity or kdialog). Drop the folder on this window instead.";
-  want.in.x = 759;
-  want.in.y = 182;
+  want.lastInput.x = 759;
+  want.lastInput.y = 182;
   ASSERT_TRUE(shows("no-dialog-notice"));
   closeAndWait();
 }
@@ -429,16 +429,16 @@ TEST_F(RealWindow, ChooseFolderWithoutADialogProgram) {
 TEST_F(RealWindow, CjkFoldersDrawnWithTheSystemFont) {
   const std::string cjkFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
   ASSERT_TRUE(fileExists(cjkFont)) << cjkFont << " is missing: scripts/deps.sh installs fonts-wqy-microhei";
-  state st;
+  State st;
   st.Root = tmp / "田中/recomp";
   st.Game = tmp / "ゲーム/Quillon CD";
   put(join({st.Game, "FILE0001.EXE"}), "MZ");
   put(tmp / "config/vostrel/quillon-recomp.json", encodeState(st));
-  want.st = st;
+  want.state = st;
   App boxes;
   prepareFrom(boxes, fixturePath("installers/quillon.json"));
   boxes.fallback = nullptr;
-  boxes.st = st;
+  boxes.state = st;
   boxes.found = want.found;
   Canvas font, box;
   render(want, font);  // the first need: the search starts
@@ -489,12 +489,12 @@ TEST_F(RealWindow, NineLaunchersByWheelAndByTab) {
     put(join({dir, strf("Quillon %d.sh", i)}), strf("#!/bin/sh\necho played > \"$GATES/played-%d\"\n", i));
   want.findLaunchers();
   ASSERT_EQ(want.launchers.size(), 9u);
-  want.scr = doneScreen;
+  want.screen = doneScreen;
   // The hint line and below, as a done screen without launchers shows them.
   App bare;
   prepareFrom(bare, fixturePath("installers/quillon.json"));
-  bare.st = want.st;
-  bare.scr = doneScreen;
+  bare.state = want.state;
+  bare.screen = doneScreen;
   Canvas empty;
   render(bare, empty);
   auto clearOfTheHint = [&](const std::string& when) {
@@ -608,7 +608,7 @@ TEST_F(RealWindow, LocalDownloadFailuresAreNamedAsSuch) {
 TEST_F(RealWindow, ProductInstallerSaysAtOnceThatItCannotBuildHere) {
   prepareFrom(want, join({SOURCE_DIR, "game", "launcher.json"}));
   const std::string none = "This installer has no setup command for Linux.";
-  ASSERT_EQ(want.m.noSetup(), none);
+  ASSERT_EQ(want.manifest.noSetup(), none);
   launch(false, {}, "recomp-installer");
   if (HasFatalFailure()) return;
   ASSERT_TRUE(shows("product-start"));
@@ -619,7 +619,7 @@ TEST_F(RealWindow, ProductInstallerSaysAtOnceThatItCannotBuildHere) {
 
   launch(true, {}, "recomp-installer");
   if (HasFatalFailure()) return;
-  want.scr = failScreen;
+  want.screen = failScreen;
   want.reason = none;
   want.logPath = "the build log";
   ASSERT_TRUE(shows("product-build"));
@@ -640,13 +640,13 @@ TEST_F(RealWindow, HungGameFolderKeepsTheWindowGoing) {
                                "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"};
   for (bool answers : {false, true}) {
     SCOPED_TRACE(answers ? "the mount answers" : "the mount stays dead");
-    want.st.Game = "";  // what a folder that has not answered shows: not found yet
+    want.state.Game = "";  // what a folder that has not answered shows: not found yet
     launch(false, env);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(shows(answers ? "hung-mount-before" : "hung-mount"));
     if (answers) {
       put(gate);
-      want.st.Game = game;
+      want.state.Game = game;
       ASSERT_TRUE(shows("hung-mount-answered"));
     }
     closeAndWait();
@@ -675,8 +675,8 @@ TEST_F(RealWindow, FifosInPlaceOfTheStateAndTheLog) {
   ASSERT_EQ(::mkfifo(stateFile.c_str(), 0644), 0);
   ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0);
   ASSERT_FALSE(makeDirs(tmp / "temp"));
-  want.st = state{};
-  want.st.Root = join({tmp / "home", "recomp"});
+  want.state = State{};
+  want.state.Root = join({tmp / "home", "recomp"});
   want.found = "";
   launch(false, {"TMPDIR=" + tmp / "temp"});
   if (HasFatalFailure()) return;

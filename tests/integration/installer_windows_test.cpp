@@ -127,7 +127,7 @@ class RealExe : public testing::Test {
   // this Setup.cmd; want drawing the start screen of that state.
   void prepareBuild(const std::string& setupCmd) {
     put(join({game, "FILE0001.EXE"}), "MZ");
-    state st;
+    State st;
     st.Root = root;
     st.Game = game;
     put(statePath, encodeState(st));
@@ -135,7 +135,7 @@ class RealExe : public testing::Test {
     host.archive(gameRepo, commit, makeZip({zfile(top + "Setup.cmd", setupCmd)}));
     host.archive(toolRepo, "main", makeZip({zfile("tarnwick-main/tool.txt", "tarnwick\n")}));
     prepareFrom(want, productManifest());
-    want.st = st;
+    want.state = st;
     want.found = "The folder you chose before";
   }
 
@@ -232,7 +232,7 @@ TEST_F(RealExe, ShotsWritesTheSixScreens) {
     auto made = newApp();
     ASSERT_TRUE(made.ok()) << made.error().message();
     App& a = **made;
-    a.k = 1;
+    a.scale = 1;
     a.shots = mine;
     Frame fr;
     for (int tick = 0; tick < 200 && a.Update(Input{}); tick++) {
@@ -269,23 +269,23 @@ TEST_F(RealExe, BuildWithSetupCmd) {
   if (HasFatalFailure()) return;
 
   auto built = [&] {
-    state now;
+    State now;
     auto text = readFile(statePath);
     return text.ok() && parseState(*text, now) && now.Built == commit;
   };
   EXPECT_TRUE(eventually(built, 60)) << slurp(statePath);
 
-  want.st.Built = commit;
-  want.scr = doneScreen;
+  want.state.Built = commit;
+  want.screen = doneScreen;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).cmd"})};
   EXPECT_TRUE(showsScreen(win, want, "windows-done", 10));
 
   // A real click on "Rebuild" (614, 304, 250 × 42) goes back to the start screen, whose
   // "Change…" button now lies under the pointer.
   ASSERT_TRUE(clickAt(win, 739, 325));
-  want.scr = startScreen;
-  want.in.x = 739;
-  want.in.y = 325;
+  want.screen = startScreen;
+  want.lastInput.x = 739;
+  want.lastInput.y = 325;
   EXPECT_TRUE(showsScreen(win, want, "windows-start-after-rebuild", 10));
   closeAndWait();
 
@@ -306,7 +306,7 @@ TEST_F(RealExe, BuildWithSetupCmd) {
 TEST_F(RealExe, CancelClickStopsTheSetup) {
   launchLongSetup();
   if (HasFatalFailure()) return;
-  want.scr = workScreen;
+  want.screen = workScreen;
   want.steps = 2;
   want.step = 1;
   want.stepText = "Building for a long time";
@@ -314,10 +314,10 @@ TEST_F(RealExe, CancelClickStopsTheSetup) {
 
   // The middle of "Cancel" at (704, 518), 160 × 40.
   ASSERT_TRUE(clickAt(win, 784, 538));
-  want.scr = startScreen;
+  want.screen = startScreen;
   want.msg = "Stopped. Build again to carry on: finished steps are kept.";
-  want.in.x = 784;
-  want.in.y = 538;
+  want.lastInput.x = 784;
+  want.lastInput.y = 538;
   EXPECT_TRUE(showsScreen(win, want, "windows-start-after-cancel"));
   for (int64_t p : tree) EXPECT_TRUE(eventually([&] { return !processAlive(p); }, 10)) << "process " << p << " outlived the stop";
   ASSERT_TRUE(eventually([&] { return programLog().find("setup exit -2: ") != std::string::npos; }, 30))
@@ -365,26 +365,26 @@ TEST_F(RealExe, BuildUnderANonAsciiProfile) {
                         zfile(top + "tools/\xc3\xa9t\xc3\xa9.txt", "summer\n")}));  // été.txt
   host.archive(toolRepo, "main", makeZip({zfile("tarnwick-main/tool.txt", "tarnwick\n")}));
   prepareFrom(want, productManifest());
-  want.st.Root = root;
-  want.st.Game = game;
+  want.state.Root = root;
+  want.state.Game = game;
   want.found = "The folder you chose before";
   launch();
   if (HasFatalFailure()) return;
 
   auto saved = [&] {
-    state now;
+    State now;
     auto text = readFile(statePath);
     return text.ok() && parseState(*text, now) && now.Built == commit;
   };
   ASSERT_TRUE(eventually(saved, 60)) << slurp(statePath) << programLog();
-  state now;
+  State now;
   ASSERT_TRUE(parseState(slurp(statePath), now));
   EXPECT_EQ(now.Root, root);
   EXPECT_EQ(now.Game, game);
 
   std::string repo = join({root, "quillon-recomp"});
-  want.st.Built = commit;
-  want.scr = doneScreen;
+  want.state.Built = commit;
+  want.screen = doneScreen;
   want.launchers = {join({repo, "Quillon (recomp).cmd"})};
   EXPECT_TRUE(showsScreen(win, want, "windows-done-non-ascii-profile", 10));
   closeAndWait();
@@ -410,7 +410,7 @@ TEST_F(RealExe, TabTabReturnRunsTheSecondButton) {
   if (HasFatalFailure()) return;
   std::vector<int64_t> tree = longSetupTree(gates);
   ASSERT_EQ(tree.size(), 3u) << "the setup's processes did not all start";
-  want.scr = workScreen;
+  want.screen = workScreen;
   want.steps = 2;
   want.step = 1;
   want.stepText = "Building for a long time";
@@ -421,7 +421,7 @@ TEST_F(RealExe, TabTabReturnRunsTheSecondButton) {
   want.focusScr = workScreen;
   ASSERT_TRUE(showsScreen(win, want, "windows-keys-cancel-focused"));
   ASSERT_TRUE(pressKeys(win, {"Return"}));
-  want.scr = startScreen;
+  want.screen = startScreen;
   want.focus.clear();
   want.msg = "Stopped. Build again to carry on: finished steps are kept.";
   EXPECT_TRUE(showsScreen(win, want, "windows-keys-start-after-cancel"));
@@ -439,8 +439,8 @@ TEST_F(RealExe, ReturnOnTheStartScreenBuilds) {
   if (HasFatalFailure()) return;
   ASSERT_TRUE(showsScreen(win, want, "windows-keys-start"));
   ASSERT_TRUE(pressKeys(win, {"Return"}));
-  want.st.Built = commit;
-  want.scr = doneScreen;
+  want.state.Built = commit;
+  want.screen = doneScreen;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).cmd"})};
   EXPECT_TRUE(showsScreen(win, want, "windows-keys-done", 60));
   closeAndWait();
@@ -452,11 +452,11 @@ TEST_F(RealExe, DroppedFolderBecomesTheGame) {
   put(join({game, "FILE0001.EXE"}), "MZ");
   std::string other = tmp / "Some other folder";
   put(join({other, "readme.txt"}));
-  state st;
+  State st;
   st.Root = root;
   put(statePath, encodeState(st));
   prepareFrom(want, productManifest());
-  want.st = st;
+  want.state = st;
   launch(false);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(showsScreen(win, want, "windows-drop-not-found"));
@@ -467,7 +467,7 @@ TEST_F(RealExe, DroppedFolderBecomesTheGame) {
 
   ASSERT_TRUE(dropOn(win, 450, 300, {join({game, "FILE0001.EXE"})}));
   want.msg = "";
-  want.st.Game = game;
+  want.state.Game = game;
   want.found = "Chosen by you";
   ASSERT_TRUE(showsScreen(win, want, "windows-drop-game"));
   closeAndWait();
@@ -483,8 +483,8 @@ TEST_F(RealExe, CdromDriveFoundAtStartUp) {
   WineDrive cd('o', DRIVE_CDROM, tmp / "Quillon disc");
   ASSERT_EQ(cd.error(), "");
   prepareFrom(want, fixturePath("installers/disc.json"));
-  want.st.Root = join({home, "recomp"});
-  want.st.Game = "O:\\";
+  want.state.Root = join({home, "recomp"});
+  want.state.Game = "O:\\";
   want.found = "Found on the disc in O:";
   launch(false, "installers/disc");
   if (HasFatalFailure()) return;
@@ -509,17 +509,17 @@ TEST_F(RealExe, CdromGameBuiltWithTheBuildFlag) {
   host.archive(toolRepo, "main", makeZip({zfile("tarnwick-main/tool.txt", "tarnwick\n")}));
   std::string root = join({home, "recomp"});
   prepareFrom(want, fixturePath("installers/disc.json"));
-  want.st.Root = root;
-  want.st.Game = "O:\\";
-  want.st.Built = commit;
+  want.state.Root = root;
+  want.state.Game = "O:\\";
+  want.state.Built = commit;
   want.found = "Found on the disc in O:";
-  want.scr = doneScreen;
+  want.screen = doneScreen;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).cmd"})};
   launch(true, "installers/disc");
   if (HasFatalFailure()) return;
   EXPECT_TRUE(showsScreen(win, want, "windows-cdrom-built", 60));
   closeAndWait();
-  state saved;
+  State saved;
   ASSERT_TRUE(parseState(slurp(statePath), saved));
   EXPECT_EQ(saved.Game, "O:\\");
   EXPECT_EQ(saved.Built, commit);
@@ -563,18 +563,18 @@ TEST_F(RealExe, CjkFoldersDrawnWithTheStandardFont) {
   ASSERT_TRUE(fileExists(cjk)) << cjk << " is missing: scripts/deps.sh installs fonts-wqy-microhei";
   ASSERT_FALSE(fontsFolder().empty());
   const std::string data = slurp(cjk);
-  state st;
+  State st;
   st.Root = tmp / "田中/recomp";
   st.Game = tmp / "ゲーム/Quillon CD";
   put(join({st.Game, "FILE0001.EXE"}), "MZ");
   put(statePath, encodeState(st));
   prepareFrom(want, productManifest());
-  want.st = st;
+  want.state = st;
   want.found = "The folder you chose before";
   App boxes;
   prepareFrom(boxes, productManifest());
   boxes.fallback = nullptr;
-  boxes.st = st;
+  boxes.state = st;
   boxes.found = want.found;
 
   {
@@ -612,18 +612,18 @@ TEST_F(RealExe, NineLaunchersByWheelAndByTab) {
   std::string played = tmp / "played-9.txt";
   for (int i = 1; i <= 9; i++)
     put(join({dir, strf("Quillon %d.cmd", i)}), "@echo off\r\n> \"" + tmp / strf("played-%d.txt", i) + "\" echo played\r\n");
-  state st;
+  State st;
   st.Root = root;
   put(statePath, encodeState(st));
   prepareFrom(want, productManifest());
-  want.st = st;
+  want.state = st;
   want.findLaunchers();
   ASSERT_EQ(want.launchers.size(), 9u);
-  want.scr = doneScreen;
+  want.screen = doneScreen;
   App bare;
   prepareFrom(bare, productManifest());
-  bare.st = st;
-  bare.scr = doneScreen;
+  bare.state = st;
+  bare.screen = doneScreen;
   Canvas empty;
   render(bare, empty);
   auto clearOfTheHint = [&](const std::string& when) {
@@ -738,16 +738,16 @@ TEST_F(RealExe, ShortcutsOnTheDesktopAndInTheStartMenu) {
                "exit /b 0\r\n");
   launch();
   if (HasFatalFailure()) return;
-  want.st.Built = commit;
-  want.scr = doneScreen;
+  want.state.Built = commit;
+  want.screen = doneScreen;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).cmd"})};
   ASSERT_TRUE(showsScreen(win, want, "windows-shortcuts-done", 60));
 
   // The middle of "Add shortcuts to the desktop" at (614, 196), 250 × 42.
   ASSERT_TRUE(clickAt(win, 739, 217));
   want.msg = "The shortcuts are on your desktop and in the Start menu.";
-  want.in.x = 739;
-  want.in.y = 217;
+  want.lastInput.x = 739;
+  want.lastInput.y = 217;
   EXPECT_TRUE(showsScreen(win, want, "windows-shortcuts-made"));
   closeAndWait();
   EXPECT_TRUE(fileExists(desktopLink)) << desktopLink;
@@ -760,11 +760,11 @@ TEST_F(RealExe, ShortcutsOnTheDesktopAndInTheStartMenu) {
 // typed into it and Return become the game, "Chosen by you", on the start screen.
 TEST_F(RealExe, ChooseFolderOpensTheSystemDialog) {
   put(join({game, "FILE0001.EXE"}), "MZ");
-  state st;
+  State st;
   st.Root = root;
   put(statePath, encodeState(st));
   prepareFrom(want, productManifest());
-  want.st = st;
+  want.state = st;
   launch(false);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(showsScreen(win, want, "windows-dialog-before"));
@@ -780,10 +780,10 @@ TEST_F(RealExe, ChooseFolderOpensTheSystemDialog) {
   WindowId dlg = answerFolderDialog(title, game, prog->pid());
   ASSERT_NE(dlg, 0u) << "no folder dialog of the installer could be answered";
   EXPECT_EQ(ownerOf(dlg), win) << "the dialog is not owned by the installer's window";
-  want.st.Game = game;
+  want.state.Game = game;
   want.found = "Chosen by you";
-  want.in.x = 759;
-  want.in.y = 182;
+  want.lastInput.x = 759;
+  want.lastInput.y = 182;
   EXPECT_TRUE(showsScreen(win, want, "windows-dialog-chosen"));
   closeAndWait();
 }

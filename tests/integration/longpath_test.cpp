@@ -42,15 +42,15 @@ TEST(LongPaths, InstallerFilesPastMaxPath) {
   put(join({game, "FILE0001.EXE"}), "MZ");
 
   App a;
-  a.m.Title = "Quillon";
-  a.m.Repo = gameRepo;
-  a.m.Game.Files = {"FILE0001.EXE|file0001.exe"};
-  a.m.Setup = {{osName, {toolPath("fakesetup"), "file:Quillon" + launcherExt}}};
-  a.m.Play = "Quillon*";
-  a.st.Root = root;
-  a.st.Game = game;
-  a.stPath = statePath(a.m.name());
-  ASSERT_GT(a.stPath.size(), 300u) << a.stPath;
+  a.manifest.Title = "Quillon";
+  a.manifest.Repo = gameRepo;
+  a.manifest.Game.Files = {"FILE0001.EXE|file0001.exe"};
+  a.manifest.Setup = {{osName, {toolPath("fakesetup"), "file:Quillon" + launcherExt}}};
+  a.manifest.Play = "Quillon*";
+  a.state.Root = root;
+  a.state.Game = game;
+  a.stateFile = statePath(a.manifest.name());
+  ASSERT_GT(a.stateFile.size(), 300u) << a.stateFile;
 
   // Unpacking a downloaded archive: files, a folder of its own and a launcher, each past the limit.
   std::string repo = a.repoDir();
@@ -71,10 +71,10 @@ TEST(LongPaths, InstallerFilesPastMaxPath) {
 
   // The saved state, written over twice (the second time replaces the first).
   a.save();
-  a.st.Built = commit;
+  a.state.Built = commit;
   a.save();
-  state back;
-  ASSERT_TRUE(parseState(slurp(a.stPath), back)) << a.stPath;
+  State back;
+  ASSERT_TRUE(parseState(slurp(a.stateFile), back)) << a.stateFile;
   EXPECT_EQ(back.Root, root);
   EXPECT_EQ(back.Game, game);
   EXPECT_EQ(back.Built, commit);

@@ -1,5 +1,5 @@
 // The POSIX runner's own promises: the bytes arrive as written (no LF -> CR LF), the terminal is
-// 250 × 50 and the program leads its own session; Kill also finds descendants that left the
+// 250 × 50 and the program leads its own session; killTree also finds descendants that left the
 // session; the output ends with the program even when descendants still hold the terminal, and
 // those are hung up, never killed.
 #include <gtest/gtest.h>
@@ -31,21 +31,21 @@ std::string readAll(term::Proc& p) {
 // A line ended with CR LF must reach out() as CR LF, or its text would be emptied by a second CR.
 TEST(ProcPosix, BytesArriveAsWritten) {
   TempDir tmp;
-  auto p = term::Start(tmp.path(), toolPath("fakesetup"),
+  auto p = term::startInConsole(tmp.path(), toolPath("fakesetup"),
                        {"say:\\e[32m[1/3] Fetch\\e[0m\\r\\nSetup stopped: no disk\\r\\nplain\\n"});
   ASSERT_TRUE(p.ok()) << p.error().message();
   std::string s = readAll(*p);
-  EXPECT_EQ(p->Wait(), 0);
+  EXPECT_EQ(p->wait(), 0);
   EXPECT_EQ(s, "\x1b[32m[1/3] Fetch\x1b[0m\r\nSetup stopped: no disk\r\nplain\n");
 }
 
 // The terminal's size as the program sees it, and its own session.
 TEST(ProcPosix, TerminalSizeAndSession) {
   TempDir tmp;
-  auto p = term::Start(tmp.path(), "/bin/sh", {"-c", "stty size; ps -o sid= -p $$; echo $$"});
+  auto p = term::startInConsole(tmp.path(), "/bin/sh", {"-c", "stty size; ps -o sid= -p $$; echo $$"});
   ASSERT_TRUE(p.ok()) << p.error().message();
   std::string s = readAll(*p);
-  EXPECT_EQ(p->Wait(), 0);
+  EXPECT_EQ(p->wait(), 0);
   EXPECT_NE(s.find("50 250"), std::string::npos) << s;
   // The session id is the shell's own pid.
   std::string sid, pid;
@@ -60,17 +60,17 @@ TEST(ProcPosix, TerminalSizeAndSession) {
     return x;
   };
   EXPECT_EQ(trim(sid), trim(pid)) << s;
-  EXPECT_EQ(trim(pid), std::to_string(p->Pid()));
+  EXPECT_EQ(trim(pid), std::to_string(p->pid()));
 }
 
 // A shell's exit code, and a signal's death as 128 + the signal.
 TEST(ProcPosix, ExitCodes) {
   TempDir tmp;
   for (auto [cmd, want] : {std::pair<const char*, int64_t>{"exit 3", 3}, {"exit 255", 255}, {"kill -TERM $$", 143}}) {
-    auto p = term::Start(tmp.path(), "sh", {"-c", cmd});
+    auto p = term::startInConsole(tmp.path(), "sh", {"-c", cmd});
     ASSERT_TRUE(p.ok()) << p.error().message();
     readAll(*p);
-    EXPECT_EQ(p->Wait(), want) << cmd;
+    EXPECT_EQ(p->wait(), want) << cmd;
   }
 }
 
@@ -79,35 +79,35 @@ TEST(ProcPosix, ExitCodes) {
 TEST(ProcPosix, KillFindsDescendantsOutsideTheSession) {
   TempDir tmp;
   std::string child = tmp / "child.pid", grand = tmp / "grand.pid";
-  auto p = term::Start(tmp.path(), toolPath("fakesetup"), {"spawn:" + child + ",!" + grand, "sleep:600000"});
+  auto p = term::startInConsole(tmp.path(), toolPath("fakesetup"), {"spawn:" + child + ",!" + grand, "sleep:600000"});
   ASSERT_TRUE(p.ok()) << p.error().message();
   std::thread reader([&] { readAll(*p); });
   int64_t c = 0, g = 0;
   ASSERT_TRUE(eventually([&] { return (c = pidFromFile(child)) && (g = pidFromFile(grand)); }));
   ASSERT_TRUE(eventually([&] { return getsid(pid_t(g)) == pid_t(g); }));  // it has left
-  term::Kill(p->Pid());
-  EXPECT_FALSE(processAlive(p->Pid()));
+  term::killTree(p->pid());
+  EXPECT_FALSE(processAlive(p->pid()));
   EXPECT_FALSE(processAlive(c));
   EXPECT_FALSE(processAlive(g));
   reader.join();
-  EXPECT_EQ(p->Wait(), 137);
+  EXPECT_EQ(p->wait(), 137);
 }
 
 // The input writer reaches the program as typed input.
 TEST(ProcPosix, InputWriterIsTypedInput) {
   TempDir tmp;
-  auto p = term::Start(tmp.path(), toolPath("fakesetup"), {"read", "exit:0"});
+  auto p = term::startInConsole(tmp.path(), toolPath("fakesetup"), {"read", "exit:0"});
   ASSERT_TRUE(p.ok()) << p.error().message();
   ASSERT_FALSE(p->write("x\n", 2));
   std::string s = readAll(*p);
-  EXPECT_EQ(p->Wait(), 0);
+  EXPECT_EQ(p->wait(), 0);
   EXPECT_NE(s.find("got input"), std::string::npos) << s;
 }
 
 // A descendant that outlives the setup and still holds the terminal - one that ignores the hang-up
 // (a compiler server, a game started with nohup) or one that left the session (a daemon) - must
 // not keep the output open: once the setup has exited and its output has drained, the reader
-// reaches the end and Wait gives the setup's own code. The terminal is hung up for them, as a
+// reaches the end and wait gives the setup's own code. The terminal is hung up for them, as a
 // closed terminal would be: what takes the hang-up ends, what ignores it is let go and runs on.
 TEST(ProcPosix, OutputEndsWithTheSetupNotItsDescendants) {
   struct Case {
@@ -123,7 +123,7 @@ TEST(ProcPosix, OutputEndsWithTheSetupNotItsDescendants) {
     SCOPED_TRACE(c.name);
     TempDir tmp;
     std::string child = tmp / "child.pid";
-    auto p = term::Start(tmp.path(), toolPath("fakesetup"),
+    auto p = term::startInConsole(tmp.path(), toolPath("fakesetup"),
                          {std::string("spawn:") + c.prefix + child, "await:" + child, "say:setup done\\r\\n", "exit:3"});
     ASSERT_TRUE(p.ok()) << p.error().message();
     std::atomic<bool> ended{false};
@@ -137,7 +137,7 @@ TEST(ProcPosix, OutputEndsWithTheSetupNotItsDescendants) {
     if (!endedInTime) terminate(pid);  // lets the reader end, so that the test itself cannot hang
     reader.join();
     EXPECT_TRUE(endedInTime) << "the output stayed open while the descendant lived";
-    EXPECT_EQ(p->Wait(), 3);
+    EXPECT_EQ(p->wait(), 3);
     EXPECT_NE(text.find("setup done\r\n"), std::string::npos) << text;
     ASSERT_NE(pid, 0);
     if (c.ended) {

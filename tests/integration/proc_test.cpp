@@ -63,8 +63,8 @@ std::pair<std::string, int64_t> runToEnd(term::Proc& p) {
   Reader r(p);
   r.join();
   EXPECT_EQ(r.error(), "");
-  int64_t code = p.Wait();
-  return {term::Clean(r.text()), code};
+  int64_t code = p.wait();
+  return {term::cleanOutput(r.text()), code};
 }
 
 int64_t waitForPid(const std::string& file) {
@@ -79,7 +79,7 @@ int64_t waitForPid(const std::string& file) {
 TEST(Proc, LookupFailsBeforeAnythingIsMade) {
   TempDir tmp;
   int64_t before = openHandles();
-  auto p = term::Start(tmp.path(), "no-such-setup-program", {});
+  auto p = term::startInConsole(tmp.path(), "no-such-setup-program", {});
   ASSERT_FALSE(p.ok());
   EXPECT_NE(p.error().message().find("no-such-setup-program"), std::string::npos) << p.error().message();
   EXPECT_NE(p.error().message().find("search path"), std::string::npos) << p.error().message();
@@ -90,7 +90,7 @@ TEST(Proc, LookupFailsBeforeAnythingIsMade) {
 TEST(Proc, MissingFolderFailsAndReleasesEverything) {
   TempDir tmp;
   int64_t before = openHandles();
-  auto p = term::Start(tmp / "missing", fakesetup(), {"say:x"});
+  auto p = term::startInConsole(tmp / "missing", fakesetup(), {"say:x"});
   ASSERT_FALSE(p.ok());
   EXPECT_NE(p.error().message(), "");
   EXPECT_EQ(openHandles(), before);
@@ -101,22 +101,22 @@ TEST(Proc, QuickProgramDeliversEverything) {
   TempDir tmp;
   int64_t before = openHandles();
   {
-    auto p = term::Start(tmp.path(), fakesetup(), {"say:[1/2] first\\n", "say:second\\n", "exit:7"});
+    auto p = term::startInConsole(tmp.path(), fakesetup(), {"say:[1/2] first\\n", "say:second\\n", "exit:7"});
     ASSERT_TRUE(p.ok()) << p.error().message();
-    EXPECT_GT(p->Pid(), 0);
+    EXPECT_GT(p->pid(), 0);
     auto [text, code] = runToEnd(*p);
     EXPECT_NE(text.find("[1/2] first"), std::string::npos) << text;
     EXPECT_NE(text.find("second"), std::string::npos) << text;
     EXPECT_EQ(code, 7);
   }
-  // The waiter has closed the process and the console; Wait closed both pipe ends.
+  // The waiter has closed the process and the console; wait closed both pipe ends.
   EXPECT_TRUE(eventually([&] { return openHandles() <= before; }, 5)) << openHandles() << " > " << before;
 }
 
 // Much more output than a pipe holds arrives whole, in order.
 TEST(Proc, LargeOutputArrivesWhole) {
   TempDir tmp;
-  auto p = term::Start(tmp.path(), fakesetup(), {"flood:20000"});
+  auto p = term::startInConsole(tmp.path(), fakesetup(), {"flood:20000"});
   ASSERT_TRUE(p.ok()) << p.error().message();
   auto [text, code] = runToEnd(*p);
   EXPECT_EQ(code, 0);
@@ -133,7 +133,7 @@ TEST(Proc, FolderArgumentsAndEnvironment) {
   put(join({folder, "x"}));
   ScopedEnv env("VOSTREL", "1");
   std::string spaced = windows ? R"(D:\Games\Quillon CD)" : "/games/Quillon CD";
-  auto p = term::Start(folder, fakesetup(), {"cwd", "env:VOSTREL", "args", spaced, "", R"(say "hi" \)"});
+  auto p = term::startInConsole(folder, fakesetup(), {"cwd", "env:VOSTREL", "args", spaced, "", R"(say "hi" \)"});
   ASSERT_TRUE(p.ok()) << p.error().message();
   auto [text, code] = runToEnd(*p);
   EXPECT_EQ(code, 0);
@@ -145,33 +145,33 @@ TEST(Proc, FolderArgumentsAndEnvironment) {
 }
 
 // Nothing is typed into the console: a program that waits for input waits until it is killed;
-// then the output ends and Wait returns the forced code.
+// then the output ends and wait returns the forced code.
 TEST(Proc, InputWaitEndsOnlyByKill) {
   TempDir tmp;
-  auto p = term::Start(tmp.path(), fakesetup(), {"say:ready\\n", "read", "say:not reached\\n"});
+  auto p = term::startInConsole(tmp.path(), fakesetup(), {"say:ready\\n", "read", "say:not reached\\n"});
   ASSERT_TRUE(p.ok()) << p.error().message();
   Reader r(*p);
   ASSERT_TRUE(eventually([&] { return r.text().find("ready") != std::string::npos; })) << r.text();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_FALSE(r.ended());
-  EXPECT_TRUE(processAlive(p->Pid()));
-  term::Kill(p->Pid());
-  EXPECT_FALSE(processAlive(p->Pid()));
+  EXPECT_TRUE(processAlive(p->pid()));
+  term::killTree(p->pid());
+  EXPECT_FALSE(processAlive(p->pid()));
   r.join();
-  int64_t code = p->Wait();
+  int64_t code = p->wait();
   EXPECT_EQ(r.text().find("not reached"), std::string::npos);
   // SIGKILL reads as 128 + 9; the ended job leaves exit code 1.
   EXPECT_EQ(code, windows ? 1 : 137);
 }
 
-// Kill takes the program, its child and its grandchild, and returns only when they are gone;
+// killTree takes the program, its child and its grandchild, and returns only when they are gone;
 // also when the grandchild's parent has already ended, so that no parent link leads to it.
 TEST(Proc, KillEndsTheWholeTree) {
   for (bool orphan : {false, true}) {
     SCOPED_TRACE(orphan ? "orphaned grandchild" : "three levels");
     TempDir tmp;
     std::string child = tmp / "child.pid", grand = tmp / "grandchild.pid";
-    auto p = term::Start(tmp.path(), fakesetup(),
+    auto p = term::startInConsole(tmp.path(), fakesetup(),
                          {"spawn:" + std::string(orphan ? "@" : "") + child + "," + grand, "say:started\\n", "sleep:600000"});
     ASSERT_TRUE(p.ok()) << p.error().message();
     Reader r(*p);
@@ -181,25 +181,25 @@ TEST(Proc, KillEndsTheWholeTree) {
     if (orphan) ASSERT_TRUE(eventually([&] { return !processAlive(c); }, 20)) << "the child did not end";
     else ASSERT_TRUE(processAlive(c));
     ASSERT_TRUE(processAlive(g));
-    term::Kill(p->Pid());
-    EXPECT_FALSE(processAlive(p->Pid()));
+    term::killTree(p->pid());
+    EXPECT_FALSE(processAlive(p->pid()));
     EXPECT_FALSE(processAlive(c));
     EXPECT_FALSE(processAlive(g));
     r.join();
-    EXPECT_EQ(p->Wait(), windows ? 1 : 137);
+    EXPECT_EQ(p->wait(), windows ? 1 : 137);
   }
 }
 
-// Wait on a program whose output was not read to the end still returns (the reader may stop
+// wait on a program whose output was not read to the end still returns (the reader may stop
 // early on an error); the handles are released.
 TEST(Proc, KillOfAFinishedPidIsQuiet) {
   TempDir tmp;
-  auto p = term::Start(tmp.path(), fakesetup(), {"exit:0"});
+  auto p = term::startInConsole(tmp.path(), fakesetup(), {"exit:0"});
   ASSERT_TRUE(p.ok()) << p.error().message();
-  int64_t pid = p->Pid();
+  int64_t pid = p->pid();
   auto [text, code] = runToEnd(*p);
   EXPECT_EQ(code, 0);
-  term::Kill(pid);  // must neither hang nor crash
-  term::Kill(0);
-  term::Kill(-1);
+  term::killTree(pid);  // must neither hang nor crash
+  term::killTree(0);
+  term::killTree(-1);
 }

@@ -27,14 +27,14 @@ int64_t drain(term::Proc& p, std::string* text = nullptr) {
     if (!n.ok() || *n == 0) break;
     if (text) text->append(buf, *n);
   }
-  return p.Wait();
+  return p.wait();
 }
 
 }  // namespace
 
 TEST(ProcWindows, TopBitExitCodeIsPositive) {
   TempDir tmp;
-  auto p = term::Start(tmp.path(), toolPath("fakesetup"), {"exit:3221225477"});  // 0xC0000005
+  auto p = term::startInConsole(tmp.path(), toolPath("fakesetup"), {"exit:3221225477"});  // 0xC0000005
   ASSERT_TRUE(p.ok()) << p.error().message();
   EXPECT_EQ(drain(*p), int64_t(3221225477LL));
 }
@@ -50,7 +50,7 @@ TEST(ProcWindows, CmdScriptGetsTheGameFolderWhole) {
     TempDir tmp;
     ASSERT_FALSE(writeFile(join({tmp.path(), "Setup.cmd"}), "@echo off\r\n> arg3.txt echo %3\r\n> arg2.txt echo %2\r\n"));
     std::string game = join({"D:\\Games", name});
-    auto p = term::Start(tmp.path(), "cmd", {"/c", "Setup.cmd", "-Yes", "-GameDir", game});
+    auto p = term::startInConsole(tmp.path(), "cmd", {"/c", "Setup.cmd", "-Yes", "-GameDir", game});
     ASSERT_TRUE(p.ok()) << p.error().message();
     EXPECT_EQ(drain(*p), 0);
     EXPECT_EQ(slurp(join({tmp.path(), "arg2.txt"})), "-GameDir\r\n");
@@ -74,7 +74,7 @@ TEST(ProcWindows, WhatTheSetupLeftRunningIsLetGo) {
                                                             "\"\r\necho done\r\n"));
   int64_t h = 0;
   {
-    auto p = term::Start(tmp.path(), "cmd", {"/c", "Setup.cmd"});
+    auto p = term::startInConsole(tmp.path(), "cmd", {"/c", "Setup.cmd"});
     ASSERT_TRUE(p.ok()) << p.error().message();
     EXPECT_EQ(drain(*p), 0);
     // The file may exist a moment before its digits are in it.
@@ -91,11 +91,11 @@ TEST(ProcWindows, CmdEchoReachesTheOutput) {
   TempDir tmp;
   ASSERT_FALSE(writeFile(join({tmp.path(), "Setup.cmd"}),
                          "@echo off\r\necho [1/2] Fetching tools\r\necho Setup stopped: no disk\r\nexit /b 3\r\n"));
-  auto p = term::Start(tmp.path(), "cmd", {"/c", "Setup.cmd"});
+  auto p = term::startInConsole(tmp.path(), "cmd", {"/c", "Setup.cmd"});
   ASSERT_TRUE(p.ok()) << p.error().message();
   std::string text;
   EXPECT_EQ(drain(*p, &text), 3);
-  std::string clean = term::Clean(text);
+  std::string clean = term::cleanOutput(text);
   EXPECT_NE(clean.find("[1/2] Fetching tools"), std::string::npos) << clean;
   EXPECT_NE(clean.find("Setup stopped: no disk"), std::string::npos) << clean;
 }
@@ -105,11 +105,11 @@ TEST(ProcWindows, CmdEchoReachesTheOutput) {
 TEST(ProcWindows, NoChildLeavesTheJob) {
   TempDir tmp;
   std::string away = join({tmp.path(), "away.pid"});
-  auto p = term::Start(tmp.path(), toolPath("fakesetup"), {"breakaway:" + away});
+  auto p = term::startInConsole(tmp.path(), toolPath("fakesetup"), {"breakaway:" + away});
   ASSERT_TRUE(p.ok()) << p.error().message();
   std::string text;
   EXPECT_EQ(drain(*p, &text), 0);
-  EXPECT_NE(term::Clean(text).find("breakaway: refused (error 5)"), std::string::npos) << text;  // access denied
+  EXPECT_NE(term::cleanOutput(text).find("breakaway: refused (error 5)"), std::string::npos) << text;  // access denied
   Sleep(200);
   int64_t left = pidFromFile(away);
   EXPECT_EQ(left, 0) << "a child left the job";
@@ -137,17 +137,17 @@ TEST(ProcWindows, InstallerCrashEndsTheSetupTree) {
 
 // The installer fails a file call on a drive without its medium quietly (no "No disk" box from
 // whichever thread asked); what it starts - the setup under its pseudo console, and launchers and
-// tools through Command - keeps the system's default error mode, as started from anywhere else.
+// tools through command - keeps the system's default error mode, as started from anywhere else.
 TEST(ProcWindows, StartedProgramsKeepTheDefaultErrorMode) {
   TempDir tmp;
   auto modes = [&](const std::string& tag) {
     std::string setup = join({tmp.path(), tag + "-setup.txt"}), command = join({tmp.path(), tag + "-command.txt"});
-    auto p = term::Start(tmp.path(), toolPath("fakesetup"), {"errormode:" + setup});
+    auto p = term::startInConsole(tmp.path(), toolPath("fakesetup"), {"errormode:" + setup});
     EXPECT_TRUE(p.ok()) << p.error().message();
     if (p.ok()) {
       EXPECT_EQ(drain(*p), 0);
     }
-    auto c = term::Command(toolPath("fakesetup"), {"errormode:" + command}).start();
+    auto c = term::command(toolPath("fakesetup"), {"errormode:" + command}).start();
     EXPECT_TRUE(c.ok()) << c.error().message();
     if (c.ok()) (void)c->wait();
     return std::make_pair(slurp(setup), slurp(command));

@@ -58,11 +58,11 @@ TEST(Sample, BuildsPlaysAndEndsEverythingWithTheWindow) {
 
   App want;
   prepareFrom(want, join({SOURCE_DIR, "sample", "launcher.json"}));
-  want.st.Root = join({work, "home", "recomp"});
-  want.st.Game = join({work, "home", ".local", "share", "Steam", "steamapps", "common", "Quillon"});
-  want.st.Built = commit;
+  want.state.Root = join({work, "home", "recomp"});
+  want.state.Game = join({work, "home", ".local", "share", "Steam", "steamapps", "common", "Quillon"});
+  want.state.Built = commit;
   want.found = "Found in your Steam library";
-  want.scr = doneScreen;
+  want.screen = doneScreen;
   want.launchers = {join({work, "home", "recomp", "quillon-recomp", "Quillon (recomp).sh"})};
 
   ASSERT_TRUE(parkPointer());

@@ -118,7 +118,7 @@ TEST(CheckUpdate, StoresBothResultsUnderTheLock) {
   HostEnv env(host);
   host.releases(repo, "[" + release("v9.9.9") + "]");
   App a;
-  a.m.Repo = repo;
+  a.manifest.Repo = repo;
   a.newTag = "stale";
   a.newURL = "stale";
   std::thread task([&] { a.checkUpdate(); });
@@ -145,7 +145,7 @@ TEST(CheckUpdate, WaitsForTheFirstFrame) {
   // Left to the task if it never ends, rather than freed under it.
   auto a = std::make_unique<App>();
   prepare(*a, root.path());
-  a->m.Repo = repo;
+  a->manifest.Repo = repo;
   a->startUpdateCheck();
   std::this_thread::sleep_for(milliseconds(500));
   EXPECT_EQ(host.hits(), 0) << "a request before any frame was drawn";

@@ -27,7 +27,7 @@ bool inMoveLoop(DWORD thread = GetCurrentThreadId()) {
 }
 
 // Counts the ticks and frames, those inside the move loop apart; ends the loop when asked.
-class Counter : public Game {
+class Counter : public WindowClient {
  public:
   void Layout(int w, int h, double scale, int* sw, int* sh) override {
     *sw = int(w * scale);

@@ -41,7 +41,7 @@ inline void runLater(App& a) {
   for (Action& f : todo) f();
 }
 
-// Checks st.Game as the window would (checkGame) and applies the answer, with those of any
+// Checks state.Game as the window would (checkGame) and applies the answer, with those of any
 // check under way before it; false when no answer came in time.
 inline bool settleGame(App& a) {
   a.checkGame();

@@ -23,25 +23,25 @@ void prepareFrom(App& a, const std::string& manifestPath) {
   ASSERT_TRUE(bytes.ok()) << bytes.error().message();
   auto m = loadManifest(*bytes);
   ASSERT_TRUE(m.ok()) << m.error().message();
-  a.m = std::move(*m);
+  a.manifest = std::move(*m);
   applyAccent(a);
   for (int i = 0; i < 3; i++) {
     auto src = builtinFont(i);
     ASSERT_TRUE(src.ok()) << src.error().message();
-    a.srcs[size_t(i)] = *src;
+    a.fontSources[size_t(i)] = *src;
   }
   // The installer's own: characters the built-in fonts lack come from the system's fonts.
   a.fallback = std::make_shared<FontFallback>();
-  a.k = 1;
+  a.scale = 1;
 }
 
 void render(App& a, Canvas& img) {
   // The expected App as the installer would have it: its game folder checked, its done screen the
   // build folder's, and what it shows made from the state the test wrote.
-  a.gameOk = a.m.isGame(a.st.Game);
+  a.gameOk = a.manifest.isGame(a.state.Game);
   if (a.doneDir.empty()) a.doneDir = a.repoDir();
   a.restate();
-  Frame f(int(900 * a.k), int(580 * a.k));
+  Frame f(int(900 * a.scale), int(580 * a.scale));
   a.Draw(f);
   rasterize(f, img);
 }
@@ -133,7 +133,7 @@ bool showsScreen(WindowId w, App& want, const std::string& name, double seconds)
     return size_t(std::max<int64_t>(0, now - began) / 1000 + 1);
   };
   auto matches = [&](const Canvas& c) {
-    if (want.scr != workScreen) return differ(c, expect).count == 0;
+    if (want.screen != workScreen) return differ(c, expect).count == 0;
     if (differ(c, expect, 0, 0, INT_MAX, barTop).count != 0 || differ(c, expect, 0, elapsedEnd).count != 0)
       return false;
     bool bar = false, time = false;
@@ -155,7 +155,7 @@ bool showsScreen(WindowId w, App& want, const std::string& name, double seconds)
 }
 
 bool showsClipped(WindowId w, App& want, int width, int height, const std::string& name, double seconds) {
-  Frame f(int(900 * want.k), int(580 * want.k));
+  Frame f(int(900 * want.scale), int(580 * want.scale));
   want.Draw(f);
   Canvas expect(width, height), got;
   paintOnto(f, expect);

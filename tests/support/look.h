@@ -13,11 +13,11 @@
 #include "support/ui.h"
 
 // An App as start-up leaves it for the manifest in the JSON file at manifestPath (fonts loaded,
-// the system's fonts behind them, accent applied, k = 1); fails the test when the manifest does
+// the system's fonts behind them, accent applied, scale = 1); fails the test when the manifest does
 // not load.
 void prepareFrom(App& a, const std::string& manifestPath);
 // a's whole frame through Draw, rasterized into img. a is first brought to what the installer
-// would show for its state: gameOk from a check of st.Game on this thread, doneDir (when unset)
+// would show for its state: gameOk from a check of state.Game on this thread, doneDir (when unset)
 // the build folder.
 void render(App& a, Canvas& img);
 

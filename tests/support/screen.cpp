@@ -9,20 +9,20 @@ void prepare(App& a, const std::string& root) {
   for (int i = 0; i < 3; i++) {
     auto src = builtinFont(i);
     ASSERT_TRUE(src.ok()) << src.error().message();
-    a.srcs[size_t(i)] = *src;
+    a.fontSources[size_t(i)] = *src;
   }
-  a.k = 1;
-  a.m.Title = "Quillon";
-  a.m.Repo = "brenvik/quillon-recomp";
-  a.m.Game.Name = "Quillon (CD)";
-  a.m.Game.Files = {"FILE0001.EXE|file0001.exe"};
+  a.scale = 1;
+  a.manifest.Title = "Quillon";
+  a.manifest.Repo = "brenvik/quillon-recomp";
+  a.manifest.Game.Name = "Quillon (CD)";
+  a.manifest.Game.Files = {"FILE0001.EXE|file0001.exe"};
   // A setup for every system: without one the screens say that no build can run.
-  a.m.Setup = {{"default", {"sh", "setup.sh", "{game}"}}};
-  a.st.Root = root;
+  a.manifest.Setup = {{"default", {"sh", "setup.sh", "{game}"}}};
+  a.state.Root = root;
 }
 
 void drawWhole(App& a, Frame& f) {
-  f.reset(int(900 * a.k), int(580 * a.k));
+  f.reset(int(900 * a.scale), int(580 * a.scale));
   a.restate();  // tests write the state between frames, outside any action
   a.Draw(f);
 }
@@ -30,11 +30,11 @@ void drawWhole(App& a, Frame& f) {
 void ScreenTest::SetUp() { prepare(a, tmp / "root"); }
 
 Frame& ScreenTest::screen() {
-  f.reset(int(900 * a.k), int(580 * a.k));
+  f.reset(int(900 * a.scale), int(580 * a.scale));
   a.restate();  // tests write the state between frames, outside any action
   a.nextHits = {};
   a.hover = false;
-  switch (a.scr) {
+  switch (a.screen) {
     case startScreen: a.drawStart(f); break;
     case workScreen: a.drawWork(f); break;
     case doneScreen: a.drawDone(f); break;
@@ -51,8 +51,8 @@ Frame& ScreenTest::whole() {
 
 void ScreenTest::click(int x, int y) {
   Input in;
-  in.x = int(x * a.k);
-  in.y = int(y * a.k);
+  in.x = int(x * a.scale);
+  in.y = int(y * a.scale);
   in.click = true;
   ASSERT_TRUE(a.Update(in));
 }

@@ -11,7 +11,7 @@
 #include "support/tmp.h"
 
 // An App as start-up would leave it, without the embedded manifest or the saved state: fonts
-// loaded, k = 1, a manifest for "Quillon (CD)" whose proof is FILE0001.EXE and whose setup serves
+// loaded, scale = 1, a manifest for "Quillon (CD)" whose proof is FILE0001.EXE and whose setup serves
 // every system, and the build root in a temporary folder.
 // prepare fills a fresh App so; the build root is root.
 void prepare(App& a, const std::string& root);
@@ -22,7 +22,7 @@ class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override;
 
-  // Draws the screen that scr names alone (no header), as Draw does: the hit list starts afresh.
+  // Draws the screen that screen names alone (no header), as Draw does: the hit list starts afresh.
   Frame& screen();
   // The whole frame through Draw.
   Frame& whole();

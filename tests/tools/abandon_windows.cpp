@@ -13,7 +13,7 @@
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
   std::vector<std::string> args(argv + 4, argv + argc);
-  auto p = term::Start(argv[1], argv[3], args);
+  auto p = term::startInConsole(argv[1], argv[3], args);
   if (!p.ok()) return 3;
   std::thread([&p] {
     char buf[4096];
