@@ -68,7 +68,7 @@ int main() {
   const std::string url = host.url() + "bench/body.zip";
 
   App a;  // the step text goes where the build's would
-  a.gen = 1;
+  a.run.gen = 1;
   std::vector<double> off, on;
   (void)download(url, nullptr);  // warm-up: page cache, connection paths
   for (int i = 0; i < rounds; i++) {
@@ -91,8 +91,8 @@ int main() {
   std::printf("  on / off: %.3f, %.3f (goal: at least 0.970)\n", mOn / mOff, bOn / bOff);
   std::printf("  %.0f KiB a read on average (%zu reads)\n", double(bodySize) / 1024 / double(reads), reads);
   {
-    std::lock_guard<std::mutex> lock(a.mu);
-    std::printf("  last step text: %s\n", a.stepText.c_str());
+    std::lock_guard<std::mutex> lock(a.run.mu);
+    std::printf("  last step text: %s\n", a.run.stepText.c_str());
   }
 
   // One watched read alone: a clock reading and a comparison, the text only four times a second.

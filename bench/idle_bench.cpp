@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   double wall = std::chrono::duration<double>(Clock::now() - a.t0).count();
   double cpu = cpuSeconds() - a.cpu0;
   std::printf("%s frame, k = %g: %lld ticks in %.2f s (%.1f a second), CPU %.3f s = %.2f%% of one core\n",
-              a.changing ? "changing" : "unchanged", a.scale, (long long)(a.ticks - a.tick0), wall,
+              a.changing ? "changing" : "unchanged", a.paint.scale, (long long)(a.ticks - a.tick0), wall,
               double(a.ticks - a.tick0) / wall, cpu, 100 * cpu / wall);
   return 0;
 }

@@ -1,10 +1,10 @@
-// Build-output throughput: the stream cleaner plus App::out over 100 MB of compiler-like console
+// Build-output throughput: the stream cleaner plus BuildRun::out over 100 MB of compiler-like console
 // output (colours, cursor moves, window titles, carriage-return redraws) read in the build task's
 // 4096-byte blocks, with the build log written as the installer always writes it (the headline),
 // and without it. Against it, in the same run: the same pipeline with RE2 doing the cleaning
 // (tests/support/re2_clean.h, the reference of the differential tests), cleanOutput and RE2 cleaning
 // alone, and `sed -E` removing the same escape sequences from the same file into a file. Also the
-// longest time one out call holds the App's lock, and 256 MB printed without a line feed. Every
+// longest time one out call holds the build run's lock, and 256 MB printed without a line feed. Every
 // file lives in a private temporary folder, removed at the end. Figures and ratios only; each
 // timed pipeline is the median of three runs.
 #include <sys/resource.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/buildrun.h"
 #include "base/path.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
@@ -87,11 +87,11 @@ File openLog(const std::string& dir) {
   return std::move(*f);
 }
 
-// The build task's loop over data: each 4096-byte block cleaned by clean, then App::out with the
+// The build task's loop over data: each 4096-byte block cleaned by clean, then BuildRun::out with the
 // log (when log is set); the seconds it took.
 template <class cleanOutput>
 double pipeline(const std::string& data, File* log, cleanOutput&& clean) {
-  App a;
+  BuildRun a;
   auto t0 = Clock::now();
   for (size_t off = 0; off < data.size(); off += 4096) a.out(clean(std::string_view(data).substr(off, 4096)), log);
   return seconds(Clock::now() - t0);
@@ -144,7 +144,7 @@ int run(const std::string& dir) {
   // Without the log, and each out call timed on its own: the lock is held for all of an out call
   // but the log write, which comes before it.
   {
-    App a;
+    BuildRun a;
     std::vector<double> outTimes;
     outTimes.reserve(data.size() / 4096 + 1);
     term::Cleaner clean;
@@ -203,7 +203,7 @@ int run(const std::string& dir) {
       return double(ru.ru_maxrss) / 1024;
     };
     double before = peak();
-    App a;
+    BuildRun a;
     term::Cleaner clean;
     std::string block;
     while (block.size() < 4096) block += "\x1b[32m=====\x1b[0m caf\xc3\xa9 ";

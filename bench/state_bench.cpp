@@ -21,7 +21,7 @@ void stateApp(App& a, int scr, int64_t n) {
   a.manifest.Game.Name = "Quillon (CD)";
   a.manifest.Game.Files = {"FILE0001.EXE|file0001.exe"};
   a.msg.clear();
-  a.screen = scr;
+  a.run.screen = scr;
   std::string tail = n > 40 ? std::string(size_t(n - 40), 'x') : "";
   a.state.Root = "/home/player/recomp-" + tail;
   a.state.Game = "/media/player/QUILLON-" + tail;

@@ -42,12 +42,12 @@ std::string longLine(size_t n, int seed) {
 // The work screen at step 4 of 11 with the given lines and step text.
 void workApp(App& a, std::deque<std::string> lines, std::string stepText, bool details) {
   sampleApp(a, 1);
-  a.screen = workScreen;
-  a.start = std::chrono::system_clock::now();
-  a.step = 4;
-  a.steps = 11;
-  a.stepText = std::move(stepText);
-  a.lines = std::move(lines);
+  a.run.screen = workScreen;
+  a.run.start = std::chrono::system_clock::now();
+  a.run.step = 4;
+  a.run.steps = 11;
+  a.run.stepText = std::move(stepText);
+  a.run.lines = std::move(lines);
   a.details = details;
 }
 

@@ -1,4 +1,4 @@
-// Fuzz target for console output as a stream: term::Cleaner and App::out fed one stream cut into
+// Fuzz target for console output as a stream: term::Cleaner and BuildRun::out fed one stream cut into
 // reads at fuzzer-chosen points must give the lines, the progress fields and the build log that
 // the same stream fed whole gives; and a stream too short for the cleaner's bound to matter must
 // come out as cleanOutput cleans the whole text.
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
+#include "app/buildrun.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "term/term.h"
@@ -51,7 +51,7 @@ Seen run(std::string_view stream, const std::vector<size_t>& reads, int which) {
   std::string path = logPath(which);
   auto f = File::open(path, File::Read | File::Write | File::Create | File::Trunc, 0666);
   if (!f.ok()) std::abort();
-  App a;
+  BuildRun a;
   term::Cleaner clean;
   Seen s;
   size_t at = 0;

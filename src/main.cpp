@@ -3,11 +3,13 @@
 // check.
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/flags.h"
+#include "app/shots.h"
 #include "config.h"
 #include "core/log.h"
 #include "platform/crash.h"
@@ -32,29 +34,32 @@ static int run(int argc, char** argv) {
   // Never freed: background tasks (a build winding down, a folder dialog, the update check) may
   // still use the record after the loop has ended, and the process exits without waiting for them.
   App& a = *made->release();
-  a.shots = fp.flags.shots;
+  // With -shots a director drives the App through its scenes, in the window's place.
+  std::optional<ShotDirector> director;
+  if (!fp.flags.shots.empty()) director.emplace(a, fp.flags.shots);
 
   WindowOptions ws;
   ws.title = a.manifest.Title + " \u2014 recomp installer " + version;
-  ws.w = 900;
-  ws.h = 580;
+  ws.w = designWidth;
+  ws.h = designHeight;
   ws.tps = 30;
   // Background work starts once the window is up (see WindowOptions::opened).
-  ws.opened = [&a, build = fp.flags.build] {
+  ws.opened = [&a, build = fp.flags.build, shots = director.has_value()] {
     // The start-up check of the game folder and the search for a game (registry, Steam, discs)
     // run beside the window; the scenes of the screenshot mode stand alone. The first frame waits
     // a moment for the check's answer, so that it does not show "not found" for a game that is
     // there; a slow or dead disk holds the window up no longer than that.
-    if (a.shots.empty()) a.scan(std::chrono::milliseconds(100));
+    if (!shots) a.scan(std::chrono::milliseconds(100));
     if (build) {
       a.build();
       // A game that the search finds later is built then.
-      a.buildOnFind = a.screen != workScreen;
+      a.buildOnFind = a.run.screen != workScreen;
     }
     std::string v = version;
-    if (!v.empty() && v[0] == 'v' && a.shots.empty()) a.startUpdateCheck();
+    if (!v.empty() && v[0] == 'v' && !shots) a.startUpdateCheck();
   };
-  if (Error e = runWindow(a, ws)) fatal(e);
+  WindowClient& client = director ? static_cast<WindowClient&>(*director) : a;
+  if (Error e = runWindow(client, ws)) fatal(e);
   return 0;
 }
 

@@ -25,8 +25,8 @@ class Dialogs : public Dialog {
             [&] { got.push_back("none"); });
     std::vector<Action> todo;
     {
-      std::lock_guard<std::mutex> lock(a.mu);
-      todo.swap(a.later);
+      std::lock_guard<std::mutex> lock(a.actions.mu);
+      todo.swap(a.actions.later);
     }
     for (Action& f : todo) f();
     return got;
@@ -111,7 +111,7 @@ TEST_F(Dialogs, FoldersWhosePathIsNotUtf8AreRefused) {
   a.state.Root = t / "root";
   a.state.Game = "/before";
   a.found = "The folder you chose before";
-  a.screen = startScreen;
+  a.run.screen = startScreen;
   const std::string latin1 = t / "r\xe9p", utf8 = t / "r\xc3\xa9p";
   put(join({latin1, "FILE0001.EXE"}));
   put(join({utf8, "FILE0001.EXE"}));

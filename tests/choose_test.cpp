@@ -79,8 +79,8 @@ TEST(PickShown, AnswersAndFailure) {
     pickShown(a, c.shown, [&](std::string p) { got.push_back(p); });
     std::vector<Action> todo;
     {
-      std::lock_guard<std::mutex> lock(a.mu);
-      todo.swap(a.later);
+      std::lock_guard<std::mutex> lock(a.actions.mu);
+      todo.swap(a.actions.later);
     }
     for (Action& f : todo) f();
     EXPECT_EQ(got, c.want);
@@ -96,8 +96,8 @@ TEST(PickShown, RefusedFolderShowsTheNotice) {
             [](const std::string& p) { return p.find("Quillon") != std::string::npos ? "refused" : ""; });
   std::vector<Action> todo;
   {
-    std::lock_guard<std::mutex> lock(a.mu);
-    todo.swap(a.later);
+    std::lock_guard<std::mutex> lock(a.actions.mu);
+    todo.swap(a.actions.later);
   }
   for (Action& f : todo) f();
   EXPECT_TRUE(got.empty());

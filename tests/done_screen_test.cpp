@@ -18,7 +18,7 @@ class DoneScreen : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    a.screen = doneScreen;
+    a.run.screen = doneScreen;
     a.doneDir = a.repoDir();  // as a build in the build folder leaves it
   }
 };
@@ -34,9 +34,9 @@ TEST_F(DoneScreen, NoLaunchers) {
       "Open the build folder", "Rebuild",                 "In the game: F11 is fullscreen, F12 changes the scaling.",
   };
   EXPECT_EQ(got, want);
-  ASSERT_EQ(a.nextHits.size(), 3u);
+  ASSERT_EQ(a.paint.nextHits.size(), 3u);
   for (size_t i = 0; i < 3; i++) {
-    const Hit::Rect& r = a.nextHits[i].r;
+    const Hit::Rect& r = a.paint.nextHits[i].r;
     EXPECT_EQ(r.minX, 614);
     EXPECT_EQ(r.maxX, 864);
     EXPECT_EQ(r.minY, int64_t(196 + 54 * i));
@@ -45,7 +45,7 @@ TEST_F(DoneScreen, NoLaunchers) {
   const Op* hint = textOp(f, want.back());
   ASSERT_NE(hint, nullptr);
   EXPECT_FLOAT_EQ(hint->y, 506);
-  EXPECT_EQ(hint->face, a.face(14, 0));
+  EXPECT_EQ(hint->face, a.paint.face(14, 0));
 }
 
 // Up to four play buttons stand as they always have: at 196 + 72 × i, nothing clipped, no
@@ -55,17 +55,17 @@ TEST_F(DoneScreen, UpToFourLaunchersStandStill) {
   const char* labels[] = {"Play Alpha", "Play Beta", "Play Gamma", "Play Delta (Recomp)"};
   for (const char* n : names) a.launchers.push_back(join({a.repoDir(), n}));
   screen();
-  ASSERT_EQ(a.nextHits.size(), 7u);
+  ASSERT_EQ(a.paint.nextHits.size(), 7u);
   for (size_t i = 0; i < 4; i++) {
-    const Hit::Rect& r = a.nextHits[i].r;
+    const Hit::Rect& r = a.paint.nextHits[i].r;
     EXPECT_EQ(r.minX, 36);
     EXPECT_EQ(r.maxX, 456);
     EXPECT_EQ(r.minY, int64_t(196 + 72 * i));
     EXPECT_EQ(r.maxY, int64_t(254 + 72 * i));
-    EXPECT_EQ(a.nextHits[i].id, a.launchers[i]);
+    EXPECT_EQ(a.paint.nextHits[i].id, a.launchers[i]);
     const Op* t = textOp(f, labels[i]);
     ASSERT_NE(t, nullptr) << labels[i];
-    EXPECT_EQ(t->face, a.face(18, 1));
+    EXPECT_EQ(t->face, a.paint.face(18, 1));
     EXPECT_EQ(t->c, rgb(255, 255, 255));
   }
   for (const Op& o : f.ops) EXPECT_NE(o.kind, Op::Clip);
@@ -91,14 +91,14 @@ TEST_F(DoneScreen, RebuildLabel) {
   };
   for (const Case& c : cases) {
     a.state.Built = c.built;
-    a.screen = doneScreen;
+    a.run.screen = doneScreen;
     screen();
     const Op* t = textOp(f, c.label);
     ASSERT_NE(t, nullptr) << c.built;
-    EXPECT_EQ(t->face, a.face(15, 0));
+    EXPECT_EQ(t->face, a.paint.face(15, 0));
     EXPECT_EQ(textOp(f, std::string(c.label) == "Rebuild" ? "Update to this version" : "Rebuild"), nullptr);
     click(700, 320);
-    EXPECT_EQ(a.screen, startScreen) << c.built;
+    EXPECT_EQ(a.run.screen, startScreen) << c.built;
   }
 }
 
@@ -122,13 +122,13 @@ class NineLaunchers : public DoneScreen {
   }
   // The hit that a click at (x, y) runs, as the click dispatch finds it; nullptr for none.
   const Hit* clicked(int64_t x, int64_t y) {
-    for (const Hit& h : a.nextHits)
+    for (const Hit& h : a.paint.nextHits)
       if (h.r.has(x, y)) return &h;
     return nullptr;
   }
   // The frame's hit of a button; nullptr for none.
   const Hit* byId(const std::string& id) {
-    for (const Hit& h : a.nextHits)
+    for (const Hit& h : a.paint.nextHits)
       if (h.id == id) return &h;
     return nullptr;
   }
@@ -202,7 +202,7 @@ TEST_F(NineLaunchers, EveryOneReachedByTheWheel) {
   up.wheel = 20;
   a.Update(up);
   EXPECT_EQ(a.doneScroll, 0);
-  a.screen = startScreen;
+  a.run.screen = startScreen;
   up.wheel = -1;
   a.Update(up);
   EXPECT_EQ(a.doneScroll, 0);
@@ -216,23 +216,23 @@ TEST_F(NineLaunchers, EveryOneReachedByTab) {
   std::vector<std::string> want = ids;
   for (const char* id : {"desktop", "open-folder", "rebuild"}) want.push_back(id);
   for (Key k : {Key::Tab, Key::BackTab}) {
-    a.focus.clear();
+    a.paint.focus.clear();
     a.doneScroll = 0;
     std::vector<std::string> got;
     frame();
     for (size_t step = 0; step < want.size(); step++) {
       key(k);
-      got.push_back(a.focus);
+      got.push_back(a.paint.focus);
       frame();
-      nothingOutsideTheView("focus on " + a.focus);
-      const Hit* h = byId(a.focus);
-      ASSERT_NE(h, nullptr) << a.focus;
+      nothingOutsideTheView("focus on " + a.paint.focus);
+      const Hit* h = byId(a.paint.focus);
+      ASSERT_NE(h, nullptr) << a.paint.focus;
       if (h->r.minX != 36) continue;  // one of the three on the right
-      EXPECT_EQ(h->r.maxY - h->r.minY, 58) << a.focus << " is not whole in view";
-      EXPECT_GE(h->r.minY - 2, int64_t(PlayColumn::viewTop)) << a.focus;
-      EXPECT_LE(h->r.maxY + 2, int64_t(PlayColumn::viewBottom)) << a.focus;
-      EXPECT_EQ(img.at(35, int(h->r.minY) + 29), a.accent) << a.focus << ": no focus ring";
-      EXPECT_EQ(img.at(int(h->r.minX) + 210, int(h->r.minY) - 1), a.accent) << a.focus << ": the ring's top";
+      EXPECT_EQ(h->r.maxY - h->r.minY, 58) << a.paint.focus << " is not whole in view";
+      EXPECT_GE(h->r.minY - 2, int64_t(PlayColumn::viewTop)) << a.paint.focus;
+      EXPECT_LE(h->r.maxY + 2, int64_t(PlayColumn::viewBottom)) << a.paint.focus;
+      EXPECT_EQ(img.at(35, int(h->r.minY) + 29), a.paint.accent) << a.paint.focus << ": no focus ring";
+      EXPECT_EQ(img.at(int(h->r.minX) + 210, int(h->r.minY) - 1), a.paint.accent) << a.paint.focus << ": the ring's top";
     }
     if (k == Key::BackTab) {
       std::vector<std::string> back(want.rbegin(), want.rend());
@@ -243,19 +243,19 @@ TEST_F(NineLaunchers, EveryOneReachedByTab) {
   }
 
   // Focus on the second, then the wheel to the bottom: Return runs the second, not one in view.
-  a.focus.clear();
+  a.paint.focus.clear();
   a.doneScroll = 0;
   frame();
   key(Key::Tab);
   key(Key::Tab);
-  ASSERT_EQ(a.focus, ids[1]);
+  ASSERT_EQ(a.paint.focus, ids[1]);
   frame();
   Input down;
   down.wheel = -10;
   a.Update(down);
   frame();
   std::string ran;
-  for (Hit& h : a.nextHits)
+  for (Hit& h : a.paint.nextHits)
     if (h.id == ids[1]) h.fn = [&ran, id = h.id] { ran = id; };
   key(Key::Enter);
   EXPECT_EQ(ran, ids[1]);
@@ -265,21 +265,21 @@ TEST_F(NineLaunchers, EveryOneReachedByTab) {
 // are, and Shift+Tab from the first reaches the last.
 TEST_F(NineLaunchers, ThousandsCostWhatIsShown) {
   frame();
-  size_t ops = f.ops.size(), hits = a.nextHits.size();
+  size_t ops = f.ops.size(), hits = a.paint.nextHits.size();
   for (int i = 9; i < 5000; i++) a.launchers.push_back(join({a.repoDir(), strf("Game %d.sh", i + 1)}));
   frame();
   EXPECT_EQ(f.ops.size(), ops);
-  EXPECT_EQ(a.nextHits.size(), hits);
+  EXPECT_EQ(a.paint.nextHits.size(), hits);
   key(Key::Tab);
-  EXPECT_EQ(a.focus, a.launchers.front());
+  EXPECT_EQ(a.paint.focus, a.launchers.front());
   frame();
   key(Key::BackTab);
   key(Key::BackTab);
   key(Key::BackTab);
   key(Key::BackTab);
-  EXPECT_EQ(a.focus, a.launchers.back());
+  EXPECT_EQ(a.paint.focus, a.launchers.back());
   frame();
-  const Hit* h = byId(a.focus);
+  const Hit* h = byId(a.paint.focus);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->r.maxY - h->r.minY, 58);
   EXPECT_NE(textOp(f, "Play Game 5000"), nullptr);
@@ -292,9 +292,9 @@ TEST_F(NineLaunchers, ANewDoneScreenStartsAtTheTop) {
   down.wheel = -3;
   a.Update(down);
   ASSERT_GT(a.doneScroll, 0);
-  a.screen = startScreen;
+  a.run.screen = startScreen;
   frame();
-  a.screen = doneScreen;
+  a.run.screen = doneScreen;
   frame();
   EXPECT_EQ(a.doneScroll, 0);
   EXPECT_EQ(byId(ids[0])->r.minY, 196);

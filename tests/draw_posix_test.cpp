@@ -52,7 +52,7 @@ std::string repeat(const std::string& unit, size_t n) {
 // text with those ends, and never a byte of the 64 MB between them.
 TEST(FitPosix, NeverReadsTheMiddleOfALongText) {
   App a;
-  for (int i = 0; i < 3; i++) a.fontSources[size_t(i)] = builtinFont(i).value();
+  for (int i = 0; i < 3; i++) a.paint.fontSources[size_t(i)] = builtinFont(i).value();
   // Multi-byte characters on both sides of each cut, so that finding where a character starts
   // is tested as well.
   std::string head = repeat("gcc -O2 \u00e9\u6f22\U0001F600 -c funcs.c ", 64 << 10);
@@ -60,13 +60,13 @@ TEST(FitPosix, NeverReadsTheMiddleOfALongText) {
   Guarded g(head, 64 << 20, tail);
   std::string readable = head + repeat("x", 1 << 20) + tail;
   for (double k : {1.0, 2.0}) {
-    a.scale = k;
+    a.paint.scale = k;
     const struct {
       double size;
       int kind;
       double w;
     } uses[] = {{12, 2, 796}, {16, 0, 828}, {13, 2, 600}, {14, 0, 1}};
-    for (auto& u : uses) EXPECT_EQ(a.fit(g.view(), u.size, u.kind, u.w), a.fit(readable, u.size, u.kind, u.w));
+    for (auto& u : uses) EXPECT_EQ(a.paint.fit(g.view(), u.size, u.kind, u.w), a.paint.fit(readable, u.size, u.kind, u.w));
   }
 }
 

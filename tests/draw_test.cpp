@@ -25,11 +25,11 @@ class DrawTest : public testing::Test {
     for (int i = 0; i < 3; i++) {
       auto s = builtinFont(i);
       ASSERT_TRUE(s.ok()) << s.error().message();
-      a.fontSources[size_t(i)] = *s;
+      a.paint.fontSources[size_t(i)] = *s;
     }
     a.manifest.Title = "Quillon";
-    a.accent = rgb(47, 168, 79);
-    a.lastInput.x = a.lastInput.y = -1000;  // the cursor far away unless a test puts it somewhere
+    a.paint.accent = rgb(47, 168, 79);
+    a.paint.input.x = a.paint.input.y = -1000;  // the cursor far away unless a test puts it somewhere
   }
 
   // The ops of one primitive drawn on a fresh frame.
@@ -55,7 +55,7 @@ std::string slowFit(App& a, const std::string& s, double size, int kind, double 
   for (size_t i = 0; i < s.size();) rs.push_back(nextRune(s, i));
   size_t n = rs.size() / 2;
   std::string out = s;
-  while (n > 4 && a.width(out, size, kind) > w) {
+  while (n > 4 && a.paint.width(out, size, kind) > w) {
     size_t h = n / 2;
     out.clear();
     for (size_t i = 0; i < h; i++) appendRune(out, rs[i]);
@@ -71,35 +71,35 @@ std::string slowFit(App& a, const std::string& s, double size, int kind, double 
 // Faces are keyed by the size in quarter device pixels and the kind; a miss makes the face at
 // scale × size, a hit returns the face made first.
 TEST_F(DrawTest, FaceCacheKeys) {
-  Face* f = a.face(15, 0);
+  Face* f = a.paint.face(15, 0);
   EXPECT_EQ(f->size(), 15);
-  EXPECT_EQ(a.face(15, 0), f);
-  EXPECT_EQ(a.face(15.2, 0), f);  // 60.8 quarter pixels: the same key
-  EXPECT_NE(a.face(15.25, 0), f);
-  EXPECT_NE(a.face(15, 1), f);
-  a.scale = 2;
-  Face* g = a.face(15, 0);
+  EXPECT_EQ(a.paint.face(15, 0), f);
+  EXPECT_EQ(a.paint.face(15.2, 0), f);  // 60.8 quarter pixels: the same key
+  EXPECT_NE(a.paint.face(15.25, 0), f);
+  EXPECT_NE(a.paint.face(15, 1), f);
+  a.paint.scale = 2;
+  Face* g = a.paint.face(15, 0);
   EXPECT_NE(g, f);
   EXPECT_EQ(g->size(), 30);
-  EXPECT_EQ(a.faces.size(), 4u);
+  EXPECT_EQ(a.paint.faces.size(), 4u);
 }
 
 TEST_F(DrawTest, TextAndWidthScaleByK) {
-  a.scale = 1.5;
-  auto v = ops([&](Frame& f) { a.text(f, "Hello", 10, 20, 14, 2, ink); });
+  a.paint.scale = 1.5;
+  auto v = ops([&](Frame& f) { a.paint.text(f, "Hello", 10, 20, 14, 2, ink); });
   ASSERT_EQ(v.size(), 1u);
   EXPECT_EQ(v[0].x, 15);
   EXPECT_EQ(v[0].y, 30);
-  EXPECT_EQ(v[0].face, a.face(14, 2));
+  EXPECT_EQ(v[0].face, a.paint.face(14, 2));
   EXPECT_EQ(v[0].c, ink);
-  EXPECT_DOUBLE_EQ(a.width("Hello", 14, 2), a.face(14, 2)->measure("Hello") / 1.5);
-  EXPECT_NEAR(a.width("Hello", 14, 2), 5 * 0.6 * 14, 0.01);  // JetBrains Mono: 0.6 em a character
+  EXPECT_DOUBLE_EQ(a.paint.width("Hello", 14, 2), a.paint.face(14, 2)->measure("Hello") / 1.5);
+  EXPECT_NEAR(a.paint.width("Hello", 14, 2), 5 * 0.6 * 14, 0.01);  // JetBrains Mono: 0.6 em a character
 }
 
 TEST_F(DrawTest, Wrap) {
   const double wide = 2000;
-  const double xx2 = a.width("xx xx", 15, 0);
-  const double longWord = a.width("incomprehensibilities", 15, 0);
+  const double xx2 = a.paint.width("xx xx", 15, 0);
+  const double longWord = a.paint.width("incomprehensibilities", 15, 0);
   struct Case {
     const char* what;
     std::string s;
@@ -118,12 +118,12 @@ TEST_F(DrawTest, Wrap) {
        {"a", "incomprehensibilities", "b"}},
       {"paragraphs wrap separately", "xx xx xx\nxx", xx2, {"xx xx", "xx", "xx"}},
   };
-  for (const Case& t : cases) EXPECT_EQ(a.wrap(t.s, 15, 0, t.w), t.want) << t.what;
+  for (const Case& t : cases) EXPECT_EQ(a.paint.wrap(t.s, 15, 0, t.w), t.want) << t.what;
 }
 
 TEST_F(DrawTest, Fit) {
   const std::string twenty = "abcdefghijklmnopqrst";
-  const double first = a.width("abcde \u2026 pqrst", 14, 0);
+  const double first = a.paint.width("abcde \u2026 pqrst", 14, 0);
   struct Case {
     const char* what;
     std::string s;
@@ -142,9 +142,9 @@ TEST_F(DrawTest, Fit) {
       {"the footer's width", std::string(200, 'a'), 828, ""},
   };
   for (const Case& t : cases) {
-    std::string got = a.fit(t.s, 14, 0, t.w);
+    std::string got = a.paint.fit(t.s, 14, 0, t.w);
     if (t.want.empty()) {
-      EXPECT_LE(a.width(got, 14, 0), t.w) << t.what;
+      EXPECT_LE(a.paint.width(got, 14, 0), t.w) << t.what;
       EXPECT_NE(got.find(" \u2026 "), std::string::npos) << t.what;
     } else {
       EXPECT_EQ(got, t.want) << t.what;
@@ -159,19 +159,19 @@ TEST_F(DrawTest, FitMatchesTheMeasuredLoop) {
   const std::vector<std::string> alphabet = {"A", "V", "T", "o", "W", "a", "y", "e", " ", ".", ",", "L", "'",
                                              "\u2026", "\u2014", "/", "\\", "1", "r", "f", "\u00e9"};
   for (double k : {1.0, 1.5, 2.0}) {
-    a.scale = k;
+    a.paint.scale = k;
     for (int round = 0; round < 150; round++) {
       std::string s;
       size_t len = 5 + rng() % 120;
       for (size_t i = 0; i < len; i++) s += alphabet[rng() % alphabet.size()];
       int kind = int(rng() % 3);
       double size = 12 + rng() % 6;
-      double full = a.width(s, size, kind);
+      double full = a.paint.width(s, size, kind);
       std::vector<double> widths = {full * (rng() % 100) / 100.0, 0, full};
       // Exactly the width of some candidate: the boundary case of "greater than w".
       std::string cand = slowFit(a, s, size, kind, full * 0.5);
-      widths.push_back(a.width(cand, size, kind));
-      for (double w : widths) ASSERT_EQ(a.fit(s, size, kind, w), slowFit(a, s, size, kind, w)) << s << " w " << w;
+      widths.push_back(a.paint.width(cand, size, kind));
+      for (double w : widths) ASSERT_EQ(a.paint.fit(s, size, kind, w), slowFit(a, s, size, kind, w)) << s << " w " << w;
     }
   }
 }
@@ -188,12 +188,12 @@ TEST_F(DrawTest, FitOfLongLinesMatchesTheMeasuredLoop) {
     double w;
   } uses[] = {{12, 2, 796}, {16, 0, 828}, {14, 0, 828}, {13, 2, 600}};
   for (double k : {1.0, 2.0}) {
-    a.scale = k;
+    a.paint.scale = k;
     for (int round = 0; round < 8; round++) {
       std::string s;
       size_t len = 1000 + rng() % 1500;
       for (size_t i = 0; i < len; i++) s += alphabet[rng() % alphabet.size()];
-      for (auto& u : uses) ASSERT_EQ(a.fit(s, u.size, u.kind, u.w), slowFit(a, s, u.size, u.kind, u.w)) << s;
+      for (auto& u : uses) ASSERT_EQ(a.paint.fit(s, u.size, u.kind, u.w), slowFit(a, s, u.size, u.kind, u.w)) << s;
     }
   }
 }
@@ -208,12 +208,12 @@ TEST_F(DrawTest, FitLooksOnlyAtTheEndsItCanShow) {
     while (s.size() < (mb << 20)) s += "gcc -O2 -c recompiled/funcs_0002.c -I include \u00e9\u6f22 ";
     s += tail;
     for (double k : {1.0, 2.0}) {
-      a.scale = k;
-      Face* f = a.face(12, 2);
+      a.paint.scale = k;
+      Face* f = a.paint.face(12, 2);
       size_t before = f->measuredChars();
-      std::string got = a.fit(s, 12, 2, 796);
+      std::string got = a.paint.fit(s, 12, 2, 796);
       EXPECT_LT(f->measuredChars() - before, 20000u) << mb << " MB at k " << k;
-      EXPECT_LE(a.width(got, 12, 2), 796);
+      EXPECT_LE(a.paint.width(got, 12, 2), 796);
       EXPECT_EQ(got.rfind(head, 0), 0u);
       EXPECT_EQ(got.substr(got.size() - tail.size()), tail);
       if (k == 1 && mb == 1) first = got;
@@ -234,9 +234,9 @@ TEST_F(DrawTest, RoundClampsTheRadius) {
       {0, 0, 10, 10, 0, 0},
   };
   for (double k : {1.0, 2.0}) {
-    a.scale = k;
+    a.paint.scale = k;
     for (const Case& t : cases) {
-      auto v = ops([&](Frame& f) { a.round(f, t.x, t.y, t.w, t.h, t.r, ink); });
+      auto v = ops([&](Frame& f) { a.paint.round(f, t.x, t.y, t.w, t.h, t.r, ink); });
       ASSERT_EQ(v.size(), 6u);
       double q = t.want;
       EXPECT_EQ(v[0].kind, Op::Rect);
@@ -264,10 +264,10 @@ TEST_F(DrawTest, RoundHasNoSeam) {
     double k, x, y, w, h, r;
   } cases[] = {{1, 10.3, 20.7, 100.4, 40.2, 8.6}, {1.5, 7.25, 9.5, 60, 30, 10}, {2, 4, 4, 90, 14, 7}, {1, 3.5, 3.5, 40, 40, 50}};
   for (const Case& t : cases) {
-    a.scale = t.k;
+    a.paint.scale = t.k;
     Frame f(300, 200);
     f.fill(rgb(0, 0, 0));
-    a.round(f, t.x, t.y, t.w, t.h, t.r, rgb(255, 255, 255));
+    a.paint.round(f, t.x, t.y, t.w, t.h, t.r, rgb(255, 255, 255));
     Canvas c;
     rasterize(f, c);
     double k = t.k, q = std::min({t.r, t.h / 2, t.w / 2}) * k;
@@ -297,8 +297,8 @@ TEST_F(DrawTest, RoundHasNoSeam) {
 }
 
 TEST_F(DrawTest, DotIsACircleOfRadiusFive) {
-  a.scale = 2;
-  auto v = ops([&](Frame& f) { a.dot(f, 62, 167, good); });
+  a.paint.scale = 2;
+  auto v = ops([&](Frame& f) { a.paint.dot(f, 62, 167, good); });
   ASSERT_EQ(v.size(), 1u);
   EXPECT_EQ(v[0].kind, Op::Circle);
   EXPECT_EQ(v[0].x, 124);
@@ -321,7 +321,7 @@ TEST(Lighten, AddsAndClamps) {
 }
 
 TEST_F(DrawTest, Card) {
-  auto v = ops([&](Frame& f) { a.card(f, 120, 100, "YOUR GAME"); });
+  auto v = ops([&](Frame& f) { a.paint.card(f, 120, 100, "YOUR GAME"); });
   ASSERT_EQ(v.size(), 7u);
   EXPECT_EQ(v[0].c, panel);
   EXPECT_EQ(v[0].y, 120);  // the first piece of round (36, 120) radius 10
@@ -333,7 +333,7 @@ TEST_F(DrawTest, Card) {
   EXPECT_EQ(t->s, "YOUR GAME");
   EXPECT_EQ(t->x, 56);
   EXPECT_EQ(t->y, 136);
-  EXPECT_EQ(t->face, a.face(12, 1));
+  EXPECT_EQ(t->face, a.paint.face(12, 1));
   EXPECT_EQ(t->c, dim);
 }
 
@@ -344,15 +344,15 @@ TEST_F(DrawTest, ButtonLabelSizeAndFace) {
     double size;
   } cases[] = {{54, true, 18}, {50, false, 18}, {58, true, 18}, {49, false, 15}, {42, false, 15}, {40, true, 15}, {30, false, 15}};
   for (double k : {1.0, 1.5}) {
-    a.scale = k;
+    a.paint.scale = k;
     for (const Case& t : cases) {
-      auto v = ops([&](Frame& f) { a.button(f, 100, 100, 200, t.h, "Label", t.primary, true, [] {}, "label"); });
+      auto v = ops([&](Frame& f) { a.paint.button(f, 100, 100, 200, t.h, "Label", t.primary, true, [] {}, "label"); });
       const Op* txt = lastText(v);
       ASSERT_TRUE(txt);
-      EXPECT_EQ(txt->face, a.face(t.size, t.primary ? 1 : 0)) << "h " << t.h;
+      EXPECT_EQ(txt->face, a.paint.face(t.size, t.primary ? 1 : 0)) << "h " << t.h;
       EXPECT_DOUBLE_EQ(txt->face->size(), t.size * k);
       // Centred: horizontally on the label's width, vertically on a line box of 1.25 × size.
-      double tw = a.width("Label", t.size, t.primary ? 1 : 0);
+      double tw = a.paint.width("Label", t.size, t.primary ? 1 : 0);
       EXPECT_FLOAT_EQ(txt->x, float((100 + (200 - tw) / 2) * k));
       EXPECT_FLOAT_EQ(txt->y, float((100 + (t.h - 1.25 * t.size) / 2) * k));
     }
@@ -360,7 +360,7 @@ TEST_F(DrawTest, ButtonLabelSizeAndFace) {
 }
 
 TEST_F(DrawTest, ButtonColours) {
-  a.accent = rgb(240, 10, 10);
+  a.paint.accent = rgb(240, 10, 10);
   struct Case {
     const char* what;
     bool primary, on, over;
@@ -375,22 +375,22 @@ TEST_F(DrawTest, ButtonColours) {
       {"disabled secondary", false, false, false, panel, dim, false, false},
   };
   for (const Case& t : cases) {
-    a.lastInput.x = t.over ? 150 : 5;
-    a.lastInput.y = t.over ? 120 : 5;
-    a.hover = false;
-    a.nextHits.clear();
+    a.paint.input.x = t.over ? 150 : 5;
+    a.paint.input.y = t.over ? 120 : 5;
+    a.paint.hover = false;
+    a.paint.nextHits.clear();
     bool ran = false;
-    auto v = ops([&](Frame& f) { a.button(f, 100, 100, 200, 42, "Go", t.primary, t.on, [&] { ran = true; }, "go"); });
+    auto v = ops([&](Frame& f) { a.paint.button(f, 100, 100, 200, 42, "Go", t.primary, t.on, [&] { ran = true; }, "go"); });
     for (const Op& op : v)
       if (op.kind != Op::Text) {
         EXPECT_EQ(op.c, t.fill) << t.what;
       }
     EXPECT_EQ(lastText(v)->c, t.label) << t.what;
-    EXPECT_EQ(lastText(v)->face, a.face(15, t.primary ? 1 : 0)) << t.what;
-    EXPECT_EQ(a.hover, t.hover) << t.what;
-    ASSERT_EQ(a.nextHits.size(), t.hit ? 1u : 0u) << t.what;
+    EXPECT_EQ(lastText(v)->face, a.paint.face(15, t.primary ? 1 : 0)) << t.what;
+    EXPECT_EQ(a.paint.hover, t.hover) << t.what;
+    ASSERT_EQ(a.paint.nextHits.size(), t.hit ? 1u : 0u) << t.what;
     if (t.hit) {
-      a.nextHits[0].fn();
+      a.paint.nextHits[0].fn();
       EXPECT_TRUE(ran);
     }
   }
@@ -400,12 +400,12 @@ TEST_F(DrawTest, ButtonColours) {
 // its minimum edges inside, also when the scale is not whole.
 TEST_F(DrawTest, ButtonHitRectangleAndCursorEdges) {
   Frame scratch;
-  a.button(scratch, 10.7, 20.9, 100.6, 30.5, "x", false, true, [] {}, "x");
-  ASSERT_EQ(a.nextHits.size(), 1u);
-  EXPECT_EQ(a.nextHits[0].r.minX, 10);
-  EXPECT_EQ(a.nextHits[0].r.minY, 20);
-  EXPECT_EQ(a.nextHits[0].r.maxX, 111);
-  EXPECT_EQ(a.nextHits[0].r.maxY, 51);
+  a.paint.button(scratch, 10.7, 20.9, 100.6, 30.5, "x", false, true, [] {}, "x");
+  ASSERT_EQ(a.paint.nextHits.size(), 1u);
+  EXPECT_EQ(a.paint.nextHits[0].r.minX, 10);
+  EXPECT_EQ(a.paint.nextHits[0].r.minY, 20);
+  EXPECT_EQ(a.paint.nextHits[0].r.maxX, 111);
+  EXPECT_EQ(a.paint.nextHits[0].r.maxY, 51);
 
   struct Case {
     double k;
@@ -417,56 +417,56 @@ TEST_F(DrawTest, ButtonHitRectangleAndCursorEdges) {
       {1.5, 60, 75, false}, {1.5, 60, 74, true}, {2, 219, 99, true},  {2, 220, 99, false},
   };
   for (const Case& t : cases) {
-    a.scale = t.k;
-    a.lastInput.x = t.x;
-    a.lastInput.y = t.y;
-    a.hover = false;
+    a.paint.scale = t.k;
+    a.paint.input.x = t.x;
+    a.paint.input.y = t.y;
+    a.paint.hover = false;
     Frame f;
-    a.button(f, 10, 10, 100, 40, "x", false, true, [] {}, "x");
-    EXPECT_EQ(a.hover, t.over) << "k " << t.k << " cursor " << t.x << "," << t.y;
+    a.paint.button(f, 10, 10, 100, 40, "x", false, true, [] {}, "x");
+    EXPECT_EQ(a.paint.hover, t.over) << "k " << t.k << " cursor " << t.x << "," << t.y;
   }
 }
 
 // The frame shared by every screen, with no screen (screen outside 0 … 3).
 TEST_F(DrawTest, FrameOps) {
   for (double k : {1.0, 2.0}) {
-    a.scale = k;
-    a.screen = 99;
-    a.hover = true;
-    a.nextHits.push_back(Hit{});
+    a.paint.scale = k;
+    a.run.screen = 99;
+    a.paint.hover = true;
+    a.paint.nextHits.push_back(Hit{});
     Frame f(int(900 * k), int(580 * k));
     a.Draw(f);
-    EXPECT_FALSE(a.hover);
-    EXPECT_TRUE(a.nextHits.empty());
+    EXPECT_FALSE(a.paint.hover);
+    EXPECT_TRUE(a.paint.nextHits.empty());
     ASSERT_GE(f.ops.size(), 6u);
     EXPECT_EQ(f.ops[0].kind, Op::Fill);
     EXPECT_EQ(f.ops[0].c, bg);
     EXPECT_EQ(f.ops[1], (Op{Op::Rect, 0, 0, float(900 * k), float(96 * k), hex(0x0b0e14), nullptr, {}}));
-    EXPECT_EQ(f.ops[2], (Op{Op::Rect, 0, float(92 * k), float(900 * k), float(4 * k), a.accent, nullptr, {}}));
-    EXPECT_EQ(f.ops[3], (Op{Op::Text, float(36 * k), float(20 * k), 0, 0, ink, a.face(28, 1), "Quillon"}));
-    EXPECT_EQ(f.ops[4], (Op{Op::Text, float(36 * k), float(58 * k), 0, 0, dim, a.face(15, 0),
+    EXPECT_EQ(f.ops[2], (Op{Op::Rect, 0, float(92 * k), float(900 * k), float(4 * k), a.paint.accent, nullptr, {}}));
+    EXPECT_EQ(f.ops[3], (Op{Op::Text, float(36 * k), float(20 * k), 0, 0, ink, a.paint.face(28, 1), "Quillon"}));
+    EXPECT_EQ(f.ops[4], (Op{Op::Text, float(36 * k), float(58 * k), 0, 0, dim, a.paint.face(15, 0),
                             "Recompiled for your computer, from your own copy of the game"}));
     const Op& v = f.ops[5];
     EXPECT_EQ(v.s, version);
-    EXPECT_EQ(v.face, a.face(13, 2));
+    EXPECT_EQ(v.face, a.paint.face(13, 2));
     EXPECT_EQ(v.c, dim);
     EXPECT_FLOAT_EQ(v.y, float(26 * k));
     // Right-aligned: it ends exactly at 864.
-    EXPECT_NEAR(v.x / k + a.width(version, 13, 2), 864, 1e-4);
+    EXPECT_NEAR(v.x / k + a.paint.width(version, 13, 2), 864, 1e-4);
     EXPECT_EQ(f.ops.size(), 6u);  // no notice, no screen, no footer
   }
 }
 
 TEST_F(DrawTest, FrameUpdateNoticeIsTheFirstHit) {
-  a.screen = 99;
-  a.newTag = "v0.2.0";
-  a.newURL = "https://example.invalid/release";
+  a.run.screen = 99;
+  a.update.tag = "v0.2.0";
+  a.update.url = "https://example.invalid/release";
   Frame f(900, 580);
   a.Draw(f);
-  ASSERT_EQ(a.nextHits.size(), 1u);
+  ASSERT_EQ(a.paint.nextHits.size(), 1u);
   const std::string label = "v0.2.0 is out: download";
-  double lw = a.width(label, 15, 0);
-  const Hit::Rect& r = a.nextHits[0].r;
+  double lw = a.paint.width(label, 15, 0);
+  const Hit::Rect& r = a.paint.nextHits[0].r;
   EXPECT_EQ(r.minX, int64_t(864 - (lw + 32)));
   EXPECT_EQ(r.maxX, 864);
   EXPECT_EQ(r.minY, 50);
@@ -474,36 +474,36 @@ TEST_F(DrawTest, FrameUpdateNoticeIsTheFirstHit) {
   const Op* t = lastText(f.ops);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->s, label);
-  EXPECT_EQ(t->face, a.face(15, 0));
+  EXPECT_EQ(t->face, a.paint.face(15, 0));
   EXPECT_EQ(t->c, ink);
   EXPECT_NEAR(t->x, 864 - (lw + 32) + 16, 1e-3);  // 16 pixels from each end
 }
 
 TEST_F(DrawTest, FrameFooterIsFitted) {
-  a.screen = 99;
+  a.run.screen = 99;
   a.msg = "Could not start it: " + std::string(300, 'x') + " the end";
   Frame f(900, 580);
   a.Draw(f);
   const Op* t = lastText(f.ops);
   ASSERT_TRUE(t);
-  EXPECT_EQ(t->s, a.fit(a.msg, 14, 0, 828));
+  EXPECT_EQ(t->s, a.paint.fit(a.msg, 14, 0, 828));
   EXPECT_EQ(t->s.substr(0, 5), "Could");
   EXPECT_EQ(t->s.substr(t->s.size() - 3), "end");
   EXPECT_EQ(t->x, 36);
   EXPECT_EQ(t->y, 548);
   EXPECT_EQ(t->c, warn);
-  EXPECT_EQ(t->face, a.face(14, 0));
+  EXPECT_EQ(t->face, a.paint.face(14, 0));
 }
 
 // The idle contract of the window: the same App state records the same frame, and a change shows.
 TEST_F(DrawTest, FrameIsStableUntilTheStateChanges) {
-  a.screen = 99;
+  a.run.screen = 99;
   a.msg = "Stopped. Build again to carry on: finished steps are kept.";
   Frame f1(900, 580), f2(900, 580);
   a.Draw(f1);
   a.Draw(f2);
   EXPECT_TRUE(f1 == f2);
-  a.lastInput.x = 1;  // the cursor moving over nothing changes nothing
+  a.paint.input.x = 1;  // the cursor moving over nothing changes nothing
   f2.reset(900, 580);
   a.Draw(f2);
   EXPECT_TRUE(f1 == f2);
@@ -516,9 +516,9 @@ TEST_F(DrawTest, FrameIsStableUntilTheStateChanges) {
 // Pixel probes of the whole frame at scale = 1 and 2; the PNGs land in the build folder for a look.
 TEST_F(DrawTest, FramePixels) {
   for (int k : {1, 2}) {
-    a.scale = k;
-    a.screen = 99;
-    a.newTag = "v0.2.0";
+    a.paint.scale = k;
+    a.run.screen = 99;
+    a.update.tag = "v0.2.0";
     a.msg = "Could not make the shortcuts: the desktop folder \u2014 C:\\Users\\Player\\Desktop \u2014 is missing";
     Frame f(900 * k, 580 * k);
     a.Draw(f);
@@ -526,8 +526,8 @@ TEST_F(DrawTest, FramePixels) {
     rasterize(f, c);
     ASSERT_EQ(c.width(), 900 * k);
     EXPECT_EQ(c.at(5 * k, 5 * k), hex(0x0b0e14));
-    EXPECT_EQ(c.at(5 * k, 93 * k), a.accent);
-    EXPECT_EQ(c.at(5 * k, 95 * k), a.accent);
+    EXPECT_EQ(c.at(5 * k, 93 * k), a.paint.accent);
+    EXPECT_EQ(c.at(5 * k, 95 * k), a.paint.accent);
     EXPECT_EQ(c.at(5 * k, 96 * k), bg);
     EXPECT_EQ(c.at(450 * k, 300 * k), bg);
     // The title's ink lies in its line box (top 20, 28 × 1.25 high) and nowhere above or left.
@@ -544,7 +544,7 @@ TEST_F(DrawTest, FramePixels) {
     EXPECT_GT(inked, 150 * k * k);
     EXPECT_EQ(stray, 0);
     // The update notice: the button's fill at its middle.
-    EXPECT_EQ(c.at(int(a.nextHits[0].r.minX + 4) * k, 52 * k), edge);
+    EXPECT_EQ(c.at(int(a.paint.nextHits[0].r.minX + 4) * k, 52 * k), edge);
 
     std::string dir = join({BUILD_DIR, "frame-shots"});
     (void)makeDirs(dir);

@@ -11,14 +11,14 @@ class FailScreen : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    a.screen = failScreen;
-    a.reason = "Setup ended with exit code 1.";
+    a.run.screen = failScreen;
+    a.run.reason = "Setup ended with exit code 1.";
   }
   // The tail lines drawn: mono 12 texts, in drawing order.
   std::vector<Op> tailOps() {
     std::vector<Op> out;
     for (const Op& o : texts(f))
-      if (o.face == a.face(12, 2)) out.push_back(o);
+      if (o.face == a.paint.face(12, 2)) out.push_back(o);
     return out;
   }
   // A reason of exactly n lines.
@@ -32,14 +32,14 @@ class FailScreen : public ScreenTest {
 // Blank lines and lines of only spaces (or other white space) never show; the tail is the last
 // 12 lines that carry text, oldest first, leading spaces kept, trailing spaces gone.
 TEST_F(FailScreen, TailSkipsBlankLines) {
-  a.lines.clear();
+  a.run.lines.clear();
   for (int i = 1; i <= 16; i++) {
-    a.lines.push_back("  out " + std::to_string(i) + "   ");
-    a.lines.push_back(i % 2 ? "" : "      ");
+    a.run.lines.push_back("  out " + std::to_string(i) + "   ");
+    a.run.lines.push_back(i % 2 ? "" : "      ");
   }
-  a.lines.push_back("\t \r");
-  a.lines.push_back("\u3000");
-  a.lines.push_back("");
+  a.run.lines.push_back("\t \r");
+  a.run.lines.push_back("\u3000");
+  a.run.lines.push_back("");
   screen();
   std::vector<Op> t = tailOps();
   ASSERT_EQ(t.size(), 12u);
@@ -47,7 +47,7 @@ TEST_F(FailScreen, TailSkipsBlankLines) {
 }
 
 TEST_F(FailScreen, FewLinesAllShow) {
-  a.lines = {"first", "", "second", "   "};
+  a.run.lines = {"first", "", "second", "   "};
   screen();
   std::vector<Op> t = tailOps();
   ASSERT_EQ(t.size(), 2u);
@@ -64,15 +64,15 @@ TEST_F(FailScreen, PanelPlaceAndTailLength) {
     size_t shown;
   } cases[] = {{1, 220, 12}, {2, 220, 12}, {3, 240, 12}, {6, 312, 11}, {13, 480, 0}};
   for (const Case& c : cases) {
-    a.reason = reasonOf(c.reasonLines);
-    a.lines.clear();
-    for (int i = 1; i <= 20; i++) a.lines.push_back("line " + std::to_string(i));
+    a.run.reason = reasonOf(c.reasonLines);
+    a.run.lines.clear();
+    for (int i = 1; i <= 20; i++) a.run.lines.push_back("line " + std::to_string(i));
     screen();
     for (int i = 0; i < c.reasonLines; i++) {
       const Op* r = textOp(f, "Line " + std::to_string(i + 1) + " of the reason.");
       ASSERT_NE(r, nullptr);
       EXPECT_FLOAT_EQ(r->y, float(160 + 24 * i));
-      EXPECT_EQ(r->face, a.face(16, 0));
+      EXPECT_EQ(r->face, a.paint.face(16, 0));
       EXPECT_EQ(r->c, ink);
     }
     Box p = box(f, hex(0x0a0c11));
@@ -95,8 +95,8 @@ TEST_F(FailScreen, PanelPlaceAndTailLength) {
 
 // An empty reason still takes one line.
 TEST_F(FailScreen, EmptyReason) {
-  a.reason = "";
-  a.lines = {"x"};
+  a.run.reason = "";
+  a.run.lines = {"x"};
   screen();
   Box p = box(f, hex(0x0a0c11));
   ASSERT_TRUE(p.any);
@@ -107,9 +107,9 @@ TEST_F(FailScreen, EmptyReason) {
 // so there is no panel and no tail at all, while the reason and the buttons stay.
 TEST_F(FailScreen, VeryLongReason) {
   for (int n : {14, 15, 20}) {
-    a.reason = reasonOf(n);
-    a.lines = {"tail line"};
-    a.logPath = "x";
+    a.run.reason = reasonOf(n);
+    a.run.lines = {"tail line"};
+    a.run.logPath = "x";
     screen();
     Box p = box(f, hex(0x0a0c11));
     if (n == 14) {
@@ -129,65 +129,65 @@ TEST_F(FailScreen, VeryLongReason) {
     }
     EXPECT_TRUE(tailOps().empty()) << n;
     EXPECT_NE(textOp(f, "Line " + std::to_string(n) + " of the reason."), nullptr);
-    ASSERT_EQ(a.nextHits.size(), 3u) << n;
+    ASSERT_EQ(a.paint.nextHits.size(), 3u) << n;
   }
 }
 
 TEST_F(FailScreen, HeadingAndButtons) {
-  a.logPath = "";
+  a.run.logPath = "";
   screen();
   const Op* h = textOp(f, "The build stopped");
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->c, bad);
-  EXPECT_EQ(h->face, a.face(24, 1));
+  EXPECT_EQ(h->face, a.paint.face(24, 1));
   EXPECT_FLOAT_EQ(h->y, 120);
 
   // Without a log "Open the log" is drawn disabled and takes no click.
   const Op* log = textOp(f, "Open the log");
   ASSERT_NE(log, nullptr);
   EXPECT_EQ(log->c, dim);
-  ASSERT_EQ(a.nextHits.size(), 2u);
-  EXPECT_EQ(a.nextHits[0].r.minX, 36);   // Back
-  EXPECT_EQ(a.nextHits[1].r.minX, 664);  // Try again
-  EXPECT_EQ(a.nextHits[1].r.maxX, 864);
+  ASSERT_EQ(a.paint.nextHits.size(), 2u);
+  EXPECT_EQ(a.paint.nextHits[0].r.minX, 36);   // Back
+  EXPECT_EQ(a.paint.nextHits[1].r.minX, 664);  // Try again
+  EXPECT_EQ(a.paint.nextHits[1].r.maxX, 864);
   const Op* retry = textOp(f, "Try again");
   ASSERT_NE(retry, nullptr);
-  EXPECT_EQ(retry->face, a.face(15, 1));
+  EXPECT_EQ(retry->face, a.paint.face(15, 1));
 
-  a.logPath = "/some/log.txt";
+  a.run.logPath = "/some/log.txt";
   screen();
-  ASSERT_EQ(a.nextHits.size(), 3u);
-  const Hit::Rect& r = a.nextHits[1].r;
+  ASSERT_EQ(a.paint.nextHits.size(), 3u);
+  const Hit::Rect& r = a.paint.nextHits[1].r;
   EXPECT_EQ((std::array<int64_t, 4>{r.minX, r.minY, r.maxX, r.maxY}), (std::array<int64_t, 4>{208, 518, 368, 558}));
   EXPECT_EQ(textOp(f, "Open the log")->c, ink);
 
   click(100, 530);
-  EXPECT_EQ(a.screen, startScreen);
+  EXPECT_EQ(a.run.screen, startScreen);
 }
 
 // Where the manifest has no setup command for this system another try can never work: "Try again"
 // is drawn off and takes no click (nor Return, which presses only enabled buttons).
 TEST_F(FailScreen, NoTryAgainWithoutASetupForThisSystem) {
   a.manifest.Setup = {{windows ? "linux" : "windows", {"sh", "setup.sh"}}};
-  a.reason = a.manifest.noSetup();
-  a.logPath = "/some/log.txt";
+  a.run.reason = a.manifest.noSetup();
+  a.run.logPath = "/some/log.txt";
   screen();
   EXPECT_EQ(textOp(f, "Try again")->c, dim);
-  ASSERT_EQ(a.nextHits.size(), 2u);  // Back and Open the log
-  for (const Hit& h : a.nextHits) {
+  ASSERT_EQ(a.paint.nextHits.size(), 2u);  // Back and Open the log
+  for (const Hit& h : a.paint.nextHits) {
     EXPECT_FALSE(h.r.has(700, 530));
     EXPECT_FALSE(h.primary);
   }
 }
 
 TEST_F(FailScreen, LongTailLinesAreShortened) {
-  a.lines = {std::string(300, 'z') + "END"};
+  a.run.lines = {std::string(300, 'z') + "END"};
   screen();
   std::vector<Op> t = tailOps();
   ASSERT_EQ(t.size(), 1u);
   EXPECT_NE(t[0].s.find(" … "), std::string::npos);
   EXPECT_TRUE(t[0].s.ends_with("END"));
-  EXPECT_LE(a.width(t[0].s, 12, 2), 796);
+  EXPECT_LE(a.paint.width(t[0].s, 12, 2), 796);
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST(Fallback, TheFrameAfterTheFontArrivedIsANewOne) {
   std::mutex mu;
   std::condition_variable cv;
   bool go = false;
-  a.fallback = std::make_shared<FontFallback>([&](char32_t) {
+  a.paint.fallback = std::make_shared<FontFallback>([&](char32_t) {
     std::unique_lock<std::mutex> lock(mu);
     cv.wait(lock, [&] { return go; });
     return std::vector<FontFile>{{cjkFont(), 0}};
@@ -198,7 +198,7 @@ TEST(Fallback, TheFrameAfterTheFontArrivedIsANewOne) {
     go = true;
   }
   cv.notify_all();
-  ASSERT_TRUE(a.fallback->settle(30));
+  ASSERT_TRUE(a.paint.fallback->settle(30));
   drawWhole(a, after);
   EXPECT_EQ(before.ops, after.ops) << "a left-aligned path draws at the same place";
   EXPECT_FALSE(before == after);
@@ -216,19 +216,19 @@ TEST(Fallback, NothingIsSearchedForTextTheBuiltinFontsHave) {
   App a;
   prepare(a, tmp / "Zoë Łukasz Ελένη Пётр");
   Finder finder;
-  a.fallback = std::make_shared<FontFallback>(finder.fn());
+  a.paint.fallback = std::make_shared<FontFallback>(finder.fn());
   a.state.Game = tmp / "Spiele – Quillon";
   a.launchers = {tmp / "Quillon (recomp).sh"};
-  a.newTag = "v0.2.0";
-  a.reason = "Setup stopped: the game's files are not the CD's";
-  a.lines = {"[1/2] Checking", "Zoë…"};
-  a.logPath = tmp / "log.txt";
+  a.update.tag = "v0.2.0";
+  a.run.reason = "Setup stopped: the game's files are not the CD's";
+  a.run.lines = {"[1/2] Checking", "Zoë…"};
+  a.run.logPath = tmp / "log.txt";
   for (int s : {startScreen, workScreen, doneScreen, failScreen}) {
-    a.screen = s;
+    a.run.screen = s;
     Frame f;
     drawWhole(a, f);
   }
   EXPECT_EQ(finder.calls(), 0u);
-  EXPECT_EQ(a.fallback->generation(), 0u);
-  EXPECT_TRUE(a.fallback->read().empty());
+  EXPECT_EQ(a.paint.fallback->generation(), 0u);
+  EXPECT_TRUE(a.paint.fallback->read().empty());
 }

@@ -5,14 +5,14 @@
 
 #include <thread>
 
-#include "app/app.h"
+#include "app/buildrun.h"
 #include "app/feed.h"
 
 using namespace std::chrono;
 
 namespace {
 
-std::string step(App& a) {
+std::string step(BuildRun& a) {
   std::lock_guard<std::mutex> lock(a.mu);
   return a.stepText;
 }
@@ -20,11 +20,11 @@ std::string step(App& a) {
 }  // namespace
 
 TEST(Feed, ThrottledStepText) {
-  App a;
+  BuildRun a;
   a.gen = 7;
   a.stepText = "Getting the recomp's source";
   const std::string head = "Getting the recomp's source: o/r, ";
-  Feed f(a, 7, "Getting the recomp's source", "o/r");
+  Feed f(a.handle(7), "Getting the recomp's source", "o/r");
 
   f.waiting();  // before the answer: nothing to show
   EXPECT_EQ(step(a), "Getting the recomp's source");

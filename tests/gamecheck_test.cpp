@@ -176,7 +176,7 @@ TEST_F(GameCheck, AtStartOnFocusAndEveryTwoSecondsOnTheStartScreen) {
   EXPECT_FALSE(a.gameOk);
   tick();
   EXPECT_NE(textOp(f, "Quillon (CD) was not found yet"), nullptr);
-  for (const Hit& h : a.nextHits) EXPECT_FALSE(h.r.has(700, 500)) << "the build button still takes clicks";
+  for (const Hit& h : a.paint.nextHits) EXPECT_FALSE(h.r.has(700, 500)) << "the build button still takes clicks";
 
   put(join({game, "FILE0001.EXE"}));
   tick(focusGained());
@@ -187,7 +187,7 @@ TEST_F(GameCheck, AtStartOnFocusAndEveryTwoSecondsOnTheStartScreen) {
 
   int n = callsOnGame();
   for (int s : {workScreen, doneScreen, failScreen}) {
-    a.screen = s;
+    a.run.screen = s;
     a.checkDue = std::chrono::steady_clock::now() - 1ms;
     tick();
     EXPECT_FALSE(a.checking) << "a timed check on screen " << s;
@@ -240,20 +240,20 @@ TEST_F(GameCheck, APlayersRoadNeverAsksTheDiskOnTheUiThread) {
   };
   auto clickOn = [&](const std::string& id) {
     whole();
-    for (const Hit& h : a.nextHits) {
+    for (const Hit& h : a.paint.nextHits) {
       if (h.id != id || h.r.maxX <= h.r.minX) continue;
       Input in;
       in.click = true;
-      in.x = int(double(h.r.minX + h.r.maxX) / 2 * a.scale);
-      in.y = int(double(h.r.minY + h.r.maxY) / 2 * a.scale);
+      in.x = int(double(h.r.minX + h.r.maxX) / 2 * a.paint.scale);
+      in.y = int(double(h.r.minY + h.r.maxY) / 2 * a.paint.scale);
       tick(in);
       return true;
     }
     return false;
   };
   auto screenNow = [&] {
-    std::lock_guard<std::mutex> lock(a.mu);
-    return a.screen;
+    std::lock_guard<std::mutex> lock(a.run.mu);
+    return a.run.screen;
   };
   ASSERT_TRUE(tickUntil([&] { return !a.checking && !a.stateDue && screenNow() == doneScreen; }));
   EXPECT_EQ(a.launchers, std::vector<std::string>{oldLauncher});
@@ -277,7 +277,7 @@ TEST_F(GameCheck, APlayersRoadNeverAsksTheDiskOnTheUiThread) {
   ASSERT_TRUE(clickOn("build"));
   ASSERT_EQ(screenNow(), workScreen);
   ASSERT_TRUE(tickUntil([&] { return screenNow() != workScreen; }));
-  ASSERT_EQ(screenNow(), doneScreen) << a.reason;
+  ASSERT_EQ(screenNow(), doneScreen) << a.run.reason;
   const std::string newLauncher = join({newRoot, "quillon-recomp", "Quillon (recomp)" + ext});
   EXPECT_EQ(a.launchers, std::vector<std::string>{newLauncher});
 

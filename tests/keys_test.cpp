@@ -62,17 +62,17 @@ TEST(Keys, FocusAndActivation) {
       std::string log;
       std::vector<Hit> frame = {button(&log, "a"), button(&log, "b", true), button(&log, "c", false, true)};
       if (oneTick) {
-        a.nextHits = frame;
+        a.paint.nextHits = frame;
         ASSERT_TRUE(a.Update(keys(c.keys)));
       } else {
         for (Key k : c.keys) {
-          a.nextHits = frame;
+          a.paint.nextHits = frame;
           ASSERT_TRUE(a.Update(keys({k})));
         }
       }
       std::string seq;
       for (Key k : c.keys) seq += std::to_string(int(k)) + " ";
-      EXPECT_EQ(a.focus, c.focus) << seq << (oneTick ? "in one tick" : "a tick each");
+      EXPECT_EQ(a.paint.focus, c.focus) << seq << (oneTick ? "in one tick" : "a tick each");
       EXPECT_EQ(log, c.ran) << seq << (oneTick ? "in one tick" : "a tick each");
     }
   }
@@ -85,32 +85,32 @@ TEST(Keys, FocusAndActivation) {
 TEST(Keys, FocusStaysWithItsButton) {
   App a;
   std::string log;
-  a.nextHits = {button(&log, "a"), button(&log, "b", true), button(&log, "c")};
+  a.paint.nextHits = {button(&log, "a"), button(&log, "b", true), button(&log, "c")};
   a.Update(keys({Key::Tab}));
-  ASSERT_EQ(a.focus, "a");
-  a.nextHits = {button(&log, "new"), button(&log, "a"), button(&log, "b", true), button(&log, "c")};
+  ASSERT_EQ(a.paint.focus, "a");
+  a.paint.nextHits = {button(&log, "new"), button(&log, "a"), button(&log, "b", true), button(&log, "c")};
   a.Update(keys({Key::Enter}));
   EXPECT_EQ(log, "a");
-  a.nextHits = {button(&log, "new"), button(&log, "a"), button(&log, "b", true), button(&log, "c")};
+  a.paint.nextHits = {button(&log, "new"), button(&log, "a"), button(&log, "b", true), button(&log, "c")};
   a.Update(keys({Key::Tab}));
-  EXPECT_EQ(a.focus, "b");
+  EXPECT_EQ(a.paint.focus, "b");
 
   // One label, two buttons: "Play Quillon" for two folders' launchers.
   log.clear();
   Hit one = button(&log, "1"), two = button(&log, "2");
-  a.nextHits = {one, two};
+  a.paint.nextHits = {one, two};
   a.Update(keys({Key::Tab, Key::Tab}));
-  a.nextHits = {button(&log, "0"), one, two};
+  a.paint.nextHits = {button(&log, "0"), one, two};
   a.Update(keys({Key::Space}));
   EXPECT_EQ(log, "2");
 
   log.clear();
-  a.nextHits = {button(&log, "a"), button(&log, "b", true)};
+  a.paint.nextHits = {button(&log, "a"), button(&log, "b", true)};
   a.Update(keys({Key::Enter}));
   EXPECT_EQ(log, "") << "the focused button is gone: Return runs no other";
-  a.nextHits = {button(&log, "a"), button(&log, "b", true)};
+  a.paint.nextHits = {button(&log, "a"), button(&log, "b", true)};
   a.Update(keys({Key::Tab}));
-  EXPECT_EQ(a.focus, "a");
+  EXPECT_EQ(a.paint.focus, "a");
 }
 
 // Nothing to focus or run: no buttons, or none primary; after an action the rest of the tick's
@@ -120,23 +120,23 @@ TEST(Keys, NothingToRunAndOneActionATick) {
   App a;
   std::string log;
   a.Update(keys({Key::Tab, Key::Enter, Key::Space, Key::Escape}));
-  EXPECT_EQ(a.focus, "");
+  EXPECT_EQ(a.paint.focus, "");
 
-  a.nextHits = {button(&log, "a")};
+  a.paint.nextHits = {button(&log, "a")};
   a.Update(keys({Key::Enter, Key::Escape}));
   EXPECT_EQ(log, "");
 
-  a.nextHits = {button(&log, "a", true)};
+  a.paint.nextHits = {button(&log, "a", true)};
   a.Update(keys({Key::Enter, Key::Enter, Key::Tab}));
   EXPECT_EQ(log, "a");
-  EXPECT_EQ(a.focus, "");  // the Tab after the action was dropped too
+  EXPECT_EQ(a.paint.focus, "");  // the Tab after the action was dropped too
 
   log.clear();
   Input in = keys({Key::Enter});
   in.click = true;
   in.x = 5;
   in.y = 5;
-  a.nextHits = {button(&log, "a", true)};
+  a.paint.nextHits = {button(&log, "a", true)};
   a.Update(in);
   EXPECT_EQ(log, "a");
 }
@@ -150,12 +150,12 @@ class KeyScreens : public ScreenTest {
   }
   // The rectangle of the button that Return runs with nothing focused, or none.
   const Hit* primary() {
-    for (const Hit& h : a.hits)
+    for (const Hit& h : a.paint.hits)
       if (h.primary) return &h;
     return nullptr;
   }
   const Hit* escape() {
-    for (const Hit& h : a.hits)
+    for (const Hit& h : a.paint.hits)
       if (h.escape) return &h;
     return nullptr;
   }
@@ -178,7 +178,7 @@ TEST_F(KeyScreens, MainButtons) {
   EXPECT_EQ(primary()->r.minY, 478);
   EXPECT_EQ(escape(), nullptr);
 
-  a.screen = doneScreen;
+  a.run.screen = doneScreen;
   a.launchers = {"/b/Quillon (recomp).sh", "/b/Other.sh"};
   frame();
   ASSERT_NE(primary(), nullptr);
@@ -186,17 +186,17 @@ TEST_F(KeyScreens, MainButtons) {
   EXPECT_EQ(primary()->r.minY, 196);
   EXPECT_EQ(escape(), nullptr);
 
-  a.screen = workScreen;
+  a.run.screen = workScreen;
   frame();
   EXPECT_EQ(primary(), nullptr);
   EXPECT_EQ(escape(), nullptr);
   // Neither Return nor Escape stops a build; Tab, Tab, Return is "Cancel".
   a.Update(keys({Key::Enter}));
   a.Update(keys({Key::Escape}));
-  EXPECT_EQ(a.screen, workScreen);
+  EXPECT_EQ(a.run.screen, workScreen);
   EXPECT_EQ(a.msg, "");
 
-  a.screen = failScreen;
+  a.run.screen = failScreen;
   frame();
   ASSERT_NE(primary(), nullptr);
   EXPECT_EQ(primary()->r.minX, 664);
@@ -204,67 +204,66 @@ TEST_F(KeyScreens, MainButtons) {
   EXPECT_EQ(escape()->r.minX, 36);
   EXPECT_EQ(escape()->r.minY, 518);
   a.Update(keys({Key::Escape}));
-  EXPECT_EQ(a.screen, startScreen);
+  EXPECT_EQ(a.run.screen, startScreen);
 }
 
 // The work screen, Tab, Tab: "Cancel" has the focus. The update check then finds a release and its
 // notice appears in the header, the frame's first button: Return is still "Cancel", not "Show
 // details", and the ring stays on "Cancel".
 TEST_F(KeyScreens, UpdateNoticeAppearingTakesNoFocusOver) {
-  a.screen = workScreen;
+  a.run.screen = workScreen;
   frame();
   a.Update(keys({Key::Tab, Key::Tab}));
-  a.newTag = "v0.2.0";
-  a.newURL = "https://example.invalid/release";
+  a.update.tag = "v0.2.0";
+  a.update.url = "https://example.invalid/release";
   frame();
   whole();
   Canvas c;
   rasterize(f, c);
-  EXPECT_EQ(c.at(703, 538), a.accent) << "the ring left \"Cancel\"";
-  EXPECT_NE(c.at(35, 538), a.accent) << "the ring went to \"Show details\"";
+  EXPECT_EQ(c.at(703, 538), a.paint.accent) << "the ring left \"Cancel\"";
+  EXPECT_NE(c.at(35, 538), a.paint.accent) << "the ring went to \"Show details\"";
   a.Update(keys({Key::Enter}));
   EXPECT_FALSE(a.details) << "Return ran \"Show details\"";
-  EXPECT_EQ(a.screen, startScreen) << "Return did not run \"Cancel\"";
+  EXPECT_EQ(a.run.screen, startScreen) << "Return did not run \"Cancel\"";
 }
 
 // The ring: 2 pixels of the accent just outside the focused button's rounded outline, whose fill
 // is the hovered one; gone when the screen changes; never in screenshot mode.
 TEST_F(KeyScreens, FocusRing) {
-  a.accent = rgb(47, 168, 79);
+  a.paint.accent = rgb(47, 168, 79);
   a.state.Game = "";
   frame();
   a.Update(keys({Key::Tab}));  // "Choose folder…" at (674, 162), 170 × 40, on the card
   for (double k : {1.0, 2.0}) {
-    a.scale = k;
+    a.paint.scale = k;
     whole();
     Canvas c;
     rasterize(f, c);
     auto at = [&](double x, double y) { return c.at(int(x * k), int(y * k)); };
-    EXPECT_EQ(at(673, 180), a.accent) << k;  // left side of the ring
-    EXPECT_EQ(at(672, 180), a.accent) << k;
+    EXPECT_EQ(at(673, 180), a.paint.accent) << k;  // left side of the ring
+    EXPECT_EQ(at(672, 180), a.paint.accent) << k;
     EXPECT_EQ(at(671, 180), panel) << k;  // the card beyond it
-    EXPECT_EQ(at(700, 160.5), a.accent) << k;  // top
-    EXPECT_EQ(at(700, 203.5), a.accent) << k;  // bottom
-    EXPECT_EQ(at(845.5, 180), a.accent) << k;  // right
+    EXPECT_EQ(at(700, 160.5), a.paint.accent) << k;  // top
+    EXPECT_EQ(at(700, 203.5), a.paint.accent) << k;  // bottom
+    EXPECT_EQ(at(845.5, 180), a.paint.accent) << k;  // right
     EXPECT_EQ(at(675, 180), lighten(edge, 24)) << k;
     EXPECT_EQ(at(672, 160), panel) << k;  // the rounded corner leaves the card's colour
     // "Change…" below has no ring.
     EXPECT_EQ(at(673, 300), panel) << k;
   }
-  a.scale = 1;
+  a.paint.scale = 1;
 
-  a.shots = tmp / "shots";
-  a.frame = 0;  // keeps saveShot off (frame % 8 != 7)
+  a.paint.showFocus = false;  // as the screenshot director has it
   whole();
   Canvas c;
   rasterize(f, c);
   EXPECT_EQ(c.at(673, 180), panel);
   EXPECT_EQ(c.at(675, 180), edge);
-  a.shots.clear();
+  a.paint.showFocus = true;
 
-  a.screen = doneScreen;
+  a.run.screen = doneScreen;
   whole();
-  EXPECT_EQ(a.focus, "");
+  EXPECT_EQ(a.paint.focus, "");
 }
 
 // A folder dropped on the start screen, or a file in it, becomes the game as a chosen one does;
@@ -293,7 +292,7 @@ TEST_F(KeyScreens, DroppedFolders) {
       {failScreen, {game}, "/before", "The folder you chose before", "a notice"},
   };
   for (const auto& c : cases) {
-    a.screen = c.screen;
+    a.run.screen = c.screen;
     a.state.Game = "/before";
     a.found = "The folder you chose before";
     a.msg = "a notice";

@@ -147,10 +147,10 @@ TEST(Manifest, Accent) {
   App a;
   a.manifest.Accent = "##2fa84f";
   applyAccent(a);
-  EXPECT_EQ(a.accent, rgb(208, 52, 44));
+  EXPECT_EQ(a.paint.accent, rgb(208, 52, 44));
   a.manifest.Accent = "";
   applyAccent(a);
-  EXPECT_EQ(a.accent, (Color{0xD0, 0x34, 0x2C, 0xFF}));
+  EXPECT_EQ(a.paint.accent, (Color{0xD0, 0x34, 0x2C, 0xFF}));
 }
 
 // The state file's cases: partial files, extra keys, a present empty root, garbage.

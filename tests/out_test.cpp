@@ -1,11 +1,11 @@
-// App::out: the build log, the visible lines, redraws, progress lines, UTF-8 repair and the
+// BuildRun::out: the build log, the visible lines, redraws, progress lines, UTF-8 repair and the
 // 5000-line window; and matchStep, the progress-line pattern.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "app/app.h"
+#include "app/buildrun.h"
 #include "app/output.h"
 #include "base/path.h"
 #include "platform/fs.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-// A bare App with an open build log, as the build task has it.
+// A bare build run with an open build log, as the build task has it.
 class Out : public testing::Test {
  protected:
   void SetUp() override {
@@ -26,7 +26,7 @@ class Out : public testing::Test {
 
   TempDir tmp;
   File log;
-  App a;
+  BuildRun a;
 };
 
 using Lines = std::vector<std::string>;
@@ -120,7 +120,7 @@ TEST_F(Out, Utf8Repair) {
       {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
   };
   for (const Case& c : cases) {
-    App b;
+    BuildRun b;
     b.out(c.in, nullptr);
     EXPECT_EQ(b.lines.back(), c.want);
   }
@@ -144,7 +144,7 @@ TEST_F(Out, KeepsTheLast5000Lines) {
   EXPECT_EQ(a.lines[4998], "line 5999");
   EXPECT_EQ(a.lines.back(), "");
   // One call with many lines is cut the same way.
-  App b;
+  BuildRun b;
   std::string big;
   for (int i = 0; i < 6000; i++) big += std::to_string(i) + "\n";
   b.out(big, nullptr);
@@ -213,7 +213,7 @@ namespace {
 
 // The setup's reason as finish reads it: the text after "Setup stopped:" in the newest line of
 // lines that holds it, or "(none)".
-std::string stopReason(App& a) {
+std::string stopReason(BuildRun& a) {
   std::lock_guard<std::mutex> lock(a.mu);
   auto r = a.stopMark.reason(a.lines.size());
   return r ? std::string(*r) : "(none)";
@@ -232,7 +232,7 @@ TEST_F(Out, StopMarkerFoundInLinesOfAnyLength) {
   ASSERT_EQ(want.back(), 'r');
   for (size_t piece : {line.size(), size_t(4096), size_t(1), size_t(7), size_t(13)}) {
     SCOPED_TRACE(piece);
-    App b;
+    BuildRun b;
     // Pieces end between characters, as the stream cleaner hands them on.
     for (size_t at = 0, n; at < line.size(); at += n) {
       n = std::min(piece, line.size() - at);
@@ -265,11 +265,11 @@ TEST_F(Out, StopMarkerOfTheNewestKeptLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    App b;
+    BuildRun b;
     b.out(c.text, nullptr);
     EXPECT_EQ(stopReason(b), c.reason);
   }
-  App b;
+  BuildRun b;
   b.out("Setup stopped: long ago\n", nullptr);
   for (int i = 0; i < 4998; i++) b.out("line\n", nullptr);
   EXPECT_EQ(stopReason(b), " long ago");  // the first of the 5000 kept lines

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "app/shots.h"
 #include "base/os.h"
 #include "base/path.h"
 #include "platform/dirs.h"
@@ -48,17 +49,26 @@ class Shots : public ScreenTest {
   }
   void TearDown() override { env.reset(); }
 
-  // Runs ticks of app, each followed by `draws` frames, until Update ends the loop; the number of
-  // ticks.
-  static int run(App& app, int draws, int limit = 200) {
+  // Runs ticks of the director over app, each followed by `draws` frames, until Update ends the
+  // loop; the number of ticks.
+  static int run(ShotDirector& d, App& app, int draws, int limit = 200) {
     Frame fr;
     for (int tick = 1; tick <= limit; tick++) {
-      if (!app.Update(Input{})) return tick;
-      for (int i = 0; i < draws; i++) drawWhole(app, fr);
+      if (!d.Update(Input{})) return tick;
+      for (int i = 0; i < draws; i++) {
+        fr.reset(int(900 * app.paint.scale), int(580 * app.paint.scale));
+        app.restate();
+        d.Draw(fr);
+      }
     }
     return -1;
   }
-  int run(int draws) { return run(a, draws); }
+  // The director over a, saving into folder.
+  ShotDirector& shoot(const std::string& folder) {
+    director = std::make_unique<ShotDirector>(a, folder);
+    return *director;
+  }
+  int run(int draws) { return run(*director, a, draws); }
 
   std::vector<std::string> pngs(const std::string& d) {
     std::vector<std::string> names;
@@ -69,6 +79,7 @@ class Shots : public ScreenTest {
   }
 
   std::unique_ptr<TempFolderEnv> env;
+  std::unique_ptr<ShotDirector> director;
 };
 
 uint32_t be32(const std::string& s, size_t at) {
@@ -82,11 +93,11 @@ const std::vector<std::string> sixFiles = {"screen-0.png", "screen-1.png", "scre
 // A folder that does not exist is made on the first save; six PNGs of the whole 900 × 580 screen
 // come out and the loop ends at tick 50.
 TEST_F(Shots, SixScreensIntoANewFolder) {
-  a.shots = tmp / "out/deeper";
+  ShotDirector& d = shoot(tmp / "out/deeper");
   EXPECT_EQ(run(1), 50);
-  ASSERT_EQ(pngs(a.shots), sixFiles);
+  ASSERT_EQ(pngs(d.folder()), sixFiles);
   for (const std::string& n : sixFiles) {
-    std::string png = slurp(join({a.shots, n}));
+    std::string png = slurp(join({d.folder(), n}));
     ASSERT_GT(png.size(), 33u) << n;
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << n;
     EXPECT_EQ(be32(png, 16), 900u) << n;
@@ -96,11 +107,11 @@ TEST_F(Shots, SixScreensIntoANewFolder) {
 
 // The device size counts: at scale = 2 the files are 1800 × 1160.
 TEST_F(Shots, DevicePixels) {
-  a.scale = 2;
-  a.shots = tmp / "out";
+  a.paint.scale = 2;
+  ShotDirector& d = shoot(tmp / "out");
   EXPECT_EQ(run(1), 50);
-  ASSERT_EQ(pngs(a.shots), sixFiles);
-  std::string png = slurp(join({a.shots, "screen-0.png"}));
+  ASSERT_EQ(pngs(d.folder()), sixFiles);
+  std::string png = slurp(join({d.folder(), "screen-0.png"}));
   EXPECT_EQ(be32(png, 16), 1800u);
   EXPECT_EQ(be32(png, 20), 1160u);
 }
@@ -108,41 +119,41 @@ TEST_F(Shots, DevicePixels) {
 // A display that draws several frames per tick still gives one file per scene, each of its own
 // scene: the same bytes as with one frame per tick, and no scene skipped.
 TEST_F(Shots, SeveralFramesPerTickStillOneFilePerScene) {
-  a.shots = tmp / "one";
+  shoot(tmp / "one");
   EXPECT_EQ(run(1), 50);
 
   App b;
   prepare(b, a.state.Root);
   b.manifest.Game.Steam = "Quillon";
-  b.shots = tmp / "three";
-  EXPECT_EQ(run(b, 3), 50);
-  ASSERT_EQ(pngs(b.shots), sixFiles);
+  ShotDirector three(b, tmp / "three");
+  EXPECT_EQ(run(three, b, 3), 50);
+  ASSERT_EQ(pngs(three.folder()), sixFiles);
   for (const std::string& n : sixFiles)
-    EXPECT_TRUE(slurp(join({b.shots, n})) == slurp(join({a.shots, n}))) << n << " differs";
+    EXPECT_TRUE(slurp(join({three.folder(), n})) == slurp(join({tmp / "one", n}))) << n << " differs";
 }
 
 // Nothing stops the run: a folder that cannot be made yields no files and the loop still ends.
 TEST_F(Shots, UnwritableFolder) {
   put(tmp / "plain");
-  a.shots = tmp / "plain/sub";
+  ShotDirector& d = shoot(tmp / "plain/sub");
   EXPECT_EQ(run(1), 50);
-  EXPECT_FALSE(isDir(a.shots));
-  EXPECT_EQ(a.shotN, 6);
+  EXPECT_FALSE(isDir(d.folder()));
+  EXPECT_EQ(d.saved(), 6);
 }
 
 // Scene 0 shows the game found where a Steam library most often holds it: the same folder at
 // every run (the README's picture must not change from one rendering to the next), and nothing is
 // made on disk for it, in the temporary folder or anywhere else.
 TEST_F(Shots, SceneZeroShowsTheGameInAFixedSteamFolder) {
-  a.shots = tmp / "out";
-  ASSERT_TRUE(a.Update(Input{}));
+  ShotDirector& d = shoot(tmp / "out");
+  ASSERT_TRUE(d.Update(Input{}));
   EXPECT_EQ(a.state.Game, windows ? "C:\\Program Files (x86)\\Steam\\steamapps\\common\\Quillon"
                                : "/home/player/.local/share/Steam/steamapps/common/Quillon");
   EXPECT_EQ(a.found, "Found in your Steam library");
-  EXPECT_EQ(a.screen, startScreen);
+  EXPECT_EQ(a.run.screen, startScreen);
   screen();
   EXPECT_NE(textOp(f, "Found in your Steam library"), nullptr);
-  EXPECT_EQ(a.nextHits.size(), 3u) << "the build button is enabled";
+  EXPECT_EQ(a.paint.nextHits.size(), 3u) << "the build button is enabled";
 
   EXPECT_GT(run(1), 0);
   auto l = listDir(tmp / "temp");
@@ -154,30 +165,33 @@ TEST_F(Shots, SceneZeroShowsTheGameInAFixedSteamFolder) {
 
 // What each scene stages, read after the tick that stages it.
 TEST_F(Shots, Scenes) {
-  a.shots = tmp / "out";
+  ShotDirector& d = shoot(tmp / "out");
   auto tickTo = [&](int64_t frame) {
-    while (a.frame < frame) {
-      ASSERT_TRUE(a.Update(Input{}));
-      whole();
+    while (a.paint.frame < frame) {
+      ASSERT_TRUE(d.Update(Input{}));
+      // Through the director, which saves the frame of each scene and then stages the next.
+      f.reset(900, 580);
+      a.restate();
+      d.Draw(f);
     }
   };
 
   tickTo(9);
-  EXPECT_EQ(a.screen, startScreen);
+  EXPECT_EQ(a.run.screen, startScreen);
   EXPECT_EQ(a.state.Game, "");
   screen();
   EXPECT_NE(textOp(f, "Quillon (CD) was not found yet"), nullptr);
 
   tickTo(17);
-  EXPECT_EQ(a.screen, workScreen);
+  EXPECT_EQ(a.run.screen, workScreen);
   EXPECT_FALSE(a.details);
-  EXPECT_EQ(a.step, 4);
-  EXPECT_EQ(a.steps, 11);
+  EXPECT_EQ(a.run.step, 4);
+  EXPECT_EQ(a.run.steps, 11);
   EXPECT_EQ(a.msg, "");
   screen();
   EXPECT_NE(textOp(f, "Step 4 of 11:  Velmire: finding every function (about 15 minutes, once)"), nullptr);
   EXPECT_NE(textOp(f, "12m34s so far. The first build is long; you can leave it running."), nullptr);
-  Box fill = box(f, a.accent);
+  Box fill = box(f, a.paint.accent);
   EXPECT_NEAR(fill.x1, 36 + 828.0 * 3 / 11, 1e-3);
 
   tickTo(25);
@@ -194,13 +208,13 @@ TEST_F(Shots, Scenes) {
   // All eight in their rows (the empty ones draw nothing but keep their row).
   std::vector<std::pair<std::string, float>> out, want;
   for (const Op& o : texts(f))
-    if (o.face == a.face(12, 2)) out.push_back({o.s, o.y});
+    if (o.face == a.paint.face(12, 2)) out.push_back({o.s, o.y});
   for (size_t i = 0; i < std::size(sample); i++)
     if (*sample[i]) want.push_back({sample[i], float(268 + 16.5 * double(i))});
   EXPECT_EQ(out, want);
 
   tickTo(33);
-  EXPECT_EQ(a.screen, doneScreen);
+  EXPECT_EQ(a.run.screen, doneScreen);
   EXPECT_EQ(a.launchers, (std::vector<std::string>{join({a.repoDir(), "Velmire (recomp).cmd"}),
                                                    join({a.repoDir(), "Skarrow 2 (recomp).cmd"})}));
   screen();
@@ -208,19 +222,19 @@ TEST_F(Shots, Scenes) {
   EXPECT_NE(textOp(f, "Play Skarrow 2"), nullptr);
 
   tickTo(41);
-  EXPECT_EQ(a.screen, failScreen);
-  EXPECT_EQ(a.logPath, "x");
-  EXPECT_TRUE(a.reason.starts_with("the Visual Studio Build Tools did not install."));
-  ASSERT_EQ(a.lines.size(), 15u);
-  EXPECT_EQ(a.lines[9], "[1/11] Checking the tools the pipeline needs");
-  EXPECT_TRUE(a.lines[14].starts_with("Setup stopped: "));
+  EXPECT_EQ(a.run.screen, failScreen);
+  EXPECT_EQ(a.run.logPath, "x");
+  EXPECT_TRUE(a.run.reason.starts_with("the Visual Studio Build Tools did not install."));
+  ASSERT_EQ(a.run.lines.size(), 15u);
+  EXPECT_EQ(a.run.lines[9], "[1/11] Checking the tools the pipeline needs");
+  EXPECT_TRUE(a.run.lines[14].starts_with("Setup stopped: "));
   screen();
   EXPECT_NE(textOp(f, "Open the log"), nullptr);
-  EXPECT_EQ(a.nextHits.size(), 3u) << "Open the log is enabled";
+  EXPECT_EQ(a.paint.nextHits.size(), 3u) << "Open the log is enabled";
 
   tickTo(49);
   EXPECT_TRUE(a.quitting);
-  EXPECT_FALSE(a.Update(Input{}));
+  EXPECT_FALSE(d.Update(Input{}));
 }
 
 }  // namespace

@@ -26,18 +26,18 @@ class StartScreen : public ScreenTest {
 // The notice must sit flush with the content column's right edge, be exactly as wide as its label
 // plus 16 on each side, and come first in the hit list so that nothing drawn later shadows it.
 TEST_F(StartScreen, UpdateNoticeIsSizedByItsLabelAndIsTheFirstHit) {
-  a.newTag = "v0.2.0";
-  a.newURL = "https://example.invalid/release";
+  a.update.tag = "v0.2.0";
+  a.update.url = "https://example.invalid/release";
   whole();
   const std::string label = "v0.2.0 is out: download";
   const Op* t = textOp(f, label);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->face, a.face(15, 0));
+  EXPECT_EQ(t->face, a.paint.face(15, 0));
   EXPECT_EQ(t->c, ink);
 
-  double lw = a.width(label, 15, 0);
-  ASSERT_FALSE(a.nextHits.empty());
-  const Hit::Rect& r = a.nextHits.front().r;
+  double lw = a.paint.width(label, 15, 0);
+  ASSERT_FALSE(a.paint.nextHits.empty());
+  const Hit::Rect& r = a.paint.nextHits.front().r;
   EXPECT_EQ(r.minX, int64_t(864 - (lw + 32)));
   EXPECT_EQ(r.maxX, 864);
   EXPECT_EQ(r.minY, 50);
@@ -45,15 +45,15 @@ TEST_F(StartScreen, UpdateNoticeIsSizedByItsLabelAndIsTheFirstHit) {
   // The label is centred: 16 from each end.
   EXPECT_NEAR(t->x, 864 - (lw + 32) + 16, 1e-3);
   // The start screen's own buttons (no game: the two folder buttons) follow it.
-  ASSERT_EQ(a.nextHits.size(), 3u);
-  EXPECT_EQ(a.nextHits[1].r.minX, 674);
+  ASSERT_EQ(a.paint.nextHits.size(), 3u);
+  EXPECT_EQ(a.paint.nextHits[1].r.minX, 674);
 }
 
 TEST_F(StartScreen, NoNoticeWithoutANewerRelease) {
   whole();
   for (const Op& o : texts(f)) EXPECT_EQ(o.s.find("is out"), std::string::npos) << o.s;
-  ASSERT_FALSE(a.nextHits.empty());
-  EXPECT_EQ(a.nextHits.front().r.minX, 674);  // "Choose folder…" is first
+  ASSERT_FALSE(a.paint.nextHits.empty());
+  EXPECT_EQ(a.paint.nextHits.front().r.minX, 674);  // "Choose folder…" is first
 }
 
 // Without a game the user must see why the build cannot start and what to pick, and the build
@@ -70,14 +70,14 @@ TEST_F(StartScreen, NotFoundShowsTheHintAndTheBuildButtonIgnoresClicks) {
 
   const Op* head = textOp(f, "Quillon (CD) was not found yet");
   ASSERT_NE(head, nullptr);
-  EXPECT_EQ(head->face, a.face(17, 1));
+  EXPECT_EQ(head->face, a.paint.face(17, 1));
   EXPECT_EQ(head->c, ink);
   EXPECT_FLOAT_EQ(head->x, 76);
   EXPECT_FLOAT_EQ(head->y, 156);
 
   const Op* hint = textOp(f, "Choose the folder it is installed in: the one with " + a.manifest.filesText() + ".");
   ASSERT_NE(hint, nullptr);
-  EXPECT_EQ(hint->face, a.face(14, 0));
+  EXPECT_EQ(hint->face, a.paint.face(14, 0));
   EXPECT_EQ(hint->c, dim);
   EXPECT_FLOAT_EQ(hint->x, 56);
   EXPECT_FLOAT_EQ(hint->y, 190);
@@ -86,20 +86,20 @@ TEST_F(StartScreen, NotFoundShowsTheHintAndTheBuildButtonIgnoresClicks) {
   const Op* b = textOp(f, "Build my recomp");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->c, dim);
-  EXPECT_EQ(b->face, a.face(18, 1));
+  EXPECT_EQ(b->face, a.paint.face(18, 1));
   Box fill = box(f, panel, 634, 478, 864, 532);
   ASSERT_TRUE(fill.any);
   EXPECT_FLOAT_EQ(fill.x0, 634);
   EXPECT_FLOAT_EQ(fill.y1, 532);
-  EXPECT_FALSE(box(f, a.accent).any);
+  EXPECT_FALSE(box(f, a.paint.accent).any);
 
   // Only the two folder buttons are clickable.
-  ASSERT_EQ(a.nextHits.size(), 2u);
-  for (const Hit& h : a.nextHits) EXPECT_FALSE(h.r.has(700, 500));
+  ASSERT_EQ(a.paint.nextHits.size(), 2u);
+  for (const Hit& h : a.paint.nextHits) EXPECT_FALSE(h.r.has(700, 500));
 
-  int before = a.screen;
+  int before = a.run.screen;
   click(700, 500);
-  EXPECT_EQ(a.screen, before);
+  EXPECT_EQ(a.run.screen, before);
   EXPECT_EQ(a.msg, "");
   EXPECT_EQ(a.state.Game, "");
 }
@@ -117,23 +117,23 @@ TEST_F(StartScreen, FoundShowsWhereAndEnablesTheBuildButton) {
 
   const Op* head = textOp(f, "Chosen by you");
   ASSERT_NE(head, nullptr);
-  EXPECT_EQ(head->face, a.face(17, 1));
+  EXPECT_EQ(head->face, a.paint.face(17, 1));
   const Op* path = textOp(f, a.state.Game);
   ASSERT_NE(path, nullptr);
-  EXPECT_EQ(path->face, a.face(13, 2));
+  EXPECT_EQ(path->face, a.paint.face(13, 2));
   EXPECT_EQ(path->c, dim);
   EXPECT_FLOAT_EQ(path->y, 190);
 
   const Op* b = textOp(f, "Build my recomp");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->c, rgb(255, 255, 255));
-  Box fill = box(f, a.accent, 634, 478, 864, 532);
+  Box fill = box(f, a.paint.accent, 634, 478, 864, 532);
   ASSERT_TRUE(fill.any);
   EXPECT_FLOAT_EQ(fill.x0, 634);
   EXPECT_FLOAT_EQ(fill.x1, 864);
 
-  ASSERT_EQ(a.nextHits.size(), 3u);
-  const Hit::Rect& r = a.nextHits.back().r;
+  ASSERT_EQ(a.paint.nextHits.size(), 3u);
+  const Hit::Rect& r = a.paint.nextHits.back().r;
   EXPECT_EQ((std::array<int64_t, 4>{r.minX, r.minY, r.maxX, r.maxY}), (std::array<int64_t, 4>{634, 478, 864, 532}));
 }
 
@@ -171,21 +171,21 @@ TEST_F(StartScreen, NoSetupForThisSystemIsSaidBeforeAnything) {
       EXPECT_EQ(said, nullptr);
       ASSERT_NE(note, nullptr);
       EXPECT_EQ(note->c, dim);
-      ASSERT_EQ(a.nextHits.size(), 3u);
+      ASSERT_EQ(a.paint.nextHits.size(), 3u);
       continue;
     }
     ASSERT_NE(said, nullptr);
     EXPECT_EQ(note, nullptr) << "the note stands beside the reason";
     EXPECT_EQ(said->c, warn);
-    EXPECT_EQ(said->face, a.face(15, 0));
+    EXPECT_EQ(said->face, a.paint.face(15, 0));
     EXPECT_FLOAT_EQ(said->x, 36);
     EXPECT_FLOAT_EQ(said->y, 376);
     EXPECT_EQ(textOp(f, "Build my recomp")->c, dim);
-    ASSERT_EQ(a.nextHits.size(), 2u) << "the build button takes clicks";
+    ASSERT_EQ(a.paint.nextHits.size(), 2u) << "the build button takes clicks";
     Input in;
     in.keys = {Key::Enter};
     ASSERT_TRUE(a.Update(in));
-    EXPECT_EQ(a.screen, startScreen);
+    EXPECT_EQ(a.run.screen, startScreen);
   }
 }
 
@@ -212,12 +212,12 @@ TEST_F(StartScreen, BuildFolderCardAndPrivacyLine) {
     ASSERT_NE(t, nullptr) << w.s;
     EXPECT_FLOAT_EQ(t->x, w.x) << w.s;
     EXPECT_FLOAT_EQ(t->y, w.y) << w.s;
-    EXPECT_EQ(t->face, a.face(w.size, w.kind)) << w.s;
+    EXPECT_EQ(t->face, a.paint.face(w.size, w.kind)) << w.s;
     EXPECT_EQ(t->c, w.c) << w.s;
   }
-  ASSERT_GE(a.nextHits.size(), 2u);
-  EXPECT_EQ(a.nextHits[0].r.minY, 162);  // Choose folder…
-  EXPECT_EQ(a.nextHits[1].r.minY, 288);  // Change…
+  ASSERT_GE(a.paint.nextHits.size(), 2u);
+  EXPECT_EQ(a.paint.nextHits[0].r.minY, 162);  // Choose folder…
+  EXPECT_EQ(a.paint.nextHits[1].r.minY, 288);  // Change…
   EXPECT_NE(textOp(f, "Choose folder…"), nullptr);
   EXPECT_NE(textOp(f, "Change…"), nullptr);
 }
@@ -243,7 +243,7 @@ TEST_F(StartScreen, LongGamePathIsShortenedInTheMiddle) {
   EXPECT_EQ(a.state.Game.compare(0, cut, path->s, 0, cut), 0) << "the start survives";
   std::string end = path->s.substr(cut + std::string(" … ").size());
   EXPECT_TRUE(a.state.Game.ends_with(end)) << "the end survives: " << end;
-  EXPECT_LE(a.width(path->s, 13, 2), 600);
+  EXPECT_LE(a.paint.width(path->s, 13, 2), 600);
 }
 
 // What the start screen shows of the folders is made when they change, not at every frame: a
@@ -256,7 +256,7 @@ TEST_F(StartScreen, FolderTextsFollowTheState) {
   a.Draw(f);
   auto at = [&](double y) -> std::string {
     for (const Op& o : f.ops)
-      if (o.kind == Op::Text && o.x == float(56 * a.scale) && o.y == float(y * a.scale)) return o.s;
+      if (o.kind == Op::Text && o.x == float(56 * a.paint.scale) && o.y == float(y * a.paint.scale)) return o.s;
     return "<none>";
   };
   EXPECT_EQ(at(296), a.repoDir());
@@ -283,7 +283,7 @@ TEST_F(StartScreen, FolderTextsFollowTheState) {
   a.Layout(900, 580, 2, &w, &h);
   f.reset(w, h);
   a.Draw(f);
-  EXPECT_EQ(at(296), a.fit(a.repoDir(), 13, 2, 600));
+  EXPECT_EQ(at(296), a.paint.fit(a.repoDir(), 13, 2, 600));
 }
 
 // The note is never cut: its sixth and later lines run on over the privacy line and the button.
@@ -292,7 +292,7 @@ TEST_F(StartScreen, LongNoteRunsPastItsSpace) {
   for (int i = 0; i < 40; i++) note += "The build needs a few tools and some room on the disk. ";
   a.manifest.Note = {{"default", note}};
   screen();
-  std::vector<std::string> want = a.wrap(note, 15, 0, 828);
+  std::vector<std::string> want = a.paint.wrap(note, 15, 0, 828);
   ASSERT_GE(want.size(), 8u);
   for (size_t i = 0; i < want.size(); i++) {
     const Op* t = nullptr;
@@ -300,7 +300,7 @@ TEST_F(StartScreen, LongNoteRunsPastItsSpace) {
       if (o.kind == Op::Text && o.x == 36 && o.y == float(376 + 22 * i)) t = &o;
     ASSERT_NE(t, nullptr) << "line " << i;
     EXPECT_EQ(t->s, want[i]);
-    EXPECT_EQ(t->face, a.face(15, 0));
+    EXPECT_EQ(t->face, a.paint.face(15, 0));
     EXPECT_EQ(t->c, dim);
   }
 }

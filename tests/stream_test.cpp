@@ -1,4 +1,4 @@
-// Console output as a stream: the build task's read loop (the stream cleaner, then App::out) over
+// Console output as a stream: the build task's read loop (the stream cleaner, then BuildRun::out) over
 // one transcript cut into reads at every point. The lines, the progress fields and the build log
 // must be those of the whole stream, wherever the reads split a CR LF, an escape sequence or a
 // character.
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/buildrun.h"
 #include "base/path.h"
 #include "platform/fs.h"
 #include "support/tmp.h"
@@ -39,7 +39,7 @@ Seen run(const TempDir& tmp, const std::vector<std::string>& reads) {
   std::string path = tmp / "build.log";
   auto f = File::open(path, File::Read | File::Write | File::Create | File::Trunc, 0666);
   EXPECT_TRUE(f.ok());
-  App a;
+  BuildRun a;
   term::Cleaner clean;
   for (const std::string& r : reads) a.out(clean.feed(r), &*f);
   a.out(clean.flush(), &*f);

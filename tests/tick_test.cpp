@@ -34,9 +34,9 @@ TEST(Update, ClickDispatch) {
   };
   for (const auto& c : cases) {
     App a;
-    a.scale = c.k;
+    a.paint.scale = c.k;
     std::string got;
-    a.nextHits = {box(10, 10, 50, 30, [&] { got += "a"; }), box(100, 50, 120, 60, [&] { got += "b"; })};
+    a.paint.nextHits = {box(10, 10, 50, 30, [&] { got += "a"; }), box(100, 50, 120, 60, [&] { got += "b"; })};
     EXPECT_TRUE(a.Update(clickAt(c.x, c.y)));
     EXPECT_EQ(got, c.want) << c.k << " " << c.x << "," << c.y;
   }
@@ -46,7 +46,7 @@ TEST(Update, ClickDispatch) {
 TEST(Update, FirstHitWins) {
   App a;
   std::string got;
-  a.nextHits = {box(0, 0, 100, 100, [&] { got += "first"; }), box(0, 0, 100, 100, [&] { got += "second"; })};
+  a.paint.nextHits = {box(0, 0, 100, 100, [&] { got += "first"; }), box(0, 0, 100, 100, [&] { got += "second"; })};
   a.Update(clickAt(5, 5));
   EXPECT_EQ(got, "first");
 }
@@ -55,10 +55,10 @@ TEST(Update, FirstHitWins) {
 TEST(Update, HitsOfLastFrameOnly) {
   App a;
   int runs = 0;
-  a.nextHits = {box(0, 0, 10, 10, [&] { runs++; })};
+  a.paint.nextHits = {box(0, 0, 10, 10, [&] { runs++; })};
   a.Update(Input{});  // a tick without a press (a held button reports none)
   EXPECT_EQ(runs, 0);
-  a.nextHits.clear();
+  a.paint.nextHits.clear();
   a.Update(clickAt(5, 5));
   EXPECT_EQ(runs, 0);
 }
@@ -102,10 +102,10 @@ TEST(Update, FrameCounterAndLayout) {
   App a;
   a.Update(Input{});
   a.Update(Input{});
-  EXPECT_EQ(a.frame, 2);
+  EXPECT_EQ(a.paint.frame, 2);
   int w, h;
   a.Layout(900, 580, 1.5, &w, &h);
-  EXPECT_EQ(a.scale, 1.5);
+  EXPECT_EQ(a.paint.scale, 1.5);
   EXPECT_EQ(w, 1350);
   EXPECT_EQ(h, 870);
   a.Layout(900, 580, 1.25, &w, &h);

@@ -15,13 +15,13 @@ class WorkScreen : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    a.screen = workScreen;
-    a.start = std::chrono::system_clock::now();
-    a.stepText = "Getting the recomp's source";
+    a.run.screen = workScreen;
+    a.run.start = std::chrono::system_clock::now();
+    a.run.stepText = "Getting the recomp's source";
   }
   // The right end of the accent-coloured fill (the track and sweep have other colours).
   float fillEnd() {
-    Box b = box(f, a.accent);
+    Box b = box(f, a.paint.accent);
     EXPECT_TRUE(b.any);
     EXPECT_FLOAT_EQ(b.x0, 36);
     EXPECT_FLOAT_EQ(b.y0, 196);
@@ -38,26 +38,26 @@ TEST_F(WorkScreen, StepLineBeforeAndAfterTheFirstProgressLine) {
   ASSERT_NE(t, nullptr);
   EXPECT_FLOAT_EQ(t->x, 36);
   EXPECT_FLOAT_EQ(t->y, 162);
-  EXPECT_EQ(t->face, a.face(16, 0));
+  EXPECT_EQ(t->face, a.paint.face(16, 0));
   EXPECT_EQ(t->c, ink);
 
-  a.step = 4;
-  a.steps = 11;
-  a.stepText = "Velmire: finding every function";
+  a.run.step = 4;
+  a.run.steps = 11;
+  a.run.stepText = "Velmire: finding every function";
   screen();
   EXPECT_NE(textOp(f, "Step 4 of 11:  Velmire: finding every function"), nullptr);
   EXPECT_EQ(textOp(f, "Getting the recomp's source"), nullptr);
 }
 
 TEST_F(WorkScreen, LongStepLineIsShortened) {
-  a.step = 1;
-  a.steps = 2;
-  a.stepText = std::string(300, 'x');
+  a.run.step = 1;
+  a.run.steps = 2;
+  a.run.stepText = std::string(300, 'x');
   screen();
   for (const Op& o : texts(f))
     if (o.y == 162) {
       EXPECT_NE(o.s.find(" … "), std::string::npos);
-      EXPECT_LE(a.width(o.s, 16, 0), 828);
+      EXPECT_LE(a.paint.width(o.s, 16, 0), 828);
     }
 }
 
@@ -71,9 +71,9 @@ TEST_F(WorkScreen, ProgressFill) {
       {0, 0, 16.56}, {1, 11, 16.56}, {1, 3, 16.56}, {4, 11, 828.0 * 3 / 11}, {11, 11, 828.0 * 10 / 11}, {2, 100, 16.56},
   };
   for (const Case& c : cases) {
-    a.step = c.step;
-    a.steps = c.steps;
-    a.frame = 0;
+    a.run.step = c.step;
+    a.run.steps = c.steps;
+    a.paint.frame = 0;
     screen();
     EXPECT_NEAR(fillEnd(), 36 + c.bw, 1e-3) << c.step << "/" << c.steps;
     Box track = box(f, panel, 0, 190, 900, 215);
@@ -92,13 +92,13 @@ TEST_F(WorkScreen, FillStaysOnTheTrack) {
     int64_t step, steps;
   } cases[] = {{top, 1}, {top, top}, {12, 11}, {top, 2}, {5, 2}};
   for (const Case& c : cases) {
-    a.step = c.step;
-    a.steps = c.steps;
+    a.run.step = c.step;
+    a.run.steps = c.steps;
     for (int64_t fr : {int64_t(0), int64_t(45), int64_t(89)}) {
-      a.frame = fr;
+      a.paint.frame = fr;
       screen();
       EXPECT_NEAR(fillEnd(), 864, 1e-3) << c.step << "/" << c.steps;
-      Box sweep = box(f, lighten(a.accent, 50));
+      Box sweep = box(f, lighten(a.paint.accent, 50));
       ASSERT_TRUE(sweep.any);
       EXPECT_GE(sweep.x0, 36);
       EXPECT_LE(sweep.x1, 864 + 60);
@@ -116,16 +116,16 @@ TEST_F(WorkScreen, FillStaysOnTheTrack) {
 // The sweep starts at the fill's left end, moves with the tick counter, is at most 60 wide, and is
 // the accent lightened by 50.
 TEST_F(WorkScreen, SweepMovesAlongTheFill) {
-  a.step = 4;
-  a.steps = 11;
+  a.run.step = 4;
+  a.run.steps = 11;
   double bw = 828.0 * 3 / 11;
-  Color sw = lighten(a.accent, 50);
+  Color sw = lighten(a.paint.accent, 50);
   struct Case {
     int64_t frame;
     double x;
   } cases[] = {{0, 36}, {45, 36 + bw / 2}, {90, 36}, {135, 36 + bw / 2}, {89, 36 + 89.0 / 90 * bw}};
   for (const Case& c : cases) {
-    a.frame = c.frame;
+    a.paint.frame = c.frame;
     screen();
     Box b = box(f, sw);
     ASSERT_TRUE(b.any);
@@ -133,9 +133,9 @@ TEST_F(WorkScreen, SweepMovesAlongTheFill) {
     EXPECT_NEAR(b.x1 - b.x0, 60, 1e-3) << c.frame;
   }
   // A fill narrower than 60 gives a sweep as wide as the fill.
-  a.step = 0;
-  a.steps = 0;
-  a.frame = 0;
+  a.run.step = 0;
+  a.run.steps = 0;
+  a.paint.frame = 0;
   screen();
   Box b = box(f, sw);
   ASSERT_TRUE(b.any);
@@ -162,13 +162,13 @@ TEST_F(WorkScreen, ElapsedLine) {
     const char* want;
   } cases[] = {{milliseconds(300), "0s"}, {milliseconds(59500), "59s"}, {seconds(754) + milliseconds(300), "12m34s"}};
   for (const Case& c : cases) {
-    a.start = system_clock::now() - c.ago;
+    a.run.start = system_clock::now() - c.ago;
     screen();
     std::string want = std::string(c.want) + " so far. The first build is long; you can leave it running.";
     const Op* t = textOp(f, want);
     ASSERT_NE(t, nullptr) << want;
     EXPECT_FLOAT_EQ(t->y, 222);
-    EXPECT_EQ(t->face, a.face(14, 0));
+    EXPECT_EQ(t->face, a.paint.face(14, 0));
     EXPECT_EQ(t->c, dim);
   }
 }
@@ -177,8 +177,8 @@ TEST_F(WorkScreen, ElapsedLine) {
 // lines keep their place (they draw nothing, and the next line stays on its own row).
 TEST_F(WorkScreen, DetailsPanel) {
   for (int n : {13, 20}) {
-    a.lines.clear();
-    for (int i = 1; i <= n; i++) a.lines.push_back(i == 10 ? "" : "line " + std::to_string(i));
+    a.run.lines.clear();
+    for (int i = 1; i <= n; i++) a.run.lines.push_back(i == 10 ? "" : "line " + std::to_string(i));
     a.details = true;
     screen();
     Box p = box(f, hex(0x0a0c11));
@@ -187,7 +187,7 @@ TEST_F(WorkScreen, DetailsPanel) {
     EXPECT_FLOAT_EQ(p.y1, 506);
     std::vector<Op> out;
     for (const Op& o : texts(f))
-      if (o.face == a.face(12, 2)) out.push_back(o);
+      if (o.face == a.paint.face(12, 2)) out.push_back(o);
     int first = n > 14 ? n - 14 + 1 : 1;
     ASSERT_EQ(int(out.size()), n - first) << n << ": every line but the empty one";
     size_t j = 0;
@@ -205,13 +205,13 @@ TEST_F(WorkScreen, DetailsPanel) {
 }
 
 TEST_F(WorkScreen, DetailsHiddenAndToggledByItsButton) {
-  a.lines = {"secret line"};
+  a.run.lines = {"secret line"};
   screen();
   EXPECT_EQ(textOp(f, "secret line"), nullptr);
   EXPECT_FALSE(box(f, hex(0x0a0c11)).any);
   ASSERT_NE(textOp(f, "Show details"), nullptr);
-  ASSERT_EQ(a.nextHits.size(), 2u);
-  EXPECT_EQ(a.nextHits[1].r.minX, 704);  // Cancel
+  ASSERT_EQ(a.paint.nextHits.size(), 2u);
+  EXPECT_EQ(a.paint.nextHits[1].r.minX, 704);  // Cancel
 
   click(100, 530);
   EXPECT_TRUE(a.details);
@@ -227,43 +227,43 @@ TEST_F(WorkScreen, DetailsHiddenAndToggledByItsButton) {
 TEST_F(WorkScreen, LongTextsCostWhatTheyShow) {
   std::string big;
   while (big.size() < (16u << 20)) big += "Velmire: compiling recompiled/funcs_" + std::to_string(big.size()) + ".c; ";
-  a.step = 4;
-  a.steps = 11;
-  a.stepText = big;
-  for (int i = 0; i < 14; i++) a.lines.push_back(big.substr(size_t(i) * 1000, 100 << 10));
-  a.lines.push_back(big);  // the open line
+  a.run.step = 4;
+  a.run.steps = 11;
+  a.run.stepText = big;
+  for (int i = 0; i < 14; i++) a.run.lines.push_back(big.substr(size_t(i) * 1000, 100 << 10));
+  a.run.lines.push_back(big);  // the open line
   for (bool details : {false, true}) {
     a.details = details;
-    size_t before = a.face(16, 0)->measuredChars() + a.face(12, 2)->measuredChars();
+    size_t before = a.paint.face(16, 0)->measuredChars() + a.paint.face(12, 2)->measuredChars();
     screen();
-    size_t looked = a.face(16, 0)->measuredChars() + a.face(12, 2)->measuredChars() - before;
+    size_t looked = a.paint.face(16, 0)->measuredChars() + a.paint.face(12, 2)->measuredChars() - before;
     EXPECT_LT(looked, 15u * 20000u) << "details " << details;
     const Op* step = nullptr;
     for (const Op& o : f.ops)
       if (o.kind == Op::Text && o.y == 162) step = &o;
     ASSERT_NE(step, nullptr);
-    EXPECT_EQ(step->s, a.fit("Step 4 of 11:  " + big, 16, 0, 828));
+    EXPECT_EQ(step->s, a.paint.fit("Step 4 of 11:  " + big, 16, 0, 828));
     if (details) {
       std::vector<std::string> shown;
       for (const Op& o : texts(f))
-        if (o.face == a.face(12, 2)) shown.push_back(o.s);
+        if (o.face == a.paint.face(12, 2)) shown.push_back(o.s);
       ASSERT_EQ(shown.size(), 14u);
-      EXPECT_EQ(shown.back(), a.fit(big, 12, 2, 796));
-      EXPECT_EQ(shown.front(), a.fit(a.lines[a.lines.size() - 14], 12, 2, 796));
+      EXPECT_EQ(shown.back(), a.paint.fit(big, 12, 2, 796));
+      EXPECT_EQ(shown.front(), a.paint.fit(a.run.lines[a.run.lines.size() - 14], 12, 2, 796));
     }
   }
 }
 
 TEST_F(WorkScreen, LongOutputLinesAreShortened) {
-  a.lines = {std::string(400, 'y')};
+  a.run.lines = {std::string(400, 'y')};
   a.details = true;
   screen();
   const Op* t = nullptr;
   for (const Op& o : f.ops)
-    if (o.kind == Op::Text && o.face == a.face(12, 2)) t = &o;
+    if (o.kind == Op::Text && o.face == a.paint.face(12, 2)) t = &o;
   ASSERT_NE(t, nullptr);
   EXPECT_NE(t->s.find(" … "), std::string::npos);
-  EXPECT_LE(a.width(t->s, 12, 2), 796);
+  EXPECT_LE(a.paint.width(t->s, 12, 2), 796);
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ void Poster::cut() {
 }
 
 void applyAccent(App& a) {
-  a.accent = defaultAccent;
-  if (auto c = parseAccent(a.manifest.Accent)) a.accent = *c;
+  a.paint.accent = defaultAccent;
+  if (auto c = parseAccent(a.manifest.Accent)) a.paint.accent = *c;
 }
 
 // The state before the saved one is read: the build root's default.
@@ -60,10 +60,10 @@ Result<std::unique_ptr<App>> newApp() {
   for (int kind = 0; kind < 3; kind++) {
     auto src = builtinFont(kind);
     if (!src.ok()) return src.error();
-    a->fontSources[size_t(kind)] = *src;
+    a->paint.fontSources[size_t(kind)] = *src;
   }
   // Nothing is searched or read until a character that the fonts above lack is met.
-  a->fallback = std::make_shared<FontFallback>();
+  a->paint.fallback = std::make_shared<FontFallback>();
 
   (void)setEnv("VOSTREL", "1");
   // The saved state, the launchers of an earlier build and where the game is are all read by the
@@ -136,10 +136,10 @@ void App::scan(std::chrono::milliseconds wait) {
           // A root chosen since, or a listing asked for since, has the newer answer.
           if (rootsChosen != chosen || listings != listed || found.empty()) return;
           launchers = found;
-          std::lock_guard<std::mutex> lock(mu);
+          std::lock_guard<std::mutex> lock(run.mu);
           // Opened on an earlier build: its done screen, unless a build has started meanwhile.
-          if (screen == startScreen) {
-            screen = doneScreen;
+          if (run.screen == startScreen) {
+            run.screen = doneScreen;
             doneDir = dir;
           }
         });
@@ -169,8 +169,8 @@ void App::scan(std::chrono::milliseconds wait) {
           buildOnFind = false;
           int s;
           {
-            std::lock_guard<std::mutex> lock(mu);
-            s = screen;
+            std::lock_guard<std::mutex> lock(run.mu);
+            s = run.screen;
           }
           if (gameOk && s != workScreen) build();
         }
@@ -210,28 +210,28 @@ void App::checkGame() {
 const Derived& App::folderTexts() {
   Derived& d = derived;
   // System fonts loaded since the texts were fitted measure the characters that were boxes.
-  const uint64_t fonts = fallback ? fallback->generation() : 0;
+  const uint64_t fonts = paint.fallback ? paint.fallback->generation() : 0;
   if (!d.stale && d.fonts == fonts) return d;
   d.stale = false;
   // Compared first, since most ticks that ran an action changed none of them: a comparison is
   // cheaper than a join and a fit of paths of megabytes.
-  bool scaled = d.scale != scale || d.fonts != fonts;
-  d.scale = scale;
+  bool scaled = d.scale != paint.scale || d.fonts != fonts;
+  d.scale = paint.scale;
   d.fonts = fonts;
   std::string name = manifest.name();
   if (scaled || d.root != state.Root || d.name != name) {
     d.root = state.Root;
     d.name = name;
-    d.buildText = fit(repoDir(), 13, 2, 600);
+    d.buildText = paint.fit(repoDir(), 13, monoFont, 600);
   }
   if (scaled || d.game != state.Game) {
     d.game = state.Game;
-    d.gameText = fit(state.Game, 13, 2, 600);
+    d.gameText = paint.fit(state.Game, 13, monoFont, 600);
   }
   if (scaled || d.done != doneDir) {
     d.done = doneDir;
     // Only the ends of a long folder can show; fit reads no more of them than this keeps.
-    d.doneText = fit("Built in " + keepEnds(doneDir, 16384), 14, 0, 828);
+    d.doneText = paint.fit("Built in " + keepEnds(doneDir, 16384), 14, regularFont, contentWidth);
   }
   if (d.launchers != launchers) {
     d.launchers = launchers;
@@ -245,62 +245,56 @@ const Derived& App::folderTexts() {
   return d;
 }
 
-void App::queue(Action a) {
-  std::lock_guard<std::mutex> lock(mu);
-  later.push_back(std::move(a));
-}
+void App::queue(Action a) { actions.post(std::move(a)); }
 
 void App::Layout(int w, int h, double deviceScale, int* sw, int* sh) {
-  scale = deviceScale > 0 ? deviceScale : 1;
+  paint.scale = deviceScale > 0 ? deviceScale : 1;
   restate();  // the fitted texts depend on the scale
-  *sw = int(double(w) * scale);
-  *sh = int(double(h) * scale);
+  *sw = int(double(w) * paint.scale);
+  *sh = int(double(h) * paint.scale);
 }
 
 bool App::Update(const Input& input) {
-  lastInput = input;
-  frame++;
+  paint.input = input;
+  paint.frame++;
   // The loop presents each frame right after Draw: by this tick the first one is on the screen.
   if (firstFrame == 1) {
     firstFrame = 2;
     {
-      std::lock_guard<std::mutex> lock(mu);
-      shown = true;
+      std::lock_guard<std::mutex> lock(update.mu);
+      update.shown = true;
     }
-    shownCv.notify_all();
+    update.shownCv.notify_all();
   }
   if (input.close || quitting) {
     int64_t p;
     {
-      std::lock_guard<std::mutex> lock(mu);
-      p = pid;
+      std::lock_guard<std::mutex> lock(run.mu);
+      p = run.pid;
     }
     if (p != 0) term::killTree(p);
     return false;
   }
 
-  std::vector<Action> todo;
+  std::vector<Action> todo = actions.take();
   int s;
   {
-    std::lock_guard<std::mutex> lock(mu);
-    todo.swap(later);
-    s = screen;
+    std::lock_guard<std::mutex> lock(run.mu);
+    s = run.screen;
   }
   for (Action& a : todo) a();
 
-  if (!shots.empty()) {
-    shotScene();
-  } else if (input.focused || (s == startScreen && std::chrono::steady_clock::now() >= checkDue)) {
+  if (watchGame && (input.focused || (s == startScreen && std::chrono::steady_clock::now() >= checkDue))) {
     // The game folder may have come or gone meanwhile: a disc put in, a share reconnected.
     checkGame();
   }
 
-  hits = nextHits;
+  paint.hits = paint.nextHits;
   bool acted = false;
   if (input.click) {
-    int64_t cx = int64_t(double(input.x) / scale);
-    int64_t cy = int64_t(double(input.y) / scale);
-    for (const Hit& h : hits) {
+    int64_t cx = int64_t(double(input.x) / paint.scale);
+    int64_t cy = int64_t(double(input.y) / paint.scale);
+    for (const Hit& h : paint.hits) {
       if (h.r.has(cx, cy)) {
         // A copy: the action may draw nothing but may change hits through later ticks.
         Action fn = h.fn;
@@ -319,8 +313,8 @@ bool App::Update(const Input& input) {
 
   if (!input.drops.empty() || input.wheel != 0) {
     {
-      std::lock_guard<std::mutex> lock(mu);
-      s = screen;
+      std::lock_guard<std::mutex> lock(run.mu);
+      s = run.screen;
     }
     if (s == startScreen && !input.drops.empty()) dropGame(input.drops);
     // The wheel scrolls the done screen's play buttons, wherever the cursor is: nothing else scrolls.
@@ -329,18 +323,18 @@ bool App::Update(const Input& input) {
       doneScroll = col.clamp(col.clamp(doneScroll) - input.wheel * PlayColumn::notch);
     }
   }
-  // The state and what the screens derive from it change only in actions (and the screenshot
-  // mode's scenes).
-  if (!todo.empty() || acted || !input.drops.empty() || !shots.empty()) restate();
+  // The state and what the screens derive from it change only in actions (the screenshot
+  // director marks its scenes itself).
+  if (!todo.empty() || acted || !input.drops.empty()) restate();
   return true;
 }
 
 bool App::press(Key key) {
-  int n = int(hits.size());
+  int n = int(paint.hits.size());
   // The focused button's place in this frame; -1 when none is focused or it is not in the frame.
   int at = -1;
-  for (int i = 0; i < n && !focus.empty(); i++) {
-    if (hits[size_t(i)].id == focus) {
+  for (int i = 0; i < n && !paint.focus.empty(); i++) {
+    if (paint.hits[size_t(i)].id == paint.focus) {
       at = i;
       break;
     }
@@ -352,11 +346,11 @@ bool App::press(Key key) {
   };
   auto take = [&](int i) {
     if (i < 0) {
-      focus.clear();
+      paint.focus.clear();
       return false;
     }
-    const Hit& h = hits[size_t(i)];
-    focus = h.id;
+    const Hit& h = paint.hits[size_t(i)];
+    paint.focus = h.id;
     if (h.show) {
       Action show = h.show;
       show();
@@ -367,19 +361,19 @@ bool App::press(Key key) {
     case Key::Tab: return take(n == 0 ? -1 : (at + 1) % n);
     case Key::BackTab: return take(n == 0 ? -1 : at <= 0 ? n - 1 : at - 1);
     case Key::Space:
-      if (at >= 0) return run(hits[size_t(at)]);
+      if (at >= 0) return run(paint.hits[size_t(at)]);
       return false;
     case Key::Enter:
-      if (at >= 0) return run(hits[size_t(at)]);
+      if (at >= 0) return run(paint.hits[size_t(at)]);
       // A focused button that left the frame (disabled, or gone with its screen) runs nothing.
-      if (!focus.empty()) return false;
+      if (!paint.focus.empty()) return false;
       // The screen's main button: "Build my recomp", the first play button, "Try again"; the
       // work screen has none.
-      for (const Hit& h : hits)
+      for (const Hit& h : paint.hits)
         if (h.primary) return run(h);
       return false;
     case Key::Escape:
-      for (const Hit& h : hits)
+      for (const Hit& h : paint.hits)
         if (h.escape) return run(h);
       return false;
   }

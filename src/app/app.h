@@ -19,7 +19,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/buildrun.h"
 #include "app/output.h"
+#include "app/painter.h"
+#include "app/parts.h"
 #include "base/color.h"
 #include "base/error.h"
 #include "core/manifest.h"
@@ -29,29 +32,6 @@
 #include "gfx/window.h"
 
 class File;
-
-enum Screen : int { startScreen = 0, workScreen = 1, doneScreen = 2, failScreen = 3 };
-
-using Action = std::function<void()>;
-
-// A clickable rectangle in whole logical pixels (min inclusive, max exclusive) and its action.
-// The keyboard reads the two marks: Return with no button focused runs the frame's first
-// primary button; Escape runs the one marked escape.
-struct Hit {
-  struct Rect {
-    int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
-    bool has(int64_t x, int64_t y) const { return minX <= x && x < maxX && minY <= y && y < maxY; }
-  } r;
-  Action fn;
-  bool primary = false;
-  bool escape = false;
-  // The button's identity, which the keyboard focus holds: what it does ("build", "desktop"; a
-  // play button's is its launcher's path), never its label (labels can repeat) nor its place in
-  // the frame (a button that appears above it shifts every place).
-  std::string id = {};
-  // For a button that scrolls: brings it into view; run when it takes the focus.
-  Action show = nullptr;
-};
 
 // The notice for a folder whose path is not UTF-8 (a name made under another encoding on Linux):
 // the saved state is JSON text, which cannot hold it, so the installer would look for another
@@ -74,14 +54,14 @@ inline constexpr int buildStopped = -2;
 // Everything one build works on, copied from the record when the build starts: a folder chosen
 // while it runs is for the next build, and the task never reads state or manifest.
 struct BuildJob {
-  uint64_t serial = 0;                 // the build's number (App::gen)
+  uint64_t serial = 0;            // the build's number (BuildRun::gen)
   std::string root;               // the build root
   std::string game;               // the game folder
   std::string dir;                // the build folder (repoDir)
   std::vector<Source> sources;    // the game repository at commit first, then the manifest's
   std::vector<std::string> cmd;   // the setup command, "{game}" filled in; empty when there is none
   std::string refused;            // why the setup must not run with these folders; "" when it may
-  std::string noSetup;            // why no build can run on this system (manifest::noSetup); "" when one can
+  std::string noSetup;            // why no build can run on this system (Manifest::noSetup); "" when one can
   std::string logName;            // the build log's file name in the logs folder
   std::string logHead;            // the build log's first lines
   State saved;                    // the state as the build starts, saved by the task first
@@ -110,7 +90,7 @@ class Poster {
   void cut();
 
  private:
-  std::mutex mu_;  // taken before App::mu, never after it
+  std::mutex mu_;  // taken before the action queue's lock, never after it
   App* app_;
 };
 
@@ -137,89 +117,48 @@ class App : public WindowClient {
   App();
   ~App() override;
 
-  // ---- fields ("UI": start-up and the UI thread only; "mu": under mu on every thread) ----
-  Manifest manifest;          // UI, read-only after start-up
-  State state;            // UI (a build works on its own copy: BuildJob)
-  std::string stateFile;  // UI
-  Color accent = defaultAccent;
-  int screen = startScreen;  // mu for build, cancel, the build task and Draw
-  std::string found;      // UI
-  std::string msg;        // written on the UI thread; build and cancel hold mu
-  bool details = false;   // UI
-  double scale = 1;           // device pixels per logical pixel
-  std::map<std::pair<int64_t, int>, std::unique_ptr<Face>> faces;  // UI
-  std::array<FontSource, 3> fontSources;                                   // UI
-  // UI: the system's fonts for the characters that fontSources lack, searched at their first need; null
-  // (tests of the screens) draws those as the missing-glyph box.
-  std::shared_ptr<FontFallback> fallback;
-  int64_t frame = 0;                                                // UI
-  std::vector<Hit> hits;      // UI
-  std::vector<Hit> nextHits;  // UI
-  bool hover = false;         // UI
-  std::mutex mu;
-  std::deque<std::string> lines{""};  // mu
-  int64_t step = 0;                   // mu
-  int64_t steps = 0;                  // mu
-  std::string stepText;               // mu
-  // mu: the step the build is in as the step line names it, without a download's figures
-  // ("Getting the recomp's source: brenvik/tarnwick"): what the reason of a stop names.
-  std::string stepName;
-  // mu: the step each build was in when a newer one began, by build number, for the line its
-  // task still writes; taken by that task's finish.
-  std::map<uint64_t, std::string> stoppedIn;
-  StopMarker stopMark;                // mu: the "Setup stopped:" line among lines
-  std::chrono::system_clock::time_point start;  // mu
-  int64_t pid = 0;                              // mu
-  std::string reason;                           // mu
-  std::string logPath;                          // mu: written by the build task once it opens the log
-  std::string newTag;                           // mu
-  std::string newURL;                           // written under mu
-  std::vector<Action> later;                    // mu
-  // mu: the number of the current build, raised by each build. A build task that carries
-  // another number is stale: it keeps its own log but never touches the fields above.
-  uint64_t gen = 0;
-  // mu: the numbers of the build tasks that have not ended. A task writes the folders only when
-  // its number is the lowest: a new build waits for a stopped one to wind down.
-  std::set<uint64_t> live;
-  // mu: the current build's stop flag (see BuildJob::stop).
-  std::shared_ptr<std::atomic<bool>> halt;
-  // Signalled when a build task ends or a build is stopped; waited on with mu.
-  std::condition_variable wound;
-  // mu: the first drawn frame is on the screen (set at the tick after the first Draw), and the
-  // signal of that, which the update check waits for.
-  bool shown = false;
-  std::condition_variable shownCv;
-  int firstFrame = 0;  // UI: 0 before the first Draw, 1 once drawn, 2 once announced as shown
-  std::vector<std::string> launchers;           // UI
-  std::string shots;                            // UI
-  int shotN = 0;                                // UI
-  int64_t shotAt = -1;                          // UI: the tick whose frame was saved last
-  bool quitting = false;                        // UI
-  Input lastInput;                                     // UI: the input of the last tick
-  // UI: the keyboard focus, the id of the focused button (Hit::id); "" for none. Tab moves it
-  // through the enabled buttons of the last frame in drawing order. Dropped whenever the screen
-  // changes (focusScr: the screen it belongs to).
-  std::string focus;
-  int focusScr = -1;
-  // UI: how far the done screen's play buttons are scrolled (PlayColumn), in logical pixels; back
-  // to 0 whenever the screen changes.
-  double doneScroll = 0;
-  // UI, during Draw: while set, buttons take clicks and hover only inside this rectangle (the
-  // scrolled column of play buttons, whose drawing the frame clips to it too).
-  std::optional<Hit::Rect> clipHits;
-  // UI: -build was given before the game was known; the background search builds once it finds
-  // the game.
-  bool buildOnFind = false;
-  // UI: the build folder of the build that the done screen shows (the one that ran, or the one
-  // found at start-up); a build root chosen meanwhile is for the next build.
+  // ---- the parts, each with its own lock or owner ----
+  // The painter (UI thread): faces, scale, the frame count, the buttons' hit rectangles, the focus.
+  Painter paint;
+  // The build run: what the build task writes, under its own lock (run.mu).
+  BuildRun run;
+  // The actions that background tasks queue for the UI thread, under their own lock.
+  ActionQueue actions;
+  // The update check's answer and the first frame's signal, under their own lock.
+  UpdateNotice update;
+
+  // ---- the player's record (start-up and the UI thread only; a build works on its own copy:
+  // BuildJob) ----
+  Manifest manifest;  // read-only after start-up
+  State state;
+  std::string stateFile;
+  std::string found;  // how the game folder was found ("Found in your Steam library")
+  std::vector<std::string> launchers;
+  // The build folder of the build that the done screen shows (the one that ran, or the one found
+  // at start-up); a build root chosen meanwhile is for the next build.
   std::string doneDir;
 
+  // ---- the screens and the loop (UI thread) ----
+  std::string msg;       // the one-line notice at the bottom of the window
+  bool details = false;  // the work screen shows the setup's output
+  // How far the done screen's play buttons are scrolled (PlayColumn), in logical pixels; back to
+  // 0 whenever the screen changes.
+  double doneScroll = 0;
+  int firstFrame = 0;     // 0 before the first Draw, 1 once drawn, 2 once announced as shown
+  bool quitting = false;  // the loop ends at the next tick
+  // The ticks check the game folder again (on focus, and every 2 s on the start screen); off
+  // while the screenshot director drives the App, whose scenes stand alone.
+  bool watchGame = true;
+  // -build was given before the game was known; the background search builds once it finds the
+  // game.
+  bool buildOnFind = false;
+
   // ---- whether state.Game holds the game (UI) ----
-  // The answer of the last check of state.Game. A check's file-status calls may wait for as long as
-  // a disc spins up or a dead mount answers, so the UI thread never makes them: a background task
-  // does, and its answer arrives through later. Checks run at start-up (scan), for a folder that
-  // is chosen or dropped (takeGame, dropGame), when the window gains focus and at most every 2 s
-  // while the start screen shows (checkGame).
+  // The answer of the last check of state.Game. A check's file-status calls may wait for as long
+  // as a disc spins up or a dead mount answers, so the UI thread never makes them: a background
+  // task does, and its answer arrives through the action queue. Checks run at start-up (scan), for
+  // a folder that is chosen or dropped (takeGame, dropGame), when the window gains focus and at
+  // most every 2 s while the start screen shows (checkGame).
   bool gameOk = false;
   bool checking = false;    // a check of state.Game (or the start-up search) is under way
   bool checkAgain = false;  // one was asked for meanwhile: it runs when that answer is in
@@ -249,7 +188,7 @@ class App : public WindowClient {
   void Layout(int w, int h, double scale, int* sw, int* sh) override;
   bool Update(const Input& input) override;
   void Draw(Frame& dst) override;
-  bool hand() const override { return hover; }
+  bool hand() const override { return paint.hover; }
   // Appends an action for the UI thread; any thread.
   void queue(Action a);
   // One key of a tick: Tab and Shift+Tab move the focus through hits, Return and Space run the
@@ -258,11 +197,12 @@ class App : public WindowClient {
   // next frame).
   bool press(Key key);
   // The start-up check on a background task: when stateDue, the saved state is read first (its
-  // answer through later; a folder or root chosen meanwhile stands) and the build folder's
-  // launchers are listed on a task of their own (an earlier build opens on its done screen). Then
-  // the folder chosen before, else the copy in the build folder, else the search (findGame). Its answer reaches state.Game, found and gameOk through
-  // later, unless a folder was chosen or dropped meanwhile. Waits up to wait for the answer to be
-  // queued, so that the first frame can show it; never longer, whatever the disk does.
+  // answer through the action queue; a folder or root chosen meanwhile stands) and the build
+  // folder's launchers are listed on a task of their own (an earlier build opens on its done
+  // screen). Then the folder chosen before, else the copy in the build folder, else the search
+  // (findGame). Its answer reaches state.Game, found and gameOk through the action queue, unless
+  // a folder was chosen or dropped meanwhile. Waits up to wait for the answer to be queued, so
+  // that the first frame can show it; never longer, whatever the disk does.
   void scan(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
   // Checks state.Game again on a background task, unless a check is under way (then once more when
   // its answer is in); sets gameOk when the answer arrives, if state.Game is still that folder.
@@ -294,25 +234,17 @@ class App : public WindowClient {
   // buildFailed, or buildStopped.
   int64_t runBuild(const BuildJob& job, File* log);
   void finish(int64_t code, File* log, const BuildJob& job);
-  // Sets reason, unless build serial is no longer the current one (serial 0: always).
-  void setReason(const std::string& text, uint64_t serial = 0);
   void cancel();
-  // Whether build serial has been stopped: the work screen is gone or a newer build has begun. Locks mu.
-  bool stopped(uint64_t serial);
+  // Back to the start screen (the done screen's "Rebuild", the fail screen's "Back").
+  void showStart();
   // Waits until no older build task is live (a stopped build winding down), showing so in the
-  // step text; false when build serial itself is stopped meanwhile. Called by the task with mu held.
+  // step text; false when build serial itself is stopped meanwhile. Called by the task with
+  // run.mu held.
   bool awaitTurn(std::unique_lock<std::mutex>& lock, uint64_t serial);
-  // Writes s to the log (carriage returns as line feeds), then takes it into lines and the
-  // progress fields under mu, unless build serial is no longer the current one (serial 0: always).
-  void out(std::string_view s, File* log, uint64_t serial = 0);
-  // Sets stepText (and nothing else: no line, no log) unless build serial is no longer the current one.
-  void setStep(const std::string& text, uint64_t serial);
-  // Sets stepName, as setStep sets stepText.
-  void setStepName(const std::string& name, uint64_t serial);
   // Opens build job's log in the logs folder (made as needed) and writes its first lines; sets
   // logPath. No log (null) when it cannot be opened: the build goes on without one. On the task.
   std::unique_ptr<File> openBuildLog(const BuildJob& job);
-  // The update-check task's body: asks the code host and stores newTag and newURL.
+  // The update-check task's body: asks the code host and stores the notice's tag and page.
   void checkUpdate();
   // Starts the update-check task on a thread of its own; the App must outlive it. The task waits
   // until the first frame is on the screen (at most 10 seconds), so that loading the HTTP
@@ -328,7 +260,7 @@ class App : public WindowClient {
   void chooseGame();
   void chooseRoot();
   // What choosing folder p in "Choose folder…" does, once a background task has checked it (the
-  // answer comes through later): the game when isGame holds ("Chosen by you"), else the notice
+  // answer comes through the action queue): the game when isGame holds ("Chosen by you"), else the notice
   // that names the files. A path that is not UTF-8 is refused at once with badNameNotice.
   void takeGame(const std::string& p);
   // Files and folders dropped on the start screen, checked on a background task: the first that
@@ -350,30 +282,12 @@ class App : public WindowClient {
   void play(const std::string& p);
   void desktop();
 
-  // ---- drawing primitives (logical pixels × scale) ----
-  Face* face(double size, int kind);
-  void text(Frame& dst, const std::string& s, double x, double y, double size, int kind, Color c);
-  double width(const std::string& s, double size, int kind);
-  std::vector<std::string> wrap(const std::string& s, double size, int kind, double w);
-  std::string fit(std::string_view s, double size, int kind, double w);
-  void rect(Frame& dst, double x, double y, double w, double h, Color c);
-  void round(Frame& dst, double x, double y, double w, double h, double r, Color c);
-  void dot(Frame& dst, double x, double y, Color c);
-  void card(Frame& dst, double y, double h, const std::string& label);
-  // id: the button's identity for the keyboard focus (Hit::id).
-  void button(Frame& dst, double x, double y, double w, double h, const std::string& label, bool primary, bool on,
-              Action fn, std::string id);
-  // Until unclip: drawing and the buttons' clicks and hover only inside the rectangle.
-  void clip(Frame& dst, double x, double y, double w, double h);
-  void unclip(Frame& dst);
-
   // ---- screens and screenshot mode ----
   void drawStart(Frame& dst);
-  void drawWork(Frame& dst);
+  // The work and fail screens draw from the frame's copy of the build run.
+  void drawWork(Frame& dst, const BuildView& shown);
   void drawDone(Frame& dst);
-  void drawFail(Frame& dst);
-  void shotScene();
-  void saveShot(Frame& dst);
+  void drawFail(Frame& dst, const BuildView& shown);
 };
 
 // Start-up: manifest, accent, fonts, VOSTREL, the state's path and defaults (the saved state itself,
@@ -383,13 +297,3 @@ Result<std::unique_ptr<App>> newApp();
 void applyAccent(App& a);
 // Loads the state file into a.state over the defaults (root = home/recomp).
 void loadState(App& a);
-
-// The palette.
-inline constexpr Color bg = hex(0x10131a), panel = hex(0x1a1f2b), edge = hex(0x2a3142), ink = hex(0xe8eaf0),
-                       dim = hex(0x9aa3b5), good = hex(0x4cc38a), warn = hex(0xe5b450), bad = hex(0xff6b6b);
-Color lighten(Color c, int d);
-// s cut down to its first and last `each` bytes (the last from a character start), for a text
-// that must be copied or formatted before it is fitted: fit reads at most 16 / size characters
-// per pixel of width at either end, so with 16 KiB a side it cuts the result as it would cut s
-// for any width the window has and any text size from 12 up.
-std::string keepEnds(std::string_view s, size_t each);

@@ -2,12 +2,13 @@
 // the sources and runs the setup under a pseudo console, finish settles the outcome and queues
 // the action that picks the next screen; cancel stops a build.
 //
-// Each build has a number (App::gen). A task whose build is no longer the current one - the
+// Each build has a number (BuildRun::gen). A task whose build is no longer the current one - the
 // user stopped it and started another before it wound down - still completes its own log and
 // its line in the program log, but never touches the screen, the output lines, pid, reason or
-// the pending actions, which belong to the new build. A stop sets the build's stop flag, which
+// the pending actions, which belong to the new build: it writes the build run through its handle
+// (BuildRun::Handle), which drops the writes of a stale build in one place. A stop sets the build's stop flag, which
 // ends its download or unpacking at once; and a task touches the folders only when no older task
-// is left (App::live), so two builds never write them at the same time. Each task works on its
+// is left (BuildRun::live), so two builds never write them at the same time. Each task works on its
 // own copy of the folders and the command (BuildJob), taken when its build starts.
 #include <cstdio>
 #include <optional>
@@ -109,32 +110,34 @@ void App::build() {
   }
   job.logHead = strf("recomp installer: %s at %s, %s/%s\ngame: %s\nbuilding in: %s\n", manifest.Repo.c_str(), commit, osName,
                      archName, job.game.c_str(), job.dir.c_str());
+  msg.clear();
+  details = false;
   {
-    std::lock_guard<std::mutex> lock(mu);
+    std::lock_guard<std::mutex> lock(run.mu);
+    BuildRun& r = run;
     // The step a build still winding down was in, for the line its task writes at its end.
-    if (live.count(gen)) stoppedIn[gen] = stepName;
-    job.serial = ++gen;
-    // Under mu, as a build's end takes its save's number: the newer build's state is the one kept.
+    if (r.live.count(r.gen)) r.stoppedIn[r.gen] = r.stepName;
+    job.serial = ++r.gen;
+    // Under the run's lock, as a build's end takes its save's number: the newer build's state is
+    // the one kept.
     job.saveTicket = saveTicket();
     // An older build still winding down is stale from here on: whatever it still downloads or
     // unpacks ends at once.
-    if (halt) *halt = true;
-    halt = job.stop;
-    live.insert(job.serial);
-    screen = workScreen;
-    msg.clear();
-    details = false;
-    lines.assign(1, "");
-    stopMark = StopMarker();
-    step = 0;
-    steps = 0;
-    stepText = startText;
-    stepName = startText;
-    reason.clear();
-    start = now;
-    logPath.clear();
+    if (r.halt) *r.halt = true;
+    r.halt = job.stop;
+    r.live.insert(job.serial);
+    r.screen = workScreen;
+    r.lines.assign(1, "");
+    r.stopMark = StopMarker();
+    r.step = 0;
+    r.steps = 0;
+    r.stepText = startText;
+    r.stepName = startText;
+    r.reason.clear();
+    r.start = now;
+    r.logPath.clear();
   }
-  wound.notify_all();  // an older task waiting for its turn learns that it is stale
+  run.wound.notify_all();  // an older task waiting for its turn learns that it is stale
 
   std::thread([this, job = std::move(job)] {
     ThreadGuard tg;
@@ -146,7 +149,7 @@ void App::build() {
     // Before anything is made: a build that would write into the game folder has no log either,
     // since its logs folder may be in the game folder too. Links are resolved here, on the task.
     if (std::string why = gameRefusal(job.written(), job.game); !why.empty()) {
-      setReason(why, job.serial);
+      run.handle(job.serial).setReason(why);
     } else {
       log = openBuildLog(job);
       code = runBuild(job, log.get());
@@ -160,125 +163,98 @@ std::unique_ptr<File> App::openBuildLog(const BuildJob& job) {
   (void)makeDirs(logs, 0755);
   std::string path;
   auto f = openLog(logs, job.logName, &path);
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    if (job.serial == gen) logPath = path;  // kept even without a file: the fail screen's button is off then
-  }
+  // Kept even without a file: the fail screen's button is off then.
+  run.handle(job.serial).write([&](BuildRun& r) { r.logPath = path; });
   if (!f.ok()) return nullptr;
   auto log = std::make_unique<File>(std::move(*f));
   (void)log->write(job.logHead);
   return log;
 }
 
-bool App::stopped(uint64_t serial) {
-  std::lock_guard<std::mutex> lock(mu);
-  return serial != gen || screen != workScreen;
-}
-
 bool App::awaitTurn(std::unique_lock<std::mutex>& lock, uint64_t serial) {
-  auto mine = [&] { return *live.begin() == serial; };
-  auto over = [&] { return serial != gen || screen != workScreen; };
+  BuildRun& r = run;
+  const BuildRun::Handle handle = r.handle(serial);
+  auto mine = [&] { return *r.live.begin() == serial; };
+  auto over = [&] { return handle.stoppedLocked(); };
   if (mine()) return true;
   if (over()) return false;
-  stepText = stepName = windDownText;
-  wound.wait(lock, [&] { return mine() || over(); });
+  r.stepText = r.stepName = windDownText;
+  r.wound.wait(lock, [&] { return mine() || over(); });
   if (over()) return false;
-  stepText = stepName = startText;
+  r.stepText = r.stepName = startText;
   return true;
 }
 
-void App::setStep(const std::string& text, uint64_t serial) {
-  std::lock_guard<std::mutex> lock(mu);
-  if (serial == gen) stepText = text;
-}
-
-void App::setStepName(const std::string& name, uint64_t serial) {
-  std::lock_guard<std::mutex> lock(mu);
-  if (serial == gen) stepName = name;
-}
-
-void App::setReason(const std::string& text, uint64_t serial) {
-  std::lock_guard<std::mutex> lock(mu);
-  if (serial == 0 || serial == gen) reason = text;
-}
-
 int64_t App::runBuild(const BuildJob& job, File* log) {
-  const uint64_t serial = job.serial;
+  BuildRun::Handle handle = run.handle(job.serial);
   // Known from the manifest alone: nothing is waited for or downloaded for a build that can
   // never run here.
   if (!job.noSetup.empty()) {
-    setReason(job.noSetup, serial);
+    handle.setReason(job.noSetup);
     return buildFailed;
   }
   // A stopped build's task may still be ending (an unpacking held up by a slow disk, a setup's
   // last output): it must be done with the folders before this one touches them.
   {
-    std::unique_lock<std::mutex> lock(mu);
-    if (!awaitTurn(lock, serial)) return buildStopped;
+    std::unique_lock<std::mutex> lock(run.mu);
+    if (!awaitTurn(lock, job.serial)) return buildStopped;
   }
 
   if (!job.refused.empty()) {
-    out(job.refused + "\n", log, serial);
-    setReason(job.refused, serial);
+    handle.out(job.refused + "\n", log);
+    handle.setReason(job.refused);
     return buildFailed;
   }
   if (size_t n = utf16Units(job.dir); windows && n > maxBuildDir) {
-    setReason(strf("The build folder's path is too long for the setup (%llu characters; at most %llu). "
-                   "Choose a shorter one with \"Change…\".",
-                   static_cast<unsigned long long>(n), static_cast<unsigned long long>(maxBuildDir)),
-              serial);
+    handle.setReason(strf("The build folder's path is too long for the setup (%llu characters; at most %llu). "
+                          "Choose a shorter one with \"Change…\".",
+                          static_cast<unsigned long long>(n), static_cast<unsigned long long>(maxBuildDir)));
     return buildFailed;
   }
   // The build root, before the first request: a root that cannot hold the build would otherwise
   // be found only after the whole download, under a reason that blames the network.
   if (std::string why = rootRefusal(job.root, job.dir, job.game); !why.empty()) {
-    setReason(why, serial);
+    handle.setReason(why);
     return buildFailed;
   }
 
   for (const Source& s : job.sources) {
-    if (stopped(serial)) return buildStopped;
-    out(strf("Downloading %s (%s)\n", s.Repo.c_str(), s.Ref.c_str()), log, serial);
-    Feed feed(*this, serial, startText, s.Repo);
-    setStepName(std::string(startText) + ": " + s.Repo, serial);
+    if (handle.stopped()) return buildStopped;
+    handle.out(strf("Downloading %s (%s)\n", s.Repo.c_str(), s.Ref.c_str()), log);
+    Feed feed(handle, startText, s.Repo);
+    handle.setStepName(std::string(startText) + ": " + s.Repo);
     FetchFault fault;
     Error e = fetch(s.Repo, s.Ref, join({job.root, s.Dir}), job.stop.get(), &feed, &fault);
     // The source's figures end with it: the next source, or the setup until its first progress
     // line, starts from the plain text again.
-    setStep(startText, serial);
+    handle.setStep(startText);
     if (e) {
       // The stop's own error is no failure of the build; its reason names this download.
-      if (stopped(serial)) return buildStopped;
-      out(e.message() + "\n", log, serial);
-      setReason(downloadReason(s, fault), serial);
+      if (handle.stopped()) return buildStopped;
+      handle.out(e.message() + "\n", log);
+      handle.setReason(downloadReason(s, fault));
       return buildFailed;
     }
-    setStepName(startText, serial);
+    handle.setStepName(startText);
   }
 
   const std::vector<std::string>& cmd = job.cmd;
-  if (stopped(serial)) return buildStopped;
+  if (handle.stopped()) return buildStopped;
 
   std::string echo = "\n> ";
   for (size_t i = 0; i < cmd.size(); i++) echo += (i ? " " : "") + cmd[i];
-  out(echo + "\n", log, serial);
+  handle.out(echo + "\n", log);
 
   auto p = term::startInConsole(job.dir, cmd[0], std::vector<std::string>(cmd.begin() + 1, cmd.end()));
   if (!p.ok()) {
-    out(p.error().message() + "\n", log, serial);
-    setReason("Could not start the setup: " + p.error().message(), serial);
+    handle.out(p.error().message() + "\n", log);
+    handle.setReason("Could not start the setup: " + p.error().message());
     return buildFailed;
   }
 
   // A stop that came between the last check and now found no pid to kill: the setup must not run
   // on behind the start screen, so it is ended here. Its output is still read to the end.
-  bool stop;
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    stop = serial != gen || screen != workScreen;
-    if (!stop) pid = p->pid();
-  }
-  if (stop) term::killTree(p->pid());
+  if (!handle.setPid(p->pid())) term::killTree(p->pid());
 
   // The reads split the console's output anywhere: the cleaner holds back an unfinished sequence,
   // CR LF or character until the next read completes it, and gives out what it holds at the end.
@@ -287,67 +263,66 @@ int64_t App::runBuild(const BuildJob& job, File* log) {
   for (;;) {
     auto n = p->read(buf, sizeof buf);
     if (!n.ok() || *n == 0) break;
-    out(clean.feed(std::string_view(buf, *n)), log, serial);
+    handle.out(clean.feed(std::string_view(buf, *n)), log);
   }
-  out(clean.flush(), log, serial);
+  handle.out(clean.flush(), log);
   return p->wait();
 }
 
 void App::finish(int64_t code, File* log, const BuildJob& job) {
-  const uint64_t serial = job.serial;
+  BuildRun::Handle handle = run.handle(job.serial);
   // The build's own folder: a root chosen while it ran is for the next build. Listed here on the
   // task, before the screen is told.
   std::vector<std::string> built = launchersIn(manifest, job.dir);
   // Built is saved with the folders it was built for; folders chosen while the build ran stay in
-  // memory for the next build, which saves them when it starts. Numbered under mu, so that a newer
-  // build's save comes after it; written before the done screen shows.
+  // memory for the next build, which saves them when it starts. Numbered under the run's lock, so
+  // that a newer build's save comes after it; written before the done screen shows.
   if (code == 0 && !built.empty()) {
     std::optional<uint64_t> ticket;
     {
-      std::lock_guard<std::mutex> lock(mu);
-      if (serial == gen && screen == workScreen) ticket = saveTicket();
+      std::lock_guard<std::mutex> lock(run.mu);
+      if (!handle.stoppedLocked()) ticket = saveTicket();
     }
     if (ticket) save(State{job.root, job.game, commit}, *ticket);
   }
-  std::lock_guard<std::mutex> lock(mu);
+  std::lock_guard<std::mutex> lock(run.mu);
+  BuildRun& r = run;
   // From here on this task no longer touches the folders: a newer build waiting for it goes on.
-  live.erase(serial);
-  wound.notify_all();
+  r.live.erase(job.serial);
+  r.wound.notify_all();
   std::string why;
-  if (serial == gen) {
-    pid = 0;
-    if (screen != workScreen) code = buildStopped;
-    later.push_back([this, code, serial, dir = job.dir, built] {
+  if (handle.currentLocked()) {
+    r.pid = 0;
+    if (r.screen != workScreen) code = buildStopped;
+    actions.post([this, code, handle, dir = job.dir, built]() mutable {
       launchers = built;
-      {
-        std::lock_guard<std::mutex> lock(mu);
-        if (serial != gen) return;  // a newer build owns the screen
-      }
+      if (!handle.current()) return;  // a newer build owns the screen
       if (code == 0 && !launchers.empty()) {
         state.Built = commit;
         doneDir = dir;
-        std::lock_guard<std::mutex> lock(mu);
-        screen = doneScreen;
+        std::lock_guard<std::mutex> lock(run.mu);
+        run.screen = doneScreen;
       } else if (code != buildStopped) {
-        std::lock_guard<std::mutex> lock(mu);
-        screen = failScreen;
+        std::lock_guard<std::mutex> lock(run.mu);
+        run.screen = failScreen;
       }
     });
     // The setup's own reason: the text after "Setup stopped:" in the newest line that holds it,
     // found as the output streamed in (a long line on screen may have lost its middle).
-    if (reason.empty())
-      if (auto r = stopMark.reason(lines.size())) reason = std::string(trimSpace(*r));
-    if (reason.empty() && code != 0) reason = strf("The setup ended with exit code %lld.", static_cast<long long>(code));
-    if (!reason.empty()) reason = upperFirst(reason);
+    if (r.reason.empty())
+      if (auto found = r.stopMark.reason(r.lines.size())) r.reason = std::string(trimSpace(*found));
+    if (r.reason.empty() && code != 0)
+      r.reason = strf("The setup ended with exit code %lld.", static_cast<long long>(code));
+    if (!r.reason.empty()) r.reason = upperFirst(r.reason);
     // A stop is the user's: its reason is where the build was, not a code the setup never gave.
-    if (code == buildStopped) reason = stoppedReason(stepName);
-    why = reason;
+    if (code == buildStopped) r.reason = stoppedReason(r.stepName);
+    why = r.reason;
   } else {
     // Stale: the lines and reason belong to the new build; this one was stopped.
     code = buildStopped;
-    why = stoppedReason(stoppedIn[serial]);
+    why = stoppedReason(r.stoppedIn[job.serial]);
   }
-  stoppedIn.erase(serial);
+  r.stoppedIn.erase(job.serial);
 
   auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - job.began);
   if (log) {
@@ -360,16 +335,21 @@ void App::finish(int64_t code, File* log, const BuildJob& job) {
   }
 }
 
+void App::showStart() {
+  std::lock_guard<std::mutex> lock(run.mu);
+  run.screen = startScreen;
+}
+
 void App::cancel() {
   int64_t p;
+  msg = stoppedNotice;
   {
-    std::lock_guard<std::mutex> lock(mu);
-    p = pid;
-    screen = startScreen;
-    msg = stoppedNotice;
-    if (halt) *halt = true;  // a download or an unpacking under way ends at once
+    std::lock_guard<std::mutex> lock(run.mu);
+    p = run.pid;
+    run.screen = startScreen;
+    if (run.halt) *run.halt = true;  // a download or an unpacking under way ends at once
   }
-  wound.notify_all();
+  run.wound.notify_all();
   // Outside the lock: the build task may still record output while the tree is ended.
   if (p != 0) term::killTree(p);
 }

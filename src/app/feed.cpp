@@ -2,10 +2,9 @@
 // task (see feed.h).
 #include "app/feed.h"
 
-#include "app/app.h"
 
-Feed::Feed(App& a, uint64_t serial, std::string head, std::string repo)
-    : a_(a), serial_(serial), head_(std::move(head)), repo_(std::move(repo)) {}
+Feed::Feed(BuildRun::Handle build, std::string head, std::string repo)
+    : build_(build), head_(std::move(head)), repo_(std::move(repo)) {}
 
 bool Feed::due(Clock::time_point now, bool first) {
   if (!first && now < next_) return false;
@@ -21,7 +20,7 @@ void Feed::seen(int64_t got, int64_t length) {
   started_ = true;
   if (!due(now, first)) return;
   rate_.add(now, got);
-  a_.setStep(downloadText(head_, repo_, got, length, rate_.speed()), serial_);
+  build_.setStep(downloadText(head_, repo_, got, length, rate_.speed()));
 }
 
 void Feed::waiting() {
@@ -30,7 +29,7 @@ void Feed::waiting() {
   auto now = Clock::now();
   if (!due(now, false)) return;
   rate_.add(now, got_);
-  a_.setStep(downloadText(head_, repo_, got_, length_, rate_.speed()), serial_);
+  build_.setStep(downloadText(head_, repo_, got_, length_, rate_.speed()));
 }
 
 void Feed::unpacked(int64_t done, int64_t total) {
@@ -48,5 +47,5 @@ void Feed::writing() {
 
 void Feed::showFiles() {
   shownDone_ = done_;
-  a_.setStep(unpackText(head_, repo_, done_, total_), serial_);
+  build_.setStep(unpackText(head_, repo_, done_, total_));
 }

@@ -10,7 +10,7 @@
 #include "core/fetch.h"
 #include "core/progress.h"
 
-class App;
+#include "app/buildrun.h"
 
 class Feed : public FetchProgress {
  public:
@@ -19,8 +19,9 @@ class Feed : public FetchProgress {
   // window draws, so that the reads of a fast download pay for a clock reading and no more.
   static constexpr std::chrono::milliseconds every{250};
 
-  // Shows the fetching of repo as build serial's step text, in the form "<head>: <repo>, …".
-  Feed(App& a, uint64_t serial, std::string head, std::string repo);
+  // Shows the fetching of repo as the step text of the build that build names, in the form
+  // "<head>: <repo>, …".
+  Feed(BuildRun::Handle build, std::string head, std::string repo);
 
   // On the build task, from the fetch.
   void seen(int64_t got, int64_t length) override;
@@ -33,8 +34,7 @@ class Feed : public FetchProgress {
   bool due(Clock::time_point now, bool first);
   void showFiles();
 
-  App& a_;
-  uint64_t serial_;
+  BuildRun::Handle build_;
   std::string head_, repo_;
   Rate rate_;
   Clock::time_point next_{};

@@ -1,4 +1,4 @@
-// App::out: every piece of build output goes to the build log and to the lines the work screen
+// BuildRun::out: every piece of build output goes to the build log and to the lines the work screen
 // shows; progress lines among them set the step counter and text. The log keeps every byte; a
 // line on screen keeps only its two ends once it grows long, so memory is bounded by what the
 // screens can show however much a setup prints without a line feed.
@@ -206,7 +206,7 @@ std::optional<std::string_view> StopMarker::reason(size_t kept) const {
   return std::nullopt;
 }
 
-void App::out(std::string_view s, File* log, uint64_t serial) {
+void BuildRun::out(std::string_view s, File* log, uint64_t serial) {
   if (log) {
     // The log gets every redraw as a line of its own; written before the lock so that a slow
     // disk never stalls drawing. One write per call, from the piece itself when it has no CR.

@@ -1,5 +1,7 @@
 // The screenshot mode: six sample scenes staged one after another from the tick, each frame saved
 // as "screen-N.png" in the folder given with -shots, and the end of the run after the last one.
+#include "app/shots.h"
+
 #include <chrono>
 
 #include "app/app.h"
@@ -37,75 +39,98 @@ const char* const failLines[] = {
 
 }  // namespace
 
-void App::shotScene() {
-  if (frame % 8 != 1) return;
-  std::lock_guard<std::mutex> lock(mu);
+ShotDirector::ShotDirector(App& app, std::string folder) : app_(app), folder_(std::move(folder)) {
+  app_.watchGame = false;
+  app_.paint.showFocus = false;
+}
 
-  start = std::chrono::system_clock::now() - std::chrono::seconds(754);  // shows 12m34s
-  lines.assign(std::begin(sampleLines), std::end(sampleLines));
-  step = 4;
-  steps = 11;
-  stepText = "Velmire: finding every function (about 15 minutes, once)";
-  msg.clear();
+void ShotDirector::Layout(int w, int h, double deviceScale, int* sw, int* sh) { app_.Layout(w, h, deviceScale, sw, sh); }
 
-  switch (shotN) {
+bool ShotDirector::Update(const Input& input) {
+  if (!app_.Update(input)) return false;
+  stage();
+  // The scenes write the state outside any action: what the screens derive from it is made again.
+  app_.restate();
+  return true;
+}
+
+void ShotDirector::Draw(Frame& dst) {
+  app_.Draw(dst);
+  if (app_.paint.frame % 8 == 7) save(dst);
+}
+
+bool ShotDirector::hand() const { return app_.hand(); }
+
+void ShotDirector::stage() {
+  App& a = app_;
+  if (a.paint.frame % 8 != 1) return;
+  std::lock_guard<std::mutex> lock(a.run.mu);
+
+  a.run.start = std::chrono::system_clock::now() - std::chrono::seconds(754);  // shows 12m34s
+  a.run.lines.assign(std::begin(sampleLines), std::end(sampleLines));
+  a.run.step = 4;
+  a.run.steps = 11;
+  a.run.stepText = "Velmire: finding every function (about 15 minutes, once)";
+  a.msg.clear();
+
+  switch (saved_) {
     case 0:
       // The game where a Steam library most often holds it, shown as found. The scene is only
       // drawn (this mode makes no checks of the folder), so nothing is made on disk, and the
       // picture is the same at every run: the README shows it.
-      screen = startScreen;
+      a.run.screen = startScreen;
       {
         // Steam's folder for the game where the manifest names one, else the game's own name.
-        const std::string folder = manifest.Game.Steam.empty() ? manifest.Game.Name : manifest.Game.Steam;
-        state.Game = windows ? "C:\\Program Files (x86)\\Steam\\steamapps\\common\\" + folder
+        const std::string folder = a.manifest.Game.Steam.empty() ? a.manifest.Game.Name : a.manifest.Game.Steam;
+        a.state.Game = windows ? "C:\\Program Files (x86)\\Steam\\steamapps\\common\\" + folder
                           : "/home/player/.local/share/Steam/steamapps/common/" + folder;
       }
-      gameOk = true;
-      found = "Found in your Steam library";
+      a.gameOk = true;
+      a.found = "Found in your Steam library";
       break;
     case 1:
-      screen = startScreen;
-      state.Game.clear();
-      gameOk = false;
+      a.run.screen = startScreen;
+      a.state.Game.clear();
+      a.gameOk = false;
       break;
     case 2:
-      screen = workScreen;
-      details = false;
+      a.run.screen = workScreen;
+      a.details = false;
       break;
     case 3:
-      screen = workScreen;
-      details = true;
+      a.run.screen = workScreen;
+      a.details = true;
       break;
     case 4:
-      screen = doneScreen;
-      doneDir = repoDir();
-      launchers = {join({repoDir(), "Velmire (recomp).cmd"}), join({repoDir(), "Skarrow 2 (recomp).cmd"})};
+      a.run.screen = doneScreen;
+      a.doneDir = a.repoDir();
+      a.launchers = {join({a.repoDir(), "Velmire (recomp).cmd"}), join({a.repoDir(), "Skarrow 2 (recomp).cmd"})};
       break;
     case 5:
-      screen = failScreen;
-      logPath = "x";
+      a.run.screen = failScreen;
+      a.run.logPath = "x";
       // Set directly, so it keeps its lower-case first letter.
-      reason =
+      a.run.reason =
           "the Visual Studio Build Tools did not install. Install them with 'Desktop development with C++', then "
           "run Setup.cmd again.";
-      lines.insert(lines.end(), std::begin(failLines), std::end(failLines));
+      a.run.lines.insert(a.run.lines.end(), std::begin(failLines), std::end(failLines));
       break;
     default:
-      quitting = true;
+      a.quitting = true;
       break;
   }
 }
 
-void App::saveShot(Frame& dst) {
+void ShotDirector::save(Frame& dst) {
   // A display may draw several frames in one tick. Only the first of them is saved, so that every
   // staged scene gives exactly one file and no scene number is skipped.
-  if (shotAt == frame) return;
-  shotAt = frame;
+  if (savedAt_ == app_.paint.frame) return;
+  savedAt_ = app_.paint.frame;
 
   Canvas img;
   rasterize(dst, img);
-  (void)makeDirs(shots, 0755);
+  (void)makeDirs(folder_, 0755);
   // A file that cannot be written leaves a gap in the numbering; the run goes on.
-  (void)savePng(img, join({shots, strf("screen-%d.png", shotN)}), 0666);
-  shotN++;
+  (void)savePng(img, join({folder_, strf("screen-%d.png", saved_)}), 0666);
+  saved_++;
 }

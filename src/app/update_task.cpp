@@ -1,4 +1,4 @@
-// The update-check task: one request beside the frame loop, its two results stored under mu.
+// The update-check task: one request beside the frame loop, its two results stored in the update notice.
 #include <thread>
 
 #include "app/app.h"
@@ -11,18 +11,18 @@ void App::startUpdateCheck() {
   std::thread([this] {
     ThreadGuard tg;
     {
-      std::unique_lock<std::mutex> lock(mu);
-      shownCv.wait_for(lock, std::chrono::seconds(10), [this] { return shown; });
+      std::unique_lock<std::mutex> lock(update.mu);
+      update.shownCv.wait_for(lock, std::chrono::seconds(10), [this] { return update.shown; });
     }
     checkUpdate();
   }).detach();
 }
 
 void App::checkUpdate() {
-  // The manifest never changes after start-up, so it is read without the lock; mu is held only
-  // for the two stores, never across the request.
+  // The manifest never changes after start-up, so it is read without the lock; the notice's lock
+  // is held only for the two stores, never across the request.
   auto [tag, url] = latest(manifest.Repo, version);
-  std::lock_guard<std::mutex> lock(mu);
-  newTag = tag;
-  newURL = url;
+  std::lock_guard<std::mutex> lock(update.mu);
+  update.tag = tag;
+  update.url = url;
 }

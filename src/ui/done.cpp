@@ -12,15 +12,15 @@
 
 void App::drawDone(Frame& dst) {
   const Derived& d = folderTexts();
-  text(dst, "Ready to play", 36, 120, 24, 1, ink);
+  paint.text(dst, "Ready to play", contentLeft, 120, 24, boldFont, ink);
   // The build that ran: a build root chosen while it ran is for the next one.
-  text(dst, d.doneText, 36, 156, 14, 0, dim);
+  paint.text(dst, d.doneText, contentLeft, 156, 14, regularFont, dim);
 
   const PlayColumn col{launchers.size()};
   auto playOf = [this, &d](size_t i) { return [this, p = d.plays[i]] { play(*p); }; };
   if (!col.scrolls()) {
     for (size_t i = 0; i < launchers.size(); i++)
-      button(dst, 36, col.y(i, 0), 420, 58, d.playLabels[i], true, true, playOf(i), launchers[i]);
+      paint.button(dst, contentLeft, col.y(i, 0), 420, 58, d.playLabels[i], true, true, playOf(i), launchers[i]);
   } else {
     // Only the buttons in view are drawn, a build may leave thousands. The keyboard reaches the
     // others through hits that take no click (PlayColumn::reveal brings each into view as it
@@ -31,8 +31,8 @@ void App::drawDone(Frame& dst) {
     const size_t first = col.first(s), last = col.last(s), n = launchers.size();
     std::vector<size_t> order{0, n - 1};
     for (size_t i = first > 0 ? first - 1 : 0; i <= std::min(last + 1, n - 1); i++) order.push_back(i);
-    if (!focus.empty()) {
-      auto it = std::find(launchers.begin(), launchers.end(), focus);
+    if (!paint.focus.empty()) {
+      auto it = std::find(launchers.begin(), launchers.end(), paint.focus);
       if (it != launchers.end()) {
         size_t f = size_t(it - launchers.begin());
         for (size_t i = f > 0 ? f - 1 : 0; i <= std::min(f + 1, n - 1); i++) order.push_back(i);
@@ -41,33 +41,33 @@ void App::drawDone(Frame& dst) {
     std::sort(order.begin(), order.end());
     order.erase(std::unique(order.begin(), order.end()), order.end());
 
-    clip(dst, 0, PlayColumn::viewTop, 900, PlayColumn::viewBottom - PlayColumn::viewTop);
+    paint.clip(dst, 0, PlayColumn::viewTop, designWidth, PlayColumn::viewBottom - PlayColumn::viewTop);
     for (size_t i : order) {
       Action show = [this, i, col] { doneScroll = col.reveal(i, doneScroll); };
       if (i >= first && i <= last) {
-        button(dst, 36, col.y(i, s), 420, 58, d.playLabels[i], true, true, playOf(i), launchers[i]);
+        paint.button(dst, contentLeft, col.y(i, s), 420, 58, d.playLabels[i], true, true, playOf(i), launchers[i]);
       } else {
-        Hit::Rect none{36, 0, 36, 0};
-        nextHits.push_back(Hit{none, playOf(i), true, false, launchers[i], nullptr});
+        Hit::Rect none{contentLeft, 0, contentLeft, 0};
+        paint.nextHits.push_back(Hit{none, playOf(i), true, false, launchers[i], nullptr});
       }
-      nextHits.back().show = std::move(show);
+      paint.nextHits.back().show = std::move(show);
     }
-    unclip(dst);
+    paint.unclip(dst);
 
     // The scroll bar: a track beside the buttons and a thumb as long as the share in view.
     const double trackTop = PlayColumn::top, trackH = PlayColumn::viewBottom - PlayColumn::ring - trackTop;
     const double view = PlayColumn::viewBottom - PlayColumn::viewTop;
     const double thumbH = std::max(24.0, trackH * view / (view + col.most()));
-    round(dst, 464, trackTop, 4, trackH, 2, panel);
-    round(dst, 464, trackTop + (trackH - thumbH) * s / col.most(), 4, thumbH, 2, dim);
+    paint.round(dst, 464, trackTop, 4, trackH, 2, panel);
+    paint.round(dst, 464, trackTop + (trackH - thumbH) * s / col.most(), 4, thumbH, 2, dim);
   }
 
-  button(dst, 614, 196, 250, 42, "Add shortcuts to the desktop", false, true, [this] { desktop(); }, "desktop");
+  paint.button(dst, 614, 196, 250, 42, "Add shortcuts to the desktop", false, true, [this] { desktop(); }, "desktop");
   // doneDir is read when clicked: a copy per frame would cost as much as the folder is long.
-  button(dst, 614, 250, 250, 42, "Open the build folder", false, true, [this] { openWithSystem(doneDir); }, "open-folder");
+  paint.button(dst, 614, 250, 250, 42, "Open the build folder", false, true, [this] { openWithSystem(doneDir); }, "open-folder");
   bool newer = !state.Built.empty() && state.Built != commit;
-  button(dst, 614, 304, 250, 42, newer ? "Update to this version" : "Rebuild", false, true,
-         [this] { screen = startScreen; }, "rebuild");
+  paint.button(dst, 614, 304, 250, 42, newer ? "Update to this version" : "Rebuild", false, true,
+         [this] { showStart(); }, "rebuild");
 
-  text(dst, "In the game: F11 is fullscreen, F12 changes the scaling.", 36, 506, 14, 0, dim);
+  paint.text(dst, "In the game: F11 is fullscreen, F12 changes the scaling.", contentLeft, 506, 14, regularFont, dim);
 }

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string_view>
 
-#include "app/app.h"
+#include "app/painter.h"
 #include "base/utf8.h"
 
 namespace {
@@ -69,7 +69,7 @@ Color lighten(Color c, int d) {
   return Color{up(c.r), up(c.g), up(c.b), 255};
 }
 
-Face* App::face(double size, int kind) {
+Face* Painter::face(double size, int kind) {
   std::pair<int64_t, int> key{int64_t(4 * scale * size), kind};
   auto it = faces.find(key);
   if (it != faces.end()) return it->second.get();
@@ -79,14 +79,14 @@ Face* App::face(double size, int kind) {
   return p;
 }
 
-void App::text(Frame& dst, const std::string& s, double x, double y, double size, int kind, Color c) {
+void Painter::text(Frame& dst, const std::string& s, double x, double y, double size, int kind, Color c) {
   if (s.empty()) return;
   dst.text(face(size, kind), s, dev(x * scale), dev(y * scale), c);
 }
 
-double App::width(const std::string& s, double size, int kind) { return face(size, kind)->measure(s) / scale; }
+double Painter::width(const std::string& s, double size, int kind) { return face(size, kind)->measure(s) / scale; }
 
-std::vector<std::string> App::wrap(const std::string& s, double size, int kind, double w) {
+std::vector<std::string> Painter::wrap(const std::string& s, double size, int kind, double w) {
   std::vector<std::string> out;
   size_t from = 0;
   for (;;) {
@@ -121,7 +121,7 @@ std::vector<std::string> App::wrap(const std::string& s, double size, int kind, 
 // character narrows the text), at most as many from the end, and the length L only when the text
 // is short enough for L / 4 to matter. Each candidate's width is estimated from the widths of its
 // two ends; only one within a hair of w is built and measured for real.
-std::string App::fit(std::string_view s, double size, int kind, double w) {
+std::string Painter::fit(std::string_view s, double size, int kind, double w) {
   Face* f = face(size, kind);
   // Apart from zero-width marks and the rare hair-thin glyph, no character of the built-in fonts
   // is narrower than a sixteenth of the size, so no more than this many from either end can
@@ -198,11 +198,11 @@ std::string keepEnds(std::string_view s, size_t each) {
   return out;
 }
 
-void App::rect(Frame& dst, double x, double y, double w, double h, Color c) {
+void Painter::rect(Frame& dst, double x, double y, double w, double h, Color c) {
   dst.rect(dev(x * scale), dev(y * scale), dev(w * scale), dev(h * scale), c);
 }
 
-void App::round(Frame& dst, double x, double y, double w, double h, double r, Color c) {
+void Painter::round(Frame& dst, double x, double y, double w, double h, double r, Color c) {
   double q = std::min({r, h / 2, w / 2});
   rect(dst, x + q, y, w - 2 * q, h, c);
   rect(dst, x, y + q, w, h - 2 * q, c);
@@ -213,14 +213,14 @@ void App::round(Frame& dst, double x, double y, double w, double h, double r, Co
   dst.circle(dev((x + w - q) * scale), dev((y + h - q) * scale), kr, c);
 }
 
-void App::dot(Frame& dst, double x, double y, Color c) { dst.circle(dev(x * scale), dev(y * scale), dev(5 * scale), c); }
+void Painter::dot(Frame& dst, double x, double y, Color c) { dst.circle(dev(x * scale), dev(y * scale), dev(5 * scale), c); }
 
-void App::card(Frame& dst, double y, double h, const std::string& label) {
-  round(dst, 36, y, 828, h, 10, panel);
-  text(dst, label, 56, y + 16, 12, 1, dim);
+void Painter::card(Frame& dst, double y, double h, const std::string& label) {
+  round(dst, contentLeft, y, contentWidth, h, 10, panel);
+  text(dst, label, 56, y + 16, 12, boldFont, dim);
 }
 
-void App::button(Frame& dst, double x, double y, double w, double h, const std::string& label, bool primary, bool on,
+void Painter::button(Frame& dst, double x, double y, double w, double h, const std::string& label, bool primary, bool on,
                  Action fn, std::string id) {
   Color fillC = primary ? accent : edge;
   Color labelC = primary ? rgb(255, 255, 255) : ink;
@@ -236,11 +236,11 @@ void App::button(Frame& dst, double x, double y, double w, double h, const std::
     r.maxY = std::clamp(r.maxY, r.minY, clipHits->maxY);
   }
   // The cursor the way the click dispatch sees it: whole device pixels over the scale, truncated.
-  bool over = r.has(int64_t(double(lastInput.x) / scale), int64_t(double(lastInput.y) / scale));
+  bool over = r.has(int64_t(double(input.x) / scale), int64_t(double(input.y) / scale));
 
   // The keyboard focus (never in screenshot mode): the fill of a button under the cursor and a
   // ring of 2 pixels in the accent just outside the rounded outline.
-  bool focused = on && shots.empty() && !focus.empty() && focus == id;
+  bool focused = on && showFocus && !focus.empty() && focus == id;
   if (!on) {
     fillC = panel;
     labelC = dim;
@@ -257,19 +257,19 @@ void App::button(Frame& dst, double x, double y, double w, double h, const std::
   round(dst, x, y, w, h, 8, fillC);
 
   double size = h >= 50 ? 18 : 15;
-  int kind = primary ? 1 : 0;
+  int kind = primary ? boldFont : regularFont;
   double tw = width(label, size, kind);
   text(dst, label, x + (w - tw) / 2, y + (h - 1.25 * size) / 2, size, kind, labelC);
 
   if (on) nextHits.push_back(Hit{r, std::move(fn), primary, false, std::move(id), nullptr});
 }
 
-void App::clip(Frame& dst, double x, double y, double w, double h) {
+void Painter::clip(Frame& dst, double x, double y, double w, double h) {
   dst.clip(dev(x * scale), dev(y * scale), dev(w * scale), dev(h * scale));
   clipHits = Hit::Rect{int64_t(x), int64_t(y), int64_t(x + w), int64_t(y + h)};
 }
 
-void App::unclip(Frame& dst) {
+void Painter::unclip(Frame& dst) {
   dst.unclip();
   clipHits.reset();
 }

@@ -1,6 +1,5 @@
 // Draw: the frame shared by all screens (background, header with title, subtitle, version and
-// the update notice, footer notice), the dispatch to the screen that screen names, and the call of
-// the screenshot saver.
+// the update notice, footer notice), and the dispatch to the screen that the build run names.
 #include <mutex>
 
 #include "app/app.h"
@@ -9,49 +8,53 @@
 
 void App::Draw(Frame& dst) {
   // A fresh list, not a cleared one: hits holds the list of the frame before.
-  nextHits = std::vector<Hit>();
-  hover = false;
-  clipHits.reset();
+  paint.nextHits = std::vector<Hit>();
+  paint.hover = false;
+  paint.clipHits.reset();
   if (firstFrame == 0) firstFrame = 1;
-  if (fallback) dst.fonts = fallback->generation();
+  if (paint.fallback) dst.fonts = paint.fallback->generation();
 
   dst.fill(bg);
-  rect(dst, 0, 0, 900, 96, hex(0x0b0e14));
-  rect(dst, 0, 92, 900, 4, accent);
-  text(dst, manifest.Title, 36, 20, 28, 1, ink);
-  text(dst, "Recompiled for your computer, from your own copy of the game", 36, 58, 15, 0, dim);
-  text(dst, version, 864 - width(version, 13, 2), 26, 13, 2, dim);
+  paint.rect(dst, 0, 0, designWidth, 96, hex(0x0b0e14));
+  paint.rect(dst, 0, 92, designWidth, 4, paint.accent);
+  paint.text(dst, manifest.Title, contentLeft, 20, 28, boldFont, ink);
+  paint.text(dst, "Recompiled for your computer, from your own copy of the game", contentLeft, 58, 15, regularFont, dim);
+  paint.text(dst, version, contentRight - paint.width(version, 13, monoFont), 26, 13, monoFont, dim);
 
+  // What the build run and the update check show, copied once under their locks: no lock is
+  // held while the screens measure and draw text.
+  const BuildView shown = run.view();
+  std::string tag;
   {
-    std::lock_guard<std::mutex> lock(mu);
-    // The keyboard focus belongs to one screen's buttons, and so does the scroll of the play buttons.
-    if (screen != focusScr) {
-      focus.clear();
-      focusScr = screen;
-      doneScroll = 0;
-    }
-    if (!newTag.empty()) {
-      std::string label = newTag + " is out: download";
-      double lw = width(label, 15, 0);
-      button(dst, 864 - (lw + 32), 50, lw + 32, 30, label, false, true, [this] {
-        // Read when clicked: the update check writes it under mu from its own thread.
-        std::string url;
-        {
-          std::lock_guard<std::mutex> l(mu);
-          url = newURL;
-        }
-        openWithSystem(url);
-      }, "update");
-    }
-    switch (screen) {
-      case startScreen: drawStart(dst); break;
-      case workScreen: drawWork(dst); break;
-      case doneScreen: drawDone(dst); break;
-      case failScreen: drawFail(dst); break;
-      default: break;  // no screen: the frame alone
-    }
+    std::lock_guard<std::mutex> lock(update.mu);
+    tag = update.tag;
+  }
+  // The keyboard focus belongs to one screen's buttons, and so does the scroll of the play buttons.
+  if (shown.screen != paint.focusScreen) {
+    paint.focus.clear();
+    paint.focusScreen = shown.screen;
+    doneScroll = 0;
+  }
+  if (!tag.empty()) {
+    std::string label = tag + " is out: download";
+    double lw = paint.width(label, 15, regularFont);
+    paint.button(dst, contentRight - (lw + 32), 50, lw + 32, 30, label, false, true, [this] {
+      // Read when clicked: the update check writes it under the notice's lock from its own thread.
+      std::string url;
+      {
+        std::lock_guard<std::mutex> l(update.mu);
+        url = update.url;
+      }
+      openWithSystem(url);
+    }, "update");
+  }
+  switch (shown.screen) {
+    case startScreen: drawStart(dst); break;
+    case workScreen: drawWork(dst, shown); break;
+    case doneScreen: drawDone(dst); break;
+    case failScreen: drawFail(dst, shown); break;
+    default: break;  // no screen: the frame alone
   }
 
-  if (!msg.empty()) text(dst, fit(msg, 14, 0, 828), 36, 548, 14, 0, warn);
-  if (!shots.empty() && frame % 8 == 7) saveShot(dst);
+  if (!msg.empty()) paint.text(dst, paint.fit(msg, 14, regularFont, contentWidth), contentLeft, 548, 14, regularFont, warn);
 }

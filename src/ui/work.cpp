@@ -10,37 +10,37 @@ namespace {
 constexpr Color outPanel = hex(0x0a0c11);
 }
 
-void App::drawWork(Frame& dst) {
-  text(dst, "Building your recomp", 36, 120, 24, 1, ink);
+void App::drawWork(Frame& dst, const BuildView& shown) {
+  paint.text(dst, "Building your recomp", contentLeft, 120, 24, boldFont, ink);
 
   // A progress line may carry megabytes of text: only its ends are copied into the label.
-  std::string label = keepEnds(stepText, 16 << 10);
-  if (steps > 0) label = strf("Step %lld of %lld:  ", (long long)step, (long long)steps) + label;
-  text(dst, fit(label, 16, 0, 828), 36, 162, 16, 0, ink);
+  std::string label = keepEnds(shown.stepText, 16 << 10);
+  if (shown.steps > 0)
+    label = strf("Step %lld of %lld:  ", (long long)shown.step, (long long)shown.steps) + label;
+  paint.text(dst, paint.fit(label, 16, regularFont, contentWidth), contentLeft, 162, 16, regularFont, ink);
 
   // The fill shows the steps already finished, with a floor so the bar never looks empty. A
   // progress line may carry any number ([9223372036854775807/1] made the fill 7.6e21 pixels
   // wide): a step past the count fills the whole track and no more.
   double frac = 0.02;
-  if (steps > 0) frac = std::clamp(double(step - 1) / double(steps), 0.02, 1.0);
-  double bw = frac * 828;
-  round(dst, 36, 196, 828, 14, 7, panel);
-  round(dst, 36, 196, bw, 14, 7, accent);
+  if (shown.steps > 0) frac = std::clamp(double(shown.step - 1) / double(shown.steps), 0.02, 1.0);
+  double bw = frac * contentWidth;
+  paint.round(dst, contentLeft, 196, contentWidth, 14, 7, panel);
+  paint.round(dst, contentLeft, 196, bw, 14, 7, paint.accent);
   // Crosses the fill every 90 ticks (3 seconds) from its left end; it may run past the fill's end.
-  double sweep = 36 + double(frame % 90) / 90 * bw;
-  round(dst, sweep, 196, std::min(60.0, bw), 14, 7, lighten(accent, 50));
+  double sweep = contentLeft + double(paint.frame % 90) / 90 * bw;
+  paint.round(dst, sweep, 196, std::min(60.0, bw), 14, 7, lighten(paint.accent, 50));
 
-  auto el = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - start).count();
-  text(dst, elapsed(int64_t(el)) + " so far. The first build is long; you can leave it running.", 36, 222, 14, 0, dim);
+  auto el = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - shown.start).count();
+  paint.text(dst, elapsed(int64_t(el)) + " so far. The first build is long; you can leave it running.", contentLeft, 222, 14, regularFont, dim);
 
   if (details) {
-    round(dst, 36, 256, 828, 250, 8, outPanel);
-    size_t first = lines.size() > 14 ? lines.size() - 14 : 0;
-    for (size_t i = 0; first + i < lines.size(); i++)
-      text(dst, fit(lines[first + i], 12, 2, 796), 52, 268 + 16.5 * double(i), 12, 2, dim);
+    paint.round(dst, contentLeft, 256, contentWidth, 250, 8, outPanel);
+    const std::vector<std::string>& last = shown.lastLines;
+    for (size_t i = 0; i < last.size(); i++) paint.text(dst, paint.fit(last[i], 12, monoFont, 796), 52, 268 + 16.5 * double(i), 12, monoFont, dim);
   }
 
-  button(dst, 36, 518, 160, 40, details ? "Hide details" : "Show details", false, true,
+  paint.button(dst, contentLeft, 518, 160, 40, details ? "Hide details" : "Show details", false, true,
          [this] { details = !details; }, "details");
-  button(dst, 704, 518, 160, 40, "Cancel", false, true, [this] { cancel(); }, "cancel");
+  paint.button(dst, 704, 518, 160, 40, "Cancel", false, true, [this] { cancel(); }, "cancel");
 }

@@ -80,33 +80,33 @@ class Build : public testing::Test {
   // done with the App, then runs one tick (the pending actions).
   void finished(int n = 1) {
     ASSERT_TRUE(eventually([&] { return count(noteLog(), "setup exit") >= n; }, 60)) << noteLog();
-    { std::lock_guard<std::mutex> lock(a.mu); }  // finish has let go of the App
+    { std::lock_guard<std::mutex> lock(a.run.mu); }  // finish has let go of the App
     a.Update(Input{});
   }
 
   int currentScreen() {
-    std::lock_guard<std::mutex> lock(a.mu);
-    return a.screen;
+    std::lock_guard<std::mutex> lock(a.run.mu);
+    return a.run.screen;
   }
   std::string reason() {
-    std::lock_guard<std::mutex> lock(a.mu);
-    return a.reason;
+    std::lock_guard<std::mutex> lock(a.run.mu);
+    return a.run.reason;
   }
   std::string allLines() {
-    std::lock_guard<std::mutex> lock(a.mu);
+    std::lock_guard<std::mutex> lock(a.run.mu);
     std::string s;
-    for (const std::string& l : a.lines) s += l + "\n";
+    for (const std::string& l : a.run.lines) s += l + "\n";
     return s;
   }
   int64_t pid() {
-    std::lock_guard<std::mutex> lock(a.mu);
-    return a.pid;
+    std::lock_guard<std::mutex> lock(a.run.mu);
+    return a.run.pid;
   }
-  std::string buildLog() { return slurp(a.logPath); }
+  std::string buildLog() { return slurp(a.run.logPath); }
 
   std::string stepText() {
-    std::lock_guard<std::mutex> lock(a.mu);
-    return a.stepText;
+    std::lock_guard<std::mutex> lock(a.run.mu);
+    return a.run.stepText;
   }
 
   TempDir tmp;
@@ -151,10 +151,10 @@ TEST_F(Build, SuccessReachesTheDoneScreen) {
 
   std::string lines = allLines();
   {
-    std::lock_guard<std::mutex> lock(a.mu);
-    EXPECT_EQ(a.step, 3);
-    EXPECT_EQ(a.steps, 3);
-    EXPECT_EQ(a.stepText, "Finishing");
+    std::lock_guard<std::mutex> lock(a.run.mu);
+    EXPECT_EQ(a.run.step, 3);
+    EXPECT_EQ(a.run.steps, 3);
+    EXPECT_EQ(a.run.stepText, "Finishing");
   }
   EXPECT_NE(lines.find("Downloading " + gameRepo + " (" + std::string(commit) + ")\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find("Downloading " + toolRepo + " (main)\n"), std::string::npos) << lines;
@@ -169,8 +169,8 @@ TEST_F(Build, SuccessReachesTheDoneScreen) {
   EXPECT_EQ(lines.find("\x1b"), std::string::npos) << lines;
 
   // The build log: its name, header, body and footer.
-  EXPECT_EQ(dir(a.logPath), join({root, "logs"}));
-  std::string name = base(a.logPath);
+  EXPECT_EQ(dir(a.run.logPath), join({root, "logs"}));
+  std::string name = base(a.run.logPath);
   ASSERT_EQ(name.size(), std::string("quillon-recomp-YYYYMMDD-hhmmss.log").size()) << name;
   EXPECT_EQ(name.substr(0, 15), "quillon-recomp-");
   std::string log = buildLog();
@@ -187,7 +187,7 @@ TEST_F(Build, SuccessReachesTheDoneScreen) {
   ASSERT_NE(foot, std::string::npos) << log;
   EXPECT_EQ(log.back(), '\n');
   EXPECT_EQ(log.substr(log.size() - 2), "s\n");
-  EXPECT_NE(noteLog().find("setup exit 0:  (its output: " + a.logPath + ")"), std::string::npos) << noteLog();
+  EXPECT_NE(noteLog().find("setup exit 0:  (its output: " + a.run.logPath + ")"), std::string::npos) << noteLog();
 }
 
 // The failure rows: the reason that each gives, and the fail screen.
@@ -379,8 +379,8 @@ TEST_F(Build, NoLogFile) {
   a.build();
   finished();
   EXPECT_EQ(currentScreen(), doneScreen) << allLines();
-  EXPECT_EQ(dir(a.logPath), join({root, "logs"}));
-  EXPECT_FALSE(fileExists(a.logPath));
+  EXPECT_EQ(dir(a.run.logPath), join({root, "logs"}));
+  EXPECT_FALSE(fileExists(a.run.logPath));
   EXPECT_NE(allLines().find("[1/1] Only\n"), std::string::npos) << allLines();
   std::string notes = noteLog();
   EXPECT_NE(notes.find("setup exit 0: \n"), std::string::npos) << notes;
@@ -397,7 +397,7 @@ TEST_F(Build, RefusedGameFolderChangesNothing) {
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(currentScreen(), startScreen);
   EXPECT_EQ(a.msg, "kept");
-  EXPECT_EQ(a.logPath, "");
+  EXPECT_EQ(a.run.logPath, "");
   EXPECT_FALSE(isDir(join({root, "logs"})));
   EXPECT_FALSE(fileExists(a.stateFile));
   EXPECT_EQ(host.hits(), 0);
@@ -437,10 +437,10 @@ TEST_F(Build, FolderChosenDuringABuildIsForTheNextOne) {
 
   // The done screen is the build's that ran: where it was built, and the folder its button opens.
   EXPECT_EQ(a.doneDir, join({root, "quillon-recomp"}));
-  for (int i = 0; i < 3; i++) a.fontSources[size_t(i)] = builtinFont(i).value();
+  for (int i = 0; i < 3; i++) a.paint.fontSources[size_t(i)] = builtinFont(i).value();
   Frame f(900, 580);
   a.Draw(f);
-  const std::string shown = a.fit("Built in " + a.doneDir, 14, 0, 828);
+  const std::string shown = a.paint.fit("Built in " + a.doneDir, 14, 0, 828);
   bool builtIn = false;
   for (const Op& o : f.ops) builtIn = builtIn || (o.kind == Op::Text && o.s == shown);
   EXPECT_TRUE(builtIn) << "the done screen does not show the folder of the build that ran";
@@ -496,10 +496,10 @@ TEST_F(Build, PlainEchoOfARealScript) {
   EXPECT_EQ(currentScreen(), failScreen) << allLines();
   EXPECT_EQ(reason(), "The tools did not install") << allLines();
   {
-    std::lock_guard<std::mutex> lock(a.mu);
-    EXPECT_EQ(a.step, 2);
-    EXPECT_EQ(a.steps, 2);
-    EXPECT_EQ(a.stepText, "Building tarnwick");
+    std::lock_guard<std::mutex> lock(a.run.mu);
+    EXPECT_EQ(a.run.step, 2);
+    EXPECT_EQ(a.run.steps, 2);
+    EXPECT_EQ(a.run.stepText, "Building tarnwick");
   }
   std::string lines = allLines(), log = buildLog();
   for (const std::string& l : body) {
@@ -665,8 +665,8 @@ TEST_F(Build, NewBuildWaitsForTheStoppedOneToWindDown) {
   EXPECT_EQ(host.hits(first), 2);
   EXPECT_EQ(slurp(join({dest, "README.md"})), "# new\n");
   {
-    std::lock_guard<std::mutex> lock(a.mu);
-    EXPECT_EQ(a.stepText, "New build");
+    std::lock_guard<std::mutex> lock(a.run.mu);
+    EXPECT_EQ(a.run.stepText, "New build");
   }
   EXPECT_EQ(count(noteLog(), "setup exit -2: "), 1) << noteLog();
   EXPECT_EQ(count(noteLog(), "setup exit 0: "), 1) << noteLog();
@@ -684,8 +684,8 @@ TEST_F(Build, NewBuildWhileTheStoppedOneWindsDown) {
   a.build();
   ASSERT_TRUE(eventually([&] { return host.hits(first) >= 1; }));
   auto logPath = [&] {
-    std::lock_guard<std::mutex> lock(a.mu);
-    return a.logPath;
+    std::lock_guard<std::mutex> lock(a.run.mu);
+    return a.run.logPath;
   };
   std::string oldLog = logPath();  // opened before the first request
   a.cancel();
@@ -703,8 +703,8 @@ TEST_F(Build, NewBuildWhileTheStoppedOneWindsDown) {
   EXPECT_EQ(count(lines, "Downloading " + toolRepo), 1) << lines;  // the old task fetched no more
   EXPECT_EQ(count(lines, "> "), 1) << lines;
   {
-    std::lock_guard<std::mutex> lock(a.mu);
-    EXPECT_EQ(a.stepText, "New build");
+    std::lock_guard<std::mutex> lock(a.run.mu);
+    EXPECT_EQ(a.run.stepText, "New build");
   }
   std::string o = slurp(oldLog), n = slurp(newLog);
   // The old build's reason is the step it was in when the new one began, not the new build's.
@@ -751,10 +751,10 @@ TEST_F(Build, OutputSplitBetweenReads) {
   EXPECT_EQ(currentScreen(), failScreen);
   EXPECT_EQ(reason(), "No room left");
   {
-    std::lock_guard<std::mutex> lock(a.mu);
-    EXPECT_EQ(a.step, 3);
-    EXPECT_EQ(a.steps, 3);
-    EXPECT_EQ(a.stepText, "Caf\xc3\xa9 au lait");
+    std::lock_guard<std::mutex> lock(a.run.mu);
+    EXPECT_EQ(a.run.step, 3);
+    EXPECT_EQ(a.run.steps, 3);
+    EXPECT_EQ(a.run.stepText, "Caf\xc3\xa9 au lait");
   }
   const std::string body = "[1/3] Fetching\n[2/3] Compiling\n[3/3] Caf\xc3\xa9 au lait\nSetup stopped: no room left\n";
   EXPECT_NE(allLines().find("\n" + body), std::string::npos) << allLines();
@@ -877,7 +877,7 @@ void loadFonts(App& a) {
   for (int i = 0; i < 3; i++) {
     auto src = builtinFont(i);
     ASSERT_TRUE(src.ok()) << src.error().message();
-    a.fontSources[size_t(i)] = *src;
+    a.paint.fontSources[size_t(i)] = *src;
   }
 }
 
@@ -1170,7 +1170,7 @@ TEST_F(Build, BuildWritingIntoTheGameFolderIsRefused) {
     EXPECT_EQ(reason(), why);
     EXPECT_EQ(host.hits(), hits) << "asked the code host before refusing";
     EXPECT_EQ(names(real), before) << "the game folder was changed";
-    EXPECT_EQ(a.logPath, "") << "a build log was written";
+    EXPECT_EQ(a.run.logPath, "") << "a build log was written";
     EXPECT_NE(noteLog().find("setup exit -1: " + why + "\n"), std::string::npos) << noteLog();
   }
 }

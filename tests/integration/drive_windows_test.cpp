@@ -248,19 +248,19 @@ TEST_F(DriveRoot, BareDriveMeansItsRoot) {
           for (size_t at = log.find("setup exit"); at != std::string::npos; at = log.find("setup exit", at + 1)) n++;
           return n >= builds;
         }, 60)) << noteLog();
-        { std::lock_guard<std::mutex> lock(a.mu); }  // finish has let go of the App
+        { std::lock_guard<std::mutex> lock(a.run.mu); }  // finish has let go of the App
         a.Update(Input{});
         std::string lines;
         {
-          std::lock_guard<std::mutex> lock(a.mu);
-          for (const std::string& l : a.lines) lines += l + "\n";
-          EXPECT_EQ(a.screen, doneScreen) << lines;
+          std::lock_guard<std::mutex> lock(a.run.mu);
+          for (const std::string& l : a.run.lines) lines += l + "\n";
+          EXPECT_EQ(a.run.screen, doneScreen) << lines;
         }
         EXPECT_NE(lines.find("\n[" + r.want + "]\n"), std::string::npos) << lines;
         State saved;
         ASSERT_TRUE(parseState(slurp(a.stateFile), saved));
         EXPECT_EQ(saved.Game, r.want);
-        EXPECT_NE(slurp(a.logPath).find("\ngame: " + r.want + "\n"), std::string::npos);
+        EXPECT_NE(slurp(a.run.logPath).find("\ngame: " + r.want + "\n"), std::string::npos);
       }
     }
   }

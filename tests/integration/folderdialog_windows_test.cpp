@@ -65,8 +65,8 @@ TEST_F(ShellDialog, ChooseGame) {
 
   answer([&] { a.chooseGame(); }, title, "");
   Sleep(300);  // the dialog's thread is done with its answer by now
-  std::lock_guard<std::mutex> lock(a.mu);
-  EXPECT_TRUE(a.later.empty()) << "a cancel queued an action";
+  std::lock_guard<std::mutex> lock(a.actions.mu);
+  EXPECT_TRUE(a.actions.later.empty()) << "a cancel queued an action";
   EXPECT_EQ(a.state.Game, t / "Game");
 }
 

@@ -184,18 +184,18 @@ TEST_F(RealWindow, BuildReachesTheDoneScreen) {
   launch();
   if (HasFatalFailure()) return;
 
-  want.screen = workScreen;
-  want.steps = 3;
-  want.step = 1;
-  want.stepText = "Checking the game in " + game;
+  want.run.screen = workScreen;
+  want.run.steps = 3;
+  want.run.step = 1;
+  want.run.stepText = "Checking the game in " + game;
   ASSERT_TRUE(shows("work-step-1"));
   open("1");
-  want.step = 2;
-  want.stepText = "Building the recomp";
+  want.run.step = 2;
+  want.run.stepText = "Building the recomp";
   ASSERT_TRUE(shows("work-step-2"));
   open("2");
 
-  want.screen = doneScreen;
+  want.run.screen = doneScreen;
   want.state.Built = commit;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
   ASSERT_TRUE(shows("done"));
@@ -220,7 +220,7 @@ TEST_F(RealWindow, SecondRunWithAFailingSetupShowsItsReason) {
   serveSetup("printf '#!/bin/sh\\n' > 'Quillon (recomp).sh'\n");
   launch();
   if (HasFatalFailure()) return;
-  want.screen = doneScreen;
+  want.run.screen = doneScreen;
   want.state.Built = commit;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
   ASSERT_TRUE(shows("done-before-second-run"));
@@ -239,11 +239,11 @@ TEST_F(RealWindow, SecondRunWithAFailingSetupShowsItsReason) {
   launch();
   if (HasFatalFailure()) return;
 
-  want.screen = failScreen;
-  want.reason = "The tools did not install";
-  want.lines.assign(out.begin(), out.end());
-  want.lines.push_back("");
-  want.logPath = "the build log";  // only whether there is one shows: "Open the log" is enabled
+  want.run.screen = failScreen;
+  want.run.reason = "The tools did not install";
+  want.run.lines.assign(out.begin(), out.end());
+  want.run.lines.push_back("");
+  want.run.logPath = "the build log";  // only whether there is one shows: "Open the log" is enabled
   ASSERT_TRUE(shows("fail"));
   closeAndWait();
 
@@ -271,16 +271,16 @@ TEST_F(RealWindow, CancelClickStopsTheSetup) {
   if (HasFatalFailure()) return;
   ASSERT_TRUE(eventually([&] { return gatePid("setup.pid") && gatePid("child.pid") && gatePid("away.pid"); }));
   int64_t pids[] = {gatePid("setup.pid"), gatePid("child.pid"), gatePid("away.pid")};
-  want.screen = workScreen;
-  want.steps = 2;
-  want.step = 1;
-  want.stepText = "Building for a long time";
+  want.run.screen = workScreen;
+  want.run.steps = 2;
+  want.run.step = 1;
+  want.run.stepText = "Building for a long time";
   ASSERT_TRUE(shows("work-before-cancel"));
 
   // The middle of "Cancel" at (704, 518), 160 × 40.
   ASSERT_TRUE(clickAt(win, 784, 538));
   for (int64_t p : pids) EXPECT_TRUE(eventually([&] { return !processAlive(p); }, 10)) << "process " << p << " still runs";
-  want.screen = startScreen;
+  want.run.screen = startScreen;
   want.msg = stoppedNotice;
   ASSERT_TRUE(shows("start-after-cancel"));
   ASSERT_TRUE(eventually([&] { return programLog().find("setup exit -2: ") != std::string::npos; }, 10))
@@ -344,20 +344,20 @@ TEST_F(RealWindow, TabTabReturnRunsTheSecondButton) {
   launchLongSetup("[1/2] Building for a long time");
   if (HasFatalFailure()) return;
   int64_t child = gatePid("child.pid");
-  want.screen = workScreen;
-  want.steps = 2;
-  want.step = 1;
-  want.stepText = "Building for a long time";
+  want.run.screen = workScreen;
+  want.run.steps = 2;
+  want.run.step = 1;
+  want.run.stepText = "Building for a long time";
   ASSERT_TRUE(shows("keys-work"));
 
   ASSERT_TRUE(pressKeys(win, {"Tab", "Tab"}));
-  want.focus = "cancel";
-  want.focusScr = workScreen;
+  want.paint.focus = "cancel";
+  want.paint.focusScreen = workScreen;
   ASSERT_TRUE(shows("keys-work-cancel-focused"));
   ASSERT_TRUE(pressKeys(win, {"Return"}));
   EXPECT_TRUE(eventually([&] { return !processAlive(child); }, 10)) << "the setup's child still runs";
-  want.screen = startScreen;
-  want.focus.clear();
+  want.run.screen = startScreen;
+  want.paint.focus.clear();
   want.msg = stoppedNotice;
   ASSERT_TRUE(shows("keys-start-after-cancel"));
   closeAndWait();
@@ -371,7 +371,7 @@ TEST_F(RealWindow, ReturnOnTheStartScreenBuilds) {
   if (HasFatalFailure()) return;
   ASSERT_TRUE(shows("keys-start"));
   ASSERT_TRUE(pressKeys(win, {"Return"}));
-  want.screen = doneScreen;
+  want.run.screen = doneScreen;
   want.state.Built = commit;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
   ASSERT_TRUE(shows("keys-done"));
@@ -415,8 +415,8 @@ TEST_F(RealWindow, ChooseFolderWithoutADialogProgram) {
   // The middle of "Choose folder…" at (674, 162), 170 × 40.
   ASSERT_TRUE(clickAt(win, 759, 182));
   want.msg = "No folder dialog is installed (zenity or kdialog). Drop the folder on this window instead.";
-  want.lastInput.x = 759;
-  want.lastInput.y = 182;
+  want.paint.input.x = 759;
+  want.paint.input.y = 182;
   ASSERT_TRUE(shows("no-dialog-notice"));
   closeAndWait();
 }
@@ -437,12 +437,12 @@ TEST_F(RealWindow, CjkFoldersDrawnWithTheSystemFont) {
   want.state = st;
   App boxes;
   prepareFrom(boxes, fixturePath("installers/quillon.json"));
-  boxes.fallback = nullptr;
+  boxes.paint.fallback = nullptr;
   boxes.state = st;
   boxes.found = want.found;
   Canvas font, box;
   render(want, font);  // the first need: the search starts
-  ASSERT_TRUE(want.fallback->settle(30));
+  ASSERT_TRUE(want.paint.fallback->settle(30));
   render(want, font);
   render(boxes, box);
   ASSERT_GT(differ(font, box, 0, 150, 900, 310).count, 0) << "the expected picture shows no CJK glyphs";
@@ -489,12 +489,12 @@ TEST_F(RealWindow, NineLaunchersByWheelAndByTab) {
     put(join({dir, strf("Quillon %d.sh", i)}), strf("#!/bin/sh\necho played > \"$GATES/played-%d\"\n", i));
   want.findLaunchers();
   ASSERT_EQ(want.launchers.size(), 9u);
-  want.screen = doneScreen;
+  want.run.screen = doneScreen;
   // The hint line and below, as a done screen without launchers shows them.
   App bare;
   prepareFrom(bare, fixturePath("installers/quillon.json"));
   bare.state = want.state;
-  bare.screen = doneScreen;
+  bare.run.screen = doneScreen;
   Canvas empty;
   render(bare, empty);
   auto clearOfTheHint = [&](const std::string& when) {
@@ -537,7 +537,7 @@ TEST_F(RealWindow, NineLaunchersByWheelAndByTab) {
   for (int i = 1; i <= 9; i++) {
     ASSERT_TRUE(pressKeys(win, {"Tab"}));
     tick(700, 450, 0, {Key::Tab});
-    ASSERT_EQ(want.focus, want.launchers[size_t(i - 1)]);
+    ASSERT_EQ(want.paint.focus, want.launchers[size_t(i - 1)]);
     ASSERT_TRUE(shows(strf("nine-tab-%d", i)));
     clearOfTheHint(strf("after %d Tabs", i));
   }
@@ -619,9 +619,9 @@ TEST_F(RealWindow, ProductInstallerSaysAtOnceThatItCannotBuildHere) {
 
   launch(true, {}, "recomp-installer");
   if (HasFatalFailure()) return;
-  want.screen = failScreen;
-  want.reason = none;
-  want.logPath = "the build log";
+  want.run.screen = failScreen;
+  want.run.reason = none;
+  want.run.logPath = "the build log";
   ASSERT_TRUE(shows("product-build"));
   closeAndWait();
   EXPECT_EQ(host.hits(CodeHost::archivePath(gameRepo, commit)), 0) << "downloaded for a build that cannot run";

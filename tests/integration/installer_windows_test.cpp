@@ -19,6 +19,7 @@
 #include <regex>
 
 #include "app/app.h"
+#include "app/shots.h"
 #include "config.h"
 #include "base/path.h"
 #include "core/manifest.h"
@@ -232,12 +233,12 @@ TEST_F(RealExe, ShotsWritesTheSixScreens) {
     auto made = newApp();
     ASSERT_TRUE(made.ok()) << made.error().message();
     App& a = **made;
-    a.scale = 1;
-    a.shots = mine;
+    a.paint.scale = 1;
+    ShotDirector d(a, mine);
     Frame fr;
-    for (int tick = 0; tick < 200 && a.Update(Input{}); tick++) {
+    for (int tick = 0; tick < 200 && d.Update(Input{}); tick++) {
       fr.reset(900, 580);
-      a.Draw(fr);
+      d.Draw(fr);
     }
   }
   ASSERT_EQ(names(mine), six);
@@ -276,16 +277,16 @@ TEST_F(RealExe, BuildWithSetupCmd) {
   EXPECT_TRUE(eventually(built, 60)) << slurp(statePath);
 
   want.state.Built = commit;
-  want.screen = doneScreen;
+  want.run.screen = doneScreen;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).cmd"})};
   EXPECT_TRUE(showsScreen(win, want, "windows-done", 10));
 
   // A real click on "Rebuild" (614, 304, 250 × 42) goes back to the start screen, whose
   // "Change…" button now lies under the pointer.
   ASSERT_TRUE(clickAt(win, 739, 325));
-  want.screen = startScreen;
-  want.lastInput.x = 739;
-  want.lastInput.y = 325;
+  want.run.screen = startScreen;
+  want.paint.input.x = 739;
+  want.paint.input.y = 325;
   EXPECT_TRUE(showsScreen(win, want, "windows-start-after-rebuild", 10));
   closeAndWait();
 
@@ -306,18 +307,18 @@ TEST_F(RealExe, BuildWithSetupCmd) {
 TEST_F(RealExe, CancelClickStopsTheSetup) {
   launchLongSetup();
   if (HasFatalFailure()) return;
-  want.screen = workScreen;
-  want.steps = 2;
-  want.step = 1;
-  want.stepText = "Building for a long time";
+  want.run.screen = workScreen;
+  want.run.steps = 2;
+  want.run.step = 1;
+  want.run.stepText = "Building for a long time";
   ASSERT_TRUE(showsScreen(win, want, "windows-work-before-cancel"));
 
   // The middle of "Cancel" at (704, 518), 160 × 40.
   ASSERT_TRUE(clickAt(win, 784, 538));
-  want.screen = startScreen;
+  want.run.screen = startScreen;
   want.msg = "Stopped. Build again to carry on: finished steps are kept.";
-  want.lastInput.x = 784;
-  want.lastInput.y = 538;
+  want.paint.input.x = 784;
+  want.paint.input.y = 538;
   EXPECT_TRUE(showsScreen(win, want, "windows-start-after-cancel"));
   for (int64_t p : tree) EXPECT_TRUE(eventually([&] { return !processAlive(p); }, 10)) << "process " << p << " outlived the stop";
   ASSERT_TRUE(eventually([&] { return programLog().find("setup exit -2: ") != std::string::npos; }, 30))
@@ -384,7 +385,7 @@ TEST_F(RealExe, BuildUnderANonAsciiProfile) {
 
   std::string repo = join({root, "quillon-recomp"});
   want.state.Built = commit;
-  want.screen = doneScreen;
+  want.run.screen = doneScreen;
   want.launchers = {join({repo, "Quillon (recomp).cmd"})};
   EXPECT_TRUE(showsScreen(win, want, "windows-done-non-ascii-profile", 10));
   closeAndWait();
@@ -410,19 +411,19 @@ TEST_F(RealExe, TabTabReturnRunsTheSecondButton) {
   if (HasFatalFailure()) return;
   std::vector<int64_t> tree = longSetupTree(gates);
   ASSERT_EQ(tree.size(), 3u) << "the setup's processes did not all start";
-  want.screen = workScreen;
-  want.steps = 2;
-  want.step = 1;
-  want.stepText = "Building for a long time";
+  want.run.screen = workScreen;
+  want.run.steps = 2;
+  want.run.step = 1;
+  want.run.stepText = "Building for a long time";
   ASSERT_TRUE(showsScreen(win, want, "windows-keys-work"));
 
   ASSERT_TRUE(pressKeys(win, {"Tab", "Tab"}));
-  want.focus = "cancel";
-  want.focusScr = workScreen;
+  want.paint.focus = "cancel";
+  want.paint.focusScreen = workScreen;
   ASSERT_TRUE(showsScreen(win, want, "windows-keys-cancel-focused"));
   ASSERT_TRUE(pressKeys(win, {"Return"}));
-  want.screen = startScreen;
-  want.focus.clear();
+  want.run.screen = startScreen;
+  want.paint.focus.clear();
   want.msg = "Stopped. Build again to carry on: finished steps are kept.";
   EXPECT_TRUE(showsScreen(win, want, "windows-keys-start-after-cancel"));
   for (int64_t p : tree) EXPECT_TRUE(eventually([&] { return !processAlive(p); }, 10)) << "process " << p << " outlived the stop";
@@ -440,7 +441,7 @@ TEST_F(RealExe, ReturnOnTheStartScreenBuilds) {
   ASSERT_TRUE(showsScreen(win, want, "windows-keys-start"));
   ASSERT_TRUE(pressKeys(win, {"Return"}));
   want.state.Built = commit;
-  want.screen = doneScreen;
+  want.run.screen = doneScreen;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).cmd"})};
   EXPECT_TRUE(showsScreen(win, want, "windows-keys-done", 60));
   closeAndWait();
@@ -513,7 +514,7 @@ TEST_F(RealExe, CdromGameBuiltWithTheBuildFlag) {
   want.state.Game = "O:\\";
   want.state.Built = commit;
   want.found = "Found on the disc in O:";
-  want.screen = doneScreen;
+  want.run.screen = doneScreen;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).cmd"})};
   launch(true, "installers/disc");
   if (HasFatalFailure()) return;
@@ -573,7 +574,7 @@ TEST_F(RealExe, CjkFoldersDrawnWithTheStandardFont) {
   want.found = "The folder you chose before";
   App boxes;
   prepareFrom(boxes, productManifest());
-  boxes.fallback = nullptr;
+  boxes.paint.fallback = nullptr;
   boxes.state = st;
   boxes.found = want.found;
 
@@ -581,7 +582,7 @@ TEST_F(RealExe, CjkFoldersDrawnWithTheStandardFont) {
     FontInFolder yahei("msyh.ttc", data);
     Canvas font, box;
     render(want, font);  // the first need: the search starts
-    ASSERT_TRUE(want.fallback->settle(30));
+    ASSERT_TRUE(want.paint.fallback->settle(30));
     render(want, font);
     render(boxes, box);
     ASSERT_GT(differ(font, box, 0, 150, 900, 310).count, 0) << "the expected picture shows no CJK glyphs";
@@ -619,11 +620,11 @@ TEST_F(RealExe, NineLaunchersByWheelAndByTab) {
   want.state = st;
   want.findLaunchers();
   ASSERT_EQ(want.launchers.size(), 9u);
-  want.screen = doneScreen;
+  want.run.screen = doneScreen;
   App bare;
   prepareFrom(bare, productManifest());
   bare.state = st;
-  bare.screen = doneScreen;
+  bare.run.screen = doneScreen;
   Canvas empty;
   render(bare, empty);
   auto clearOfTheHint = [&](const std::string& when) {
@@ -658,7 +659,7 @@ TEST_F(RealExe, NineLaunchersByWheelAndByTab) {
   for (int i = 1; i <= 9; i++) {
     ASSERT_TRUE(pressKeys(win, {"Tab"}));
     tick(0, 0, 0, {Key::Tab});
-    ASSERT_EQ(want.focus, want.launchers[size_t(i - 1)]);
+    ASSERT_EQ(want.paint.focus, want.launchers[size_t(i - 1)]);
     ASSERT_TRUE(showsScreen(win, want, strf("windows-nine-tab-%d", i)));
     clearOfTheHint(strf("after %d Tabs", i));
   }
@@ -739,15 +740,15 @@ TEST_F(RealExe, ShortcutsOnTheDesktopAndInTheStartMenu) {
   launch();
   if (HasFatalFailure()) return;
   want.state.Built = commit;
-  want.screen = doneScreen;
+  want.run.screen = doneScreen;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).cmd"})};
   ASSERT_TRUE(showsScreen(win, want, "windows-shortcuts-done", 60));
 
   // The middle of "Add shortcuts to the desktop" at (614, 196), 250 × 42.
   ASSERT_TRUE(clickAt(win, 739, 217));
   want.msg = "The shortcuts are on your desktop and in the Start menu.";
-  want.lastInput.x = 739;
-  want.lastInput.y = 217;
+  want.paint.input.x = 739;
+  want.paint.input.y = 217;
   EXPECT_TRUE(showsScreen(win, want, "windows-shortcuts-made"));
   closeAndWait();
   EXPECT_TRUE(fileExists(desktopLink)) << desktopLink;
@@ -782,8 +783,8 @@ TEST_F(RealExe, ChooseFolderOpensTheSystemDialog) {
   EXPECT_EQ(ownerOf(dlg), win) << "the dialog is not owned by the installer's window";
   want.state.Game = game;
   want.found = "Chosen by you";
-  want.lastInput.x = 759;
-  want.lastInput.y = 182;
+  want.paint.input.x = 759;
+  want.paint.input.y = 182;
   EXPECT_TRUE(showsScreen(win, want, "windows-dialog-chosen"));
   closeAndWait();
 }

@@ -89,12 +89,12 @@ TEST(LongPaths, InstallerFilesPastMaxPath) {
       << programLog;
   std::string outcome = windows ? "setup exit -1: The build folder's path is too long" : "setup exit 0: ";
   EXPECT_NE(slurp(programLog).find(outcome), std::string::npos) << slurp(programLog);
-  { std::lock_guard<std::mutex> lock(a.mu); }  // finish has let go of the App
-  EXPECT_EQ(dir(a.logPath), join({root, "logs"}));
-  std::string log = slurp(a.logPath);
+  { std::lock_guard<std::mutex> lock(a.run.mu); }  // finish has let go of the App
+  EXPECT_EQ(dir(a.run.logPath), join({root, "logs"}));
+  std::string log = slurp(a.run.logPath);
   EXPECT_EQ(log.rfind("recomp installer: " + gameRepo, 0), 0u) << log;
   EXPECT_NE(log.find("\nbuilding in: " + repo + "\n"), std::string::npos) << log;
   EXPECT_NE(log.find(windows ? "\n== exit code -1 after " : "\n== exit code 0 after "), std::string::npos) << log;
-  EXPECT_NE(slurp(programLog).find("(its output: " + a.logPath + ")"), std::string::npos) << slurp(programLog);
+  EXPECT_NE(slurp(programLog).find("(its output: " + a.run.logPath + ")"), std::string::npos) << slurp(programLog);
   EXPECT_EQ(host.hits(), windows ? 1 : 2) << "a refused build downloaded, or an allowed one did not";
 }

@@ -119,20 +119,20 @@ TEST(CheckUpdate, StoresBothResultsUnderTheLock) {
   host.releases(repo, "[" + release("v9.9.9") + "]");
   App a;
   a.manifest.Repo = repo;
-  a.newTag = "stale";
-  a.newURL = "stale";
+  a.update.tag = "stale";
+  a.update.url = "stale";
   std::thread task([&] { a.checkUpdate(); });
   task.join();
   {
-    std::lock_guard<std::mutex> lock(a.mu);
-    EXPECT_EQ(a.newTag, "v9.9.9");
-    EXPECT_EQ(a.newURL, "https://github.com/brenvik/quillon-recomp/releases/tag/v9.9.9");
+    std::lock_guard<std::mutex> lock(a.update.mu);
+    EXPECT_EQ(a.update.tag, "v9.9.9");
+    EXPECT_EQ(a.update.url, "https://github.com/brenvik/quillon-recomp/releases/tag/v9.9.9");
   }
   // Nothing to announce stores two empty texts.
   host.releases(repo, "[" + release(version) + "]");
   a.checkUpdate();
-  EXPECT_EQ(a.newTag, "");
-  EXPECT_EQ(a.newURL, "");
+  EXPECT_EQ(a.update.tag, "");
+  EXPECT_EQ(a.update.url, "");
 }
 
 // The task asks nothing until the window's first frame is on the screen (the tick after the first
@@ -158,8 +158,8 @@ TEST(CheckUpdate, WaitsForTheFirstFrame) {
   bool stored = false;
   for (int i = 0; i < 100 && !stored; i++) {
     std::this_thread::sleep_for(milliseconds(50));
-    std::lock_guard<std::mutex> lock(a->mu);
-    stored = a->newTag == "v9.9.9";
+    std::lock_guard<std::mutex> lock(a->update.mu);
+    stored = a->update.tag == "v9.9.9";
   }
   EXPECT_TRUE(stored);
   EXPECT_EQ(host.hits(), 1);

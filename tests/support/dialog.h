@@ -23,8 +23,8 @@ class Dialog : public ::testing::Test {
     pickRun(a, pickCommands(title).front(), [&](std::string p) { got.push_back(p); });
     std::vector<Action> todo;
     {
-      std::lock_guard<std::mutex> lock(a.mu);
-      todo.swap(a.later);
+      std::lock_guard<std::mutex> lock(a.actions.mu);
+      todo.swap(a.actions.later);
     }
     for (Action& f : todo) f();
     return got;

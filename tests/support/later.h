@@ -19,13 +19,13 @@ static inline App& shared() {
 // when nothing was queued in time.
 inline bool runQueued(App& a) {
   bool any = eventually([&] {
-    std::lock_guard<std::mutex> lock(a.mu);
-    return !a.later.empty();
+    std::lock_guard<std::mutex> lock(a.actions.mu);
+    return !a.actions.later.empty();
   });
   std::vector<Action> todo;
   {
-    std::lock_guard<std::mutex> lock(a.mu);
-    todo.swap(a.later);
+    std::lock_guard<std::mutex> lock(a.actions.mu);
+    todo.swap(a.actions.later);
   }
   for (Action& f : todo) f();
   return any;
@@ -35,8 +35,8 @@ inline bool runQueued(App& a) {
 inline void runLater(App& a) {
   std::vector<Action> todo;
   {
-    std::lock_guard<std::mutex> lock(a.mu);
-    todo.swap(a.later);
+    std::lock_guard<std::mutex> lock(a.actions.mu);
+    todo.swap(a.actions.later);
   }
   for (Action& f : todo) f();
 }

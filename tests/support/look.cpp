@@ -28,11 +28,11 @@ void prepareFrom(App& a, const std::string& manifestPath) {
   for (int i = 0; i < 3; i++) {
     auto src = builtinFont(i);
     ASSERT_TRUE(src.ok()) << src.error().message();
-    a.fontSources[size_t(i)] = *src;
+    a.paint.fontSources[size_t(i)] = *src;
   }
   // The installer's own: characters the built-in fonts lack come from the system's fonts.
-  a.fallback = std::make_shared<FontFallback>();
-  a.scale = 1;
+  a.paint.fallback = std::make_shared<FontFallback>();
+  a.paint.scale = 1;
 }
 
 void render(App& a, Canvas& img) {
@@ -41,7 +41,7 @@ void render(App& a, Canvas& img) {
   a.gameOk = a.manifest.isGame(a.state.Game);
   if (a.doneDir.empty()) a.doneDir = a.repoDir();
   a.restate();
-  Frame f(int(900 * a.scale), int(580 * a.scale));
+  Frame f(int(900 * a.paint.scale), int(580 * a.paint.scale));
   a.Draw(f);
   rasterize(f, img);
 }
@@ -104,22 +104,22 @@ bool showsScreen(WindowId w, App& want, const std::string& name, double seconds)
   // build (sanitizers, a loaded machine) from being watched for seconds, and the elapsed line
   // may show any time since the test began, however long the test has taken so far.
   std::vector<Canvas> bars, times;
-  const int64_t frame = want.frame;
-  const auto start = want.start;
+  const int64_t frame = want.paint.frame;
+  const auto start = want.run.start;
   auto barAt = [&](size_t f) -> const Canvas& {
     while (bars.size() <= f) {
-      want.frame = int64_t(bars.size());
+      want.paint.frame = int64_t(bars.size());
       render(want, bars.emplace_back());
     }
-    want.frame = frame;
+    want.paint.frame = frame;
     return bars[f];
   };
   auto timeAt = [&](size_t sec) -> const Canvas& {
     while (times.size() <= sec) {
-      want.start = std::chrono::system_clock::now() - std::chrono::milliseconds(1000 * int64_t(times.size()) + 500);
+      want.run.start = std::chrono::system_clock::now() - std::chrono::milliseconds(1000 * int64_t(times.size()) + 500);
       render(want, times.emplace_back());
     }
-    want.start = start;
+    want.run.start = start;
     return times[sec];
   };
   // Whole seconds since the test began: the longest the window's build can have run.
@@ -133,7 +133,7 @@ bool showsScreen(WindowId w, App& want, const std::string& name, double seconds)
     return size_t(std::max<int64_t>(0, now - began) / 1000 + 1);
   };
   auto matches = [&](const Canvas& c) {
-    if (want.screen != workScreen) return differ(c, expect).count == 0;
+    if (want.run.screen != workScreen) return differ(c, expect).count == 0;
     if (differ(c, expect, 0, 0, INT_MAX, barTop).count != 0 || differ(c, expect, 0, elapsedEnd).count != 0)
       return false;
     bool bar = false, time = false;
@@ -155,7 +155,7 @@ bool showsScreen(WindowId w, App& want, const std::string& name, double seconds)
 }
 
 bool showsClipped(WindowId w, App& want, int width, int height, const std::string& name, double seconds) {
-  Frame f(int(900 * want.scale), int(580 * want.scale));
+  Frame f(int(900 * want.paint.scale), int(580 * want.paint.scale));
   want.Draw(f);
   Canvas expect(width, height), got;
   paintOnto(f, expect);

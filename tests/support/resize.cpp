@@ -12,8 +12,8 @@ void resizeAnyWay(WindowId win, App& want, const std::vector<std::pair<int, int>
   size_t tabs = 0;
   auto nextFocus = [&] {
     ASSERT_TRUE(pressKeys(win, {"Tab"}));
-    want.focus = ring[tabs++ % 3];
-    want.focusScr = startScreen;
+    want.paint.focus = ring[tabs++ % 3];
+    want.paint.focusScreen = startScreen;
   };
   for (int round = 0; round < 3; round++) {
     for (auto [w, h] : sizes) {

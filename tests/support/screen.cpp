@@ -9,9 +9,9 @@ void prepare(App& a, const std::string& root) {
   for (int i = 0; i < 3; i++) {
     auto src = builtinFont(i);
     ASSERT_TRUE(src.ok()) << src.error().message();
-    a.fontSources[size_t(i)] = *src;
+    a.paint.fontSources[size_t(i)] = *src;
   }
-  a.scale = 1;
+  a.paint.scale = 1;
   a.manifest.Title = "Quillon";
   a.manifest.Repo = "brenvik/quillon-recomp";
   a.manifest.Game.Name = "Quillon (CD)";
@@ -22,7 +22,7 @@ void prepare(App& a, const std::string& root) {
 }
 
 void drawWhole(App& a, Frame& f) {
-  f.reset(int(900 * a.scale), int(580 * a.scale));
+  f.reset(int(900 * a.paint.scale), int(580 * a.paint.scale));
   a.restate();  // tests write the state between frames, outside any action
   a.Draw(f);
 }
@@ -30,15 +30,17 @@ void drawWhole(App& a, Frame& f) {
 void ScreenTest::SetUp() { prepare(a, tmp / "root"); }
 
 Frame& ScreenTest::screen() {
-  f.reset(int(900 * a.scale), int(580 * a.scale));
+  f.reset(int(900 * a.paint.scale), int(580 * a.paint.scale));
   a.restate();  // tests write the state between frames, outside any action
-  a.nextHits = {};
-  a.hover = false;
-  switch (a.screen) {
+  a.paint.nextHits = {};
+  a.paint.hover = false;
+  // As Draw does: the screens draw from a copy of the build run.
+  const BuildView shown = a.run.view();
+  switch (shown.screen) {
     case startScreen: a.drawStart(f); break;
-    case workScreen: a.drawWork(f); break;
+    case workScreen: a.drawWork(f, shown); break;
     case doneScreen: a.drawDone(f); break;
-    case failScreen: a.drawFail(f); break;
+    case failScreen: a.drawFail(f, shown); break;
     default: break;
   }
   return f;
@@ -51,8 +53,8 @@ Frame& ScreenTest::whole() {
 
 void ScreenTest::click(int x, int y) {
   Input in;
-  in.x = int(x * a.scale);
-  in.y = int(y * a.scale);
+  in.x = int(x * a.paint.scale);
+  in.y = int(y * a.paint.scale);
   in.click = true;
   ASSERT_TRUE(a.Update(in));
 }

@@ -1,0 +1,106 @@
+// The painter: the drawing primitives in logical pixels of the 900 × 580 design times the scale,
+// the faces they measure and draw with, the frame count, the buttons' hit rectangles of the frame
+// being drawn and of the last one, hover and the keyboard focus; the palette and the font kinds.
+// UI thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/color.h"
+#include "core/manifest.h"
+#include "gfx/fallback.h"
+#include "gfx/font.h"
+#include "gfx/frame.h"
+#include "gfx/window.h"
+
+using Action = std::function<void()>;
+
+// The design every position and size refers to, in logical pixels, and the column that the
+// screens' content fills: from its left edge to its right edge, across its width.
+inline constexpr int designWidth = 900, designHeight = 580;
+inline constexpr int contentLeft = 36, contentWidth = 828, contentRight = 864;
+
+// The three faces of the interface, in the order of builtinFont's kinds.
+enum FontKind : int { regularFont = 0, boldFont = 1, monoFont = 2 };
+
+// A clickable rectangle in whole logical pixels (min inclusive, max exclusive) and its action.
+// The keyboard reads the two marks: Return with no button focused runs the frame's first
+// primary button; Escape runs the one marked escape.
+struct Hit {
+  struct Rect {
+    int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool has(int64_t x, int64_t y) const { return minX <= x && x < maxX && minY <= y && y < maxY; }
+  } r;
+  Action fn;
+  bool primary = false;
+  bool escape = false;
+  // The button's identity, which the keyboard focus holds: what it does ("build", "desktop"; a
+  // play button's is its launcher's path), never its label (labels can repeat) nor its place in
+  // the frame (a button that appears above it shifts every place).
+  std::string id = {};
+  // For a button that scrolls: brings it into view; run when it takes the focus.
+  Action show = nullptr;
+};
+
+// The palette.
+inline constexpr Color bg = hex(0x10131a), panel = hex(0x1a1f2b), edge = hex(0x2a3142), ink = hex(0xe8eaf0),
+                       dim = hex(0x9aa3b5), good = hex(0x4cc38a), warn = hex(0xe5b450), bad = hex(0xff6b6b);
+Color lighten(Color c, int d);
+// s cut down to its first and last `each` bytes (the last from a character start), for a text
+// that must be copied or formatted before it is fitted: fit reads at most 16 / size characters
+// per pixel of width at either end, so with 16 KiB a side it cuts the result as it would cut s
+// for any width the window has and any text size from 12 up.
+std::string keepEnds(std::string_view s, size_t each);
+
+class Painter {
+ public:
+  // ---- fields ----
+  double scale = 1;  // device pixels per logical pixel
+  Color accent = defaultAccent;
+  std::map<std::pair<int64_t, int>, std::unique_ptr<Face>> faces;
+  std::array<FontSource, 3> fontSources;
+  // The system's fonts for the characters that fontSources lack, searched at their first need;
+  // null (tests of the screens) draws those as the missing-glyph box.
+  std::shared_ptr<FontFallback> fallback;
+  int64_t frame = 0;  // ticks so far
+  std::vector<Hit> hits;      // the last frame's buttons, which the tick's input acts on
+  std::vector<Hit> nextHits;  // the buttons of the frame being drawn
+  bool hover = false;         // the cursor is over an enabled button of the frame being drawn
+  Input input;                // the input of the last tick
+  // The keyboard focus, the id of the focused button (Hit::id); "" for none. Tab moves it through
+  // the enabled buttons of the last frame in drawing order. Dropped whenever the screen changes
+  // (focusScreen: the screen it belongs to).
+  std::string focus;
+  int focusScreen = -1;
+  // Whether the focused button shows its ring (never in screenshot mode).
+  bool showFocus = true;
+  // During a frame: while set, buttons take clicks and hover only inside this rectangle (the
+  // scrolled column of play buttons, whose drawing the frame clips to it too).
+  std::optional<Hit::Rect> clipHits;
+
+  // ---- drawing primitives (logical pixels × scale); kind is a FontKind ----
+  Face* face(double size, int kind);
+  void text(Frame& dst, const std::string& s, double x, double y, double size, int kind, Color c);
+  double width(const std::string& s, double size, int kind);
+  std::vector<std::string> wrap(const std::string& s, double size, int kind, double w);
+  std::string fit(std::string_view s, double size, int kind, double w);
+  void rect(Frame& dst, double x, double y, double w, double h, Color c);
+  void round(Frame& dst, double x, double y, double w, double h, double r, Color c);
+  void dot(Frame& dst, double x, double y, Color c);
+  void card(Frame& dst, double y, double h, const std::string& label);
+  // id: the button's identity for the keyboard focus (Hit::id).
+  void button(Frame& dst, double x, double y, double w, double h, const std::string& label, bool primary, bool on,
+              Action fn, std::string id);
+  // Until unclip: drawing and the buttons' clicks and hover only inside the rectangle.
+  void clip(Frame& dst, double x, double y, double w, double h);
+  void unclip(Frame& dst);
+};
