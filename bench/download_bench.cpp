@@ -75,7 +75,7 @@ int main() {
     // Alternating, and in either order, so that a drift of the machine falls on both.
     for (int k = 0; k < 2; k++) {
       bool watched = (i + k) % 2 == 1;
-      Feed feed(a, 1, "Getting the recomp's source", "bench/body");
+      Feed feed(a.run.handle(1), "Getting the recomp's source", "bench/body");
       double s = download(url, watched ? &feed : nullptr);
       if (s <= 0) return std::fprintf(stderr, "download failed\n"), 1;
       (watched ? on : off).push_back(s);
@@ -96,7 +96,7 @@ int main() {
   }
 
   // One watched read alone: a clock reading and a comparison, the text only four times a second.
-  Feed feed(a, 1, "Getting the recomp's source", "bench/body");
+  Feed feed(a.run.handle(1), "Getting the recomp's source", "bench/body");
   const int calls = 10000000;
   auto t0 = steady_clock::now();
   for (int i = 0; i < calls; i++) feed.seen(int64_t(i) * 16384, -1);

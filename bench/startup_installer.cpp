@@ -15,7 +15,7 @@
 namespace {
 
 // Ends the loop at the second tick: the first tick's frame has been presented by then.
-struct FirstFrame : Game {
+struct FirstFrame : WindowClient {
   App& a;
   int ticks = 0;
   explicit FirstFrame(App& app) : a(app) {}
