@@ -221,7 +221,7 @@ TEST_F(RealWindow, BuildReachesTheDoneScreen) {
   EXPECT_EQ(log.rfind(head, 0), 0u) << log;
   EXPECT_NE(log.find("> sh setup.sh -GameDir " + game + "\n"), std::string::npos) << log;
   EXPECT_NE(log.find("VOSTREL=1\n"), std::string::npos) << log;
-  EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code 0 after \\d+s\n$"))) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code 0 after (\\d+h)?(\\d+m)?\\d+s\n$"))) << log;
   EXPECT_NE(programLog().find("setup exit 0:  (its output: " + logPath + ")\n"), std::string::npos) << programLog();
 }
 
