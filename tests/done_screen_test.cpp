@@ -120,16 +120,23 @@ class NineLaunchers : public DoneScreen {
     whole();
     rasterize(f, img);
   }
-  // The hit that a click at (x, y) runs, as the click dispatch finds it; nullptr for none.
+  // The Hit that a click at (x, y) runs, as the click dispatch finds it; nullptr for none.
   const Hit* clicked(int64_t x, int64_t y) {
     for (const Hit& h : a.paint.nextHits)
       if (h.r.has(x, y)) return &h;
     return nullptr;
   }
-  // The frame's hit of a button; nullptr for none.
+  // The frame's Hit of a button named by its text; nullptr for none.
   const Hit* byId(const std::string& id) {
     for (const Hit& h : a.paint.nextHits)
       if (h.id == id) return &h;
+    return nullptr;
+  }
+  // The frame's Hit of the focused button, found the way the drawing finds it (by the identity
+  // the focus holds, never by the path's text); nullptr for none.
+  const Hit* focused() {
+    for (const Hit& h : a.paint.nextHits)
+      if (h.id == a.paint.focus) return &h;
     return nullptr;
   }
   // Nothing of the buttons is drawn outside the view: below it (the hint line) and above it (the
@@ -222,10 +229,10 @@ TEST_F(NineLaunchers, EveryOneReachedByTab) {
     frame();
     for (size_t step = 0; step < want.size(); step++) {
       key(k);
-      got.push_back(a.paint.focus);
+      got.push_back(a.paint.focus.text());
       frame();
-      nothingOutsideTheView("focus on " + a.paint.focus);
-      const Hit* h = byId(a.paint.focus);
+      nothingOutsideTheView("focus on " + a.paint.focus.text());
+      const Hit* h = focused();
       ASSERT_NE(h, nullptr) << a.paint.focus;
       if (h->r.minX != 36) continue;  // one of the three on the right
       EXPECT_EQ(h->r.maxY - h->r.minY, 58) << a.paint.focus << " is not whole in view";
@@ -256,9 +263,50 @@ TEST_F(NineLaunchers, EveryOneReachedByTab) {
   frame();
   std::string ran;
   for (Hit& h : a.paint.nextHits)
-    if (h.id == ids[1]) h.fn = [&ran, id = h.id] { ran = id; };
+    if (h.id == ids[1]) h.fn = [&ran, id = h.id.text()] { ran = id; };
   key(Key::Enter);
   EXPECT_EQ(ran, ids[1]);
+}
+
+// The launchers are listed again while the done screen shows (the build folder looked at anew):
+// the focus stays with its launcher's path, not its place. A launcher listed above it takes
+// nothing over; when the focused one is gone, Return runs nothing.
+TEST_F(NineLaunchers, FocusStaysWithItsLauncherWhenListedAgain) {
+  const struct {
+    const char* what;
+    bool keepFocused;   // the focused launcher is still listed
+    std::string added;  // listed first, before the others
+  } cases[] = {
+      {"a launcher listed above it", true, "Game 0.sh"},
+      {"the same list again", true, ""},
+      {"the focused one gone", false, "Game 0.sh"},
+  };
+  for (const auto& c : cases) {
+    a.launchers = ids;
+    a.restate();
+    a.paint.focus.clear();
+    frame();
+    key(Key::Tab);
+    key(Key::Tab);
+    ASSERT_EQ(a.paint.focus, ids[1]) << c.what;
+    frame();
+
+    // A new list: new strings, equal paths.
+    std::vector<std::string> again;
+    if (!c.added.empty()) again.push_back(join({a.repoDir(), c.added}));
+    for (size_t i = 0; i < ids.size(); i++)
+      if (i != 1 || c.keepFocused) again.push_back(std::string(ids[i].data(), ids[i].size()));
+    a.launchers = again;
+    a.restate();
+    frame();
+    std::string ran = "nothing";
+    for (Hit& h : a.paint.nextHits)
+      if (h.r.minX == 36) h.fn = [&ran, id = h.id.text()] { ran = id; };
+    const Hit* h = focused();
+    EXPECT_EQ(h != nullptr, c.keepFocused) << c.what;
+    key(Key::Enter);
+    EXPECT_EQ(ran, c.keepFocused ? ids[1] : "nothing") << c.what;
+  }
 }
 
 // Thousands of launchers: the frame draws what is in view and a few hits more, however many there
@@ -279,7 +327,7 @@ TEST_F(NineLaunchers, ThousandsCostWhatIsShown) {
   key(Key::BackTab);
   EXPECT_EQ(a.paint.focus, a.launchers.back());
   frame();
-  const Hit* h = byId(a.paint.focus);
+  const Hit* h = focused();
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->r.maxY - h->r.minY, 58);
   EXPECT_NE(textOp(f, "Play Game 5000"), nullptr);

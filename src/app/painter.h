@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,37 @@ inline constexpr int contentLeft = 36, contentWidth = 828, contentRight = 864;
 // The three faces of the interface, in the order of builtinFont's kinds.
 enum FontKind : int { regularFont = 0, boldFont = 1, monoFont = 2 };
 
+// A button's identity, which the keyboard focus holds: what it does, never its label (labels can
+// repeat) nor its place in the frame (a button that appears above it shifts every place). A fixed
+// button's is a short name ("build", "desktop"); a play button's is its launcher's path, shared
+// with what the done screen derives from the launchers and compared by that sharing, never by its
+// text: a path may be megabytes, and the focus is compared with every button of every frame.
+class ButtonId {
+ public:
+  ButtonId() = default;
+  ButtonId(const char* name) : name_(name) {}
+  ButtonId(std::string name) : name_(std::move(name)) {}
+  explicit ButtonId(std::shared_ptr<const std::string> path) : path_(std::move(path)) {}
+
+  bool empty() const { return !path_ && name_.empty(); }
+  void clear() { *this = ButtonId(); }
+  // The name, or the launcher's path.
+  const std::string& text() const { return path_ ? *path_ : name_; }
+  const std::shared_ptr<const std::string>& path() const { return path_; }
+
+  friend bool operator==(const ButtonId& a, const ButtonId& b) {
+    return a.path_ == b.path_ && (a.path_ || a.name_ == b.name_);
+  }
+  // By text, for what is not drawn every frame (tests, a launcher looked up by its path).
+  friend bool operator==(const ButtonId& a, const std::string& b) { return a.text() == b; }
+  friend bool operator==(const ButtonId& a, const char* b) { return a.text() == b; }
+  friend std::ostream& operator<<(std::ostream& o, const ButtonId& id) { return o << id.text(); }
+
+ private:
+  std::string name_;
+  std::shared_ptr<const std::string> path_;
+};
+
 // A clickable rectangle in whole logical pixels (min inclusive, max exclusive) and its action.
 // The keyboard reads the two marks: Return with no button focused runs the frame's first
 // primary button; Escape runs the one marked escape.
@@ -43,10 +75,7 @@ struct Hit {
   Action fn;
   bool primary = false;
   bool escape = false;
-  // The button's identity, which the keyboard focus holds: what it does ("build", "desktop"; a
-  // play button's is its launcher's path), never its label (labels can repeat) nor its place in
-  // the frame (a button that appears above it shifts every place).
-  std::string id = {};
+  ButtonId id = {};
   // For a button that scrolls: brings it into view; run when it takes the focus.
   Action show = nullptr;
 };
@@ -76,10 +105,10 @@ class Painter {
   std::vector<Hit> nextHits;  // the buttons of the frame being drawn
   bool hover = false;         // the cursor is over an enabled button of the frame being drawn
   Input input;                // the input of the last tick
-  // The keyboard focus, the id of the focused button (Hit::id); "" for none. Tab moves it through
+  // The keyboard focus, the id of the focused button (Hit::id); empty for none. Tab moves it through
   // the enabled buttons of the last frame in drawing order. Dropped whenever the screen changes
   // (focusScreen: the screen it belongs to).
-  std::string focus;
+  ButtonId focus;
   int focusScreen = -1;
   // Whether the focused button shows its ring (never in screenshot mode).
   bool showFocus = true;
@@ -99,7 +128,7 @@ class Painter {
   void card(Frame& dst, double y, double h, const std::string& label);
   // id: the button's identity for the keyboard focus (Hit::id).
   void button(Frame& dst, double x, double y, double w, double h, const std::string& label, bool primary, bool on,
-              Action fn, std::string id);
+              Action fn, ButtonId id);
   // Until unclip: drawing and the buttons' clicks and hover only inside the rectangle.
   void clip(Frame& dst, double x, double y, double w, double h);
   void unclip(Frame& dst);
