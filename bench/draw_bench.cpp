@@ -80,7 +80,7 @@ const std::string longLine = [] {
 void BM_FitLongLine(benchmark::State& s) {
   App a;
   sampleApp(a, 1);
-  for (auto _ : s) benchmark::DoNotOptimize(a.paint.fit(longLine, 12, 2, 796));
+  for (auto _ : s) benchmark::DoNotOptimize(a.paint.fit(longLine, 12, FontKind::mono, 796));
 }
 
 void BM_FitLongLineMeasuringEveryCandidate(benchmark::State& s) {
@@ -91,7 +91,7 @@ void BM_FitLongLineMeasuringEveryCandidate(benchmark::State& s) {
     for (size_t i = 0; i < longLine.size();) rs.push_back(nextRune(longLine, i));
     size_t n = rs.size() / 2;
     std::string out = longLine;
-    while (n > 4 && a.paint.width(out, 12, 2) > 796) {
+    while (n > 4 && a.paint.width(out, 12, FontKind::mono) > 796) {
       size_t h = n / 2;
       out.clear();
       for (size_t i = 0; i < h; i++) appendRune(out, rs[i]);

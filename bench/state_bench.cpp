@@ -15,7 +15,7 @@ constexpr int64_t big = 5 * 1000 * 1000;
 
 // An App on screen `screen` whose root and game folder hold n characters each (the paths name no
 // existing folder: a path of megabytes cannot be one).
-void stateApp(App& a, int scr, int64_t n, int launchers = 1) {
+void stateApp(App& a, Screen scr, int64_t n, int launchers = 1) {
   sampleApp(a, 1);
   a.manifest.Repo = "brenvik/quillon-recomp";
   a.manifest.Game.Name = "Quillon (CD)";
@@ -25,7 +25,7 @@ void stateApp(App& a, int scr, int64_t n, int launchers = 1) {
   std::string tail = n > 40 ? std::string(size_t(n - 40), 'x') : "";
   a.state.Root = "/home/player/recomp-" + tail;
   a.state.Game = "/media/player/QUILLON-" + tail;
-  if (scr == doneScreen) {
+  if (scr == Screen::done) {
     a.doneDir = a.repoDir();
     a.launchers.clear();
     for (int i = 1; i <= launchers; i++)
@@ -37,7 +37,7 @@ void stateApp(App& a, int scr, int64_t n, int launchers = 1) {
   a.found = "The folder you chose before";
 }
 
-void frames(benchmark::State& s, int scr) {
+void frames(benchmark::State& s, Screen scr) {
   App a;
   stateApp(a, scr, s.range(0));
   Frame last(900, 580), cur;
@@ -57,7 +57,7 @@ void frames(benchmark::State& s, int scr) {
 // the next tick.
 void ticksWithNine(benchmark::State& s) {
   App a;
-  stateApp(a, doneScreen, s.range(0), 9);
+  stateApp(a, Screen::done, s.range(0), 9);
   Frame last(900, 580), cur;
   a.Draw(last);
   Input tabs;
@@ -76,8 +76,8 @@ void ticksWithNine(benchmark::State& s) {
   s.counters["bytes_of_state"] = double(a.state.Root.size() + a.state.Game.size());
 }
 
-void BM_StartScreen(benchmark::State& s) { frames(s, startScreen); }
-void BM_DoneScreen(benchmark::State& s) { frames(s, doneScreen); }
+void BM_StartScreen(benchmark::State& s) { frames(s, Screen::start); }
+void BM_DoneScreen(benchmark::State& s) { frames(s, Screen::done); }
 void BM_DoneScreenNineFocused(benchmark::State& s) { ticksWithNine(s); }
 
 }  // namespace

@@ -42,7 +42,7 @@ std::string longLine(size_t n, int seed) {
 // The work screen at step 4 of 11 with the given lines and step text.
 void workApp(App& a, std::deque<std::string> lines, std::string stepText, bool details) {
   sampleApp(a, 1);
-  a.run.screen = workScreen;
+  a.run.screen = Screen::work;
   a.run.start = std::chrono::system_clock::now();
   a.run.step = 4;
   a.run.steps = 11;

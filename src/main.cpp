@@ -53,7 +53,7 @@ static int run(int argc, char** argv) {
     if (build) {
       a.build();
       // A game that the search finds later is built then.
-      a.buildOnFind = a.run.screen != workScreen;
+      a.buildOnFind = a.run.screen != Screen::work;
     }
     std::string v = version;
     if (!v.empty() && v[0] == 'v' && !shots) a.startUpdateCheck();

@@ -97,7 +97,7 @@ TEST_F(Dialog, ChooseRootListsTheLaunchersThere) {
   a.state.Game = t / "game";
   a.found = "Chosen by you";
   a.msg = "a message";
-  a.run.screen = startScreen;
+  a.run.screen = Screen::start;
   std::string launcher = join({t / "new root", "quillon-recomp", "Quillon.sh"});
   put(launcher);
 
@@ -111,7 +111,7 @@ TEST_F(Dialog, ChooseRootListsTheLaunchersThere) {
   EXPECT_EQ(a.state.Game, t / "game");
   EXPECT_EQ(a.found, "Chosen by you");
   EXPECT_EQ(a.msg, "a message");
-  EXPECT_EQ(a.run.screen, startScreen);
+  EXPECT_EQ(a.run.screen, Screen::start);
   Report r = parseReport(slurp(t / "dialog.log"));
   EXPECT_EQ(values(r, "arg").at(2), "--title=Where to build it");
 }
@@ -144,7 +144,7 @@ TEST_F(Dialog, ChooseRootRefusesTheGameFolder) {
   a.state = State{};
   a.state.Root = t / "old";
   a.state.Game = game;
-  a.run.screen = startScreen;
+  a.run.screen = Screen::start;
   std::string link = linkFolder(game, t / "link to the game");
   if (!link.empty()) GTEST_SKIP() << "no link to a folder can be made here (" << link << ")";
   const std::pair<std::string, std::string> cases[] = {

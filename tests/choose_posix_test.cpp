@@ -111,7 +111,7 @@ TEST_F(Dialogs, FoldersWhosePathIsNotUtf8AreRefused) {
   a.state.Root = t / "root";
   a.state.Game = "/before";
   a.found = "The folder you chose before";
-  a.run.screen = startScreen;
+  a.run.screen = Screen::start;
   const std::string latin1 = t / "r\xe9p", utf8 = t / "r\xc3\xa9p";
   put(join({latin1, "FILE0001.EXE"}));
   put(join({utf8, "FILE0001.EXE"}));

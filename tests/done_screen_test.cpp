@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/column.h"
+#include "ui/column.h"
 #include "config.h"
 #include "base/path.h"
 #include "gfx/canvas.h"
@@ -18,7 +18,7 @@ class DoneScreen : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    a.run.screen = doneScreen;
+    a.run.screen = Screen::done;
     a.doneDir = a.repoDir();  // as a build in the build folder leaves it
   }
 };
@@ -45,7 +45,7 @@ TEST_F(DoneScreen, NoLaunchers) {
   const Op* hint = textOp(f, want.back());
   ASSERT_NE(hint, nullptr);
   EXPECT_FLOAT_EQ(hint->y, 506);
-  EXPECT_EQ(hint->face, a.paint.face(14, 0));
+  EXPECT_EQ(hint->face, a.paint.face(14, FontKind::regular));
 }
 
 // Up to four play buttons stand as they always have: at 196 + 72 × i, nothing clipped, no
@@ -65,7 +65,7 @@ TEST_F(DoneScreen, UpToFourLaunchersStandStill) {
     EXPECT_EQ(a.paint.nextHits[i].id, a.launchers[i]);
     const Op* t = textOp(f, labels[i]);
     ASSERT_NE(t, nullptr) << labels[i];
-    EXPECT_EQ(t->face, a.paint.face(18, 1));
+    EXPECT_EQ(t->face, a.paint.face(18, FontKind::bold));
     EXPECT_EQ(t->c, rgb(255, 255, 255));
   }
   for (const Op& o : f.ops) EXPECT_NE(o.kind, Op::Clip);
@@ -91,14 +91,14 @@ TEST_F(DoneScreen, RebuildLabel) {
   };
   for (const Case& c : cases) {
     a.state.Built = c.built;
-    a.run.screen = doneScreen;
+    a.run.screen = Screen::done;
     screen();
     const Op* t = textOp(f, c.label);
     ASSERT_NE(t, nullptr) << c.built;
-    EXPECT_EQ(t->face, a.paint.face(15, 0));
+    EXPECT_EQ(t->face, a.paint.face(15, FontKind::regular));
     EXPECT_EQ(textOp(f, std::string(c.label) == "Rebuild" ? "Update to this version" : "Rebuild"), nullptr);
     click(700, 320);
-    EXPECT_EQ(a.run.screen, startScreen) << c.built;
+    EXPECT_EQ(a.run.screen, Screen::start) << c.built;
   }
 }
 
@@ -209,7 +209,7 @@ TEST_F(NineLaunchers, EveryOneReachedByTheWheel) {
   up.wheel = 20;
   a.Update(up);
   EXPECT_EQ(a.doneScroll, 0);
-  a.run.screen = startScreen;
+  a.run.screen = Screen::start;
   up.wheel = -1;
   a.Update(up);
   EXPECT_EQ(a.doneScroll, 0);
@@ -340,9 +340,9 @@ TEST_F(NineLaunchers, ANewDoneScreenStartsAtTheTop) {
   down.wheel = -3;
   a.Update(down);
   ASSERT_GT(a.doneScroll, 0);
-  a.run.screen = startScreen;
+  a.run.screen = Screen::start;
   frame();
-  a.run.screen = doneScreen;
+  a.run.screen = Screen::done;
   frame();
   EXPECT_EQ(a.doneScroll, 0);
   EXPECT_EQ(byId(ids[0])->r.minY, 196);

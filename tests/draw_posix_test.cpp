@@ -63,9 +63,9 @@ TEST(FitPosix, NeverReadsTheMiddleOfALongText) {
     a.paint.scale = k;
     const struct {
       double size;
-      int kind;
+      FontKind kind;
       double w;
-    } uses[] = {{12, 2, 796}, {16, 0, 828}, {13, 2, 600}, {14, 0, 1}};
+    } uses[] = {{12, FontKind::mono, 796}, {16, FontKind::regular, 828}, {13, FontKind::mono, 600}, {14, FontKind::regular, 1}};
     for (auto& u : uses) EXPECT_EQ(a.paint.fit(g.view(), u.size, u.kind, u.w), a.paint.fit(readable, u.size, u.kind, u.w));
   }
 }

@@ -50,7 +50,7 @@ class DrawTest : public testing::Test {
 };
 
 // The loop exactly as written for fit, measuring every candidate: the reference for the fast one.
-std::string slowFit(App& a, const std::string& s, double size, int kind, double w) {
+std::string slowFit(App& a, const std::string& s, double size, FontKind kind, double w) {
   std::vector<char32_t> rs;
   for (size_t i = 0; i < s.size();) rs.push_back(nextRune(s, i));
   size_t n = rs.size() / 2;
@@ -71,14 +71,14 @@ std::string slowFit(App& a, const std::string& s, double size, int kind, double 
 // Faces are keyed by the size in quarter device pixels and the kind; a miss makes the face at
 // scale × size, a hit returns the face made first.
 TEST_F(DrawTest, FaceCacheKeys) {
-  Face* f = a.paint.face(15, 0);
+  Face* f = a.paint.face(15, FontKind::regular);
   EXPECT_EQ(f->size(), 15);
-  EXPECT_EQ(a.paint.face(15, 0), f);
-  EXPECT_EQ(a.paint.face(15.2, 0), f);  // 60.8 quarter pixels: the same key
-  EXPECT_NE(a.paint.face(15.25, 0), f);
-  EXPECT_NE(a.paint.face(15, 1), f);
+  EXPECT_EQ(a.paint.face(15, FontKind::regular), f);
+  EXPECT_EQ(a.paint.face(15.2, FontKind::regular), f);  // 60.8 quarter pixels: the same key
+  EXPECT_NE(a.paint.face(15.25, FontKind::regular), f);
+  EXPECT_NE(a.paint.face(15, FontKind::bold), f);
   a.paint.scale = 2;
-  Face* g = a.paint.face(15, 0);
+  Face* g = a.paint.face(15, FontKind::regular);
   EXPECT_NE(g, f);
   EXPECT_EQ(g->size(), 30);
   EXPECT_EQ(a.paint.faces.size(), 4u);
@@ -86,20 +86,20 @@ TEST_F(DrawTest, FaceCacheKeys) {
 
 TEST_F(DrawTest, TextAndWidthScaleByK) {
   a.paint.scale = 1.5;
-  auto v = ops([&](Frame& f) { a.paint.text(f, "Hello", 10, 20, 14, 2, ink); });
+  auto v = ops([&](Frame& f) { a.paint.text(f, "Hello", 10, 20, 14, FontKind::mono, ink); });
   ASSERT_EQ(v.size(), 1u);
   EXPECT_EQ(v[0].x, 15);
   EXPECT_EQ(v[0].y, 30);
-  EXPECT_EQ(v[0].face, a.paint.face(14, 2));
+  EXPECT_EQ(v[0].face, a.paint.face(14, FontKind::mono));
   EXPECT_EQ(v[0].c, ink);
-  EXPECT_DOUBLE_EQ(a.paint.width("Hello", 14, 2), a.paint.face(14, 2)->measure("Hello") / 1.5);
-  EXPECT_NEAR(a.paint.width("Hello", 14, 2), 5 * 0.6 * 14, 0.01);  // JetBrains Mono: 0.6 em a character
+  EXPECT_DOUBLE_EQ(a.paint.width("Hello", 14, FontKind::mono), a.paint.face(14, FontKind::mono)->measure("Hello") / 1.5);
+  EXPECT_NEAR(a.paint.width("Hello", 14, FontKind::mono), 5 * 0.6 * 14, 0.01);  // JetBrains Mono: 0.6 em a character
 }
 
 TEST_F(DrawTest, Wrap) {
   const double wide = 2000;
-  const double xx2 = a.paint.width("xx xx", 15, 0);
-  const double longWord = a.paint.width("incomprehensibilities", 15, 0);
+  const double xx2 = a.paint.width("xx xx", 15, FontKind::regular);
+  const double longWord = a.paint.width("incomprehensibilities", 15, FontKind::regular);
   struct Case {
     const char* what;
     std::string s;
@@ -118,12 +118,12 @@ TEST_F(DrawTest, Wrap) {
        {"a", "incomprehensibilities", "b"}},
       {"paragraphs wrap separately", "xx xx xx\nxx", xx2, {"xx xx", "xx", "xx"}},
   };
-  for (const Case& t : cases) EXPECT_EQ(a.paint.wrap(t.s, 15, 0, t.w), t.want) << t.what;
+  for (const Case& t : cases) EXPECT_EQ(a.paint.wrap(t.s, 15, FontKind::regular, t.w), t.want) << t.what;
 }
 
 TEST_F(DrawTest, Fit) {
   const std::string twenty = "abcdefghijklmnopqrst";
-  const double first = a.paint.width("abcde \u2026 pqrst", 14, 0);
+  const double first = a.paint.width("abcde \u2026 pqrst", 14, FontKind::regular);
   struct Case {
     const char* what;
     std::string s;
@@ -142,9 +142,9 @@ TEST_F(DrawTest, Fit) {
       {"the footer's width", std::string(200, 'a'), 828, ""},
   };
   for (const Case& t : cases) {
-    std::string got = a.paint.fit(t.s, 14, 0, t.w);
+    std::string got = a.paint.fit(t.s, 14, FontKind::regular, t.w);
     if (t.want.empty()) {
-      EXPECT_LE(a.paint.width(got, 14, 0), t.w) << t.what;
+      EXPECT_LE(a.paint.width(got, 14, FontKind::regular), t.w) << t.what;
       EXPECT_NE(got.find(" \u2026 "), std::string::npos) << t.what;
     } else {
       EXPECT_EQ(got, t.want) << t.what;
@@ -164,7 +164,7 @@ TEST_F(DrawTest, FitMatchesTheMeasuredLoop) {
       std::string s;
       size_t len = 5 + rng() % 120;
       for (size_t i = 0; i < len; i++) s += alphabet[rng() % alphabet.size()];
-      int kind = int(rng() % 3);
+      FontKind kind = FontKind(rng() % 3);
       double size = 12 + rng() % 6;
       double full = a.paint.width(s, size, kind);
       std::vector<double> widths = {full * (rng() % 100) / 100.0, 0, full};
@@ -184,9 +184,9 @@ TEST_F(DrawTest, FitOfLongLinesMatchesTheMeasuredLoop) {
                                              "\u2026", "\xff", "\xe2\x82", "\x80", "\t", "l", "T", "o"};
   const struct {
     double size;
-    int kind;
+    FontKind kind;
     double w;
-  } uses[] = {{12, 2, 796}, {16, 0, 828}, {14, 0, 828}, {13, 2, 600}};
+  } uses[] = {{12, FontKind::mono, 796}, {16, FontKind::regular, 828}, {14, FontKind::regular, 828}, {13, FontKind::mono, 600}};
   for (double k : {1.0, 2.0}) {
     a.paint.scale = k;
     for (int round = 0; round < 8; round++) {
@@ -209,11 +209,11 @@ TEST_F(DrawTest, FitLooksOnlyAtTheEndsItCanShow) {
     s += tail;
     for (double k : {1.0, 2.0}) {
       a.paint.scale = k;
-      Face* f = a.paint.face(12, 2);
+      Face* f = a.paint.face(12, FontKind::mono);
       size_t before = f->measuredChars();
-      std::string got = a.paint.fit(s, 12, 2, 796);
+      std::string got = a.paint.fit(s, 12, FontKind::mono, 796);
       EXPECT_LT(f->measuredChars() - before, 20000u) << mb << " MB at k " << k;
-      EXPECT_LE(a.paint.width(got, 12, 2), 796);
+      EXPECT_LE(a.paint.width(got, 12, FontKind::mono), 796);
       EXPECT_EQ(got.rfind(head, 0), 0u);
       EXPECT_EQ(got.substr(got.size() - tail.size()), tail);
       if (k == 1 && mb == 1) first = got;
@@ -333,7 +333,7 @@ TEST_F(DrawTest, Card) {
   EXPECT_EQ(t->s, "YOUR GAME");
   EXPECT_EQ(t->x, 56);
   EXPECT_EQ(t->y, 136);
-  EXPECT_EQ(t->face, a.paint.face(12, 1));
+  EXPECT_EQ(t->face, a.paint.face(12, FontKind::bold));
   EXPECT_EQ(t->c, dim);
 }
 
@@ -349,10 +349,10 @@ TEST_F(DrawTest, ButtonLabelSizeAndFace) {
       auto v = ops([&](Frame& f) { a.paint.button(f, 100, 100, 200, t.h, "Label", t.primary, true, [] {}, "label"); });
       const Op* txt = lastText(v);
       ASSERT_TRUE(txt);
-      EXPECT_EQ(txt->face, a.paint.face(t.size, t.primary ? 1 : 0)) << "h " << t.h;
+      EXPECT_EQ(txt->face, a.paint.face(t.size, t.primary ? FontKind::bold : FontKind::regular)) << "h " << t.h;
       EXPECT_DOUBLE_EQ(txt->face->size(), t.size * k);
       // Centred: horizontally on the label's width, vertically on a line box of 1.25 × size.
-      double tw = a.paint.width("Label", t.size, t.primary ? 1 : 0);
+      double tw = a.paint.width("Label", t.size, t.primary ? FontKind::bold : FontKind::regular);
       EXPECT_FLOAT_EQ(txt->x, float((100 + (200 - tw) / 2) * k));
       EXPECT_FLOAT_EQ(txt->y, float((100 + (t.h - 1.25 * t.size) / 2) * k));
     }
@@ -386,7 +386,7 @@ TEST_F(DrawTest, ButtonColours) {
         EXPECT_EQ(op.c, t.fill) << t.what;
       }
     EXPECT_EQ(lastText(v)->c, t.label) << t.what;
-    EXPECT_EQ(lastText(v)->face, a.paint.face(15, t.primary ? 1 : 0)) << t.what;
+    EXPECT_EQ(lastText(v)->face, a.paint.face(15, t.primary ? FontKind::bold : FontKind::regular)) << t.what;
     EXPECT_EQ(a.paint.hover, t.hover) << t.what;
     ASSERT_EQ(a.paint.nextHits.size(), t.hit ? 1u : 0u) << t.what;
     if (t.hit) {
@@ -431,7 +431,7 @@ TEST_F(DrawTest, ButtonHitRectangleAndCursorEdges) {
 TEST_F(DrawTest, FrameOps) {
   for (double k : {1.0, 2.0}) {
     a.paint.scale = k;
-    a.run.screen = 99;
+    a.run.screen = Screen::none;
     a.paint.hover = true;
     a.paint.nextHits.push_back(Hit{});
     Frame f(int(900 * k), int(580 * k));
@@ -443,29 +443,29 @@ TEST_F(DrawTest, FrameOps) {
     EXPECT_EQ(f.ops[0].c, bg);
     EXPECT_EQ(f.ops[1], (Op{Op::Rect, 0, 0, float(900 * k), float(96 * k), hex(0x0b0e14), nullptr, {}}));
     EXPECT_EQ(f.ops[2], (Op{Op::Rect, 0, float(92 * k), float(900 * k), float(4 * k), a.paint.accent, nullptr, {}}));
-    EXPECT_EQ(f.ops[3], (Op{Op::Text, float(36 * k), float(20 * k), 0, 0, ink, a.paint.face(28, 1), "Quillon"}));
-    EXPECT_EQ(f.ops[4], (Op{Op::Text, float(36 * k), float(58 * k), 0, 0, dim, a.paint.face(15, 0),
+    EXPECT_EQ(f.ops[3], (Op{Op::Text, float(36 * k), float(20 * k), 0, 0, ink, a.paint.face(28, FontKind::bold), "Quillon"}));
+    EXPECT_EQ(f.ops[4], (Op{Op::Text, float(36 * k), float(58 * k), 0, 0, dim, a.paint.face(15, FontKind::regular),
                             "Recompiled for your computer, from your own copy of the game"}));
     const Op& v = f.ops[5];
     EXPECT_EQ(v.s, version);
-    EXPECT_EQ(v.face, a.paint.face(13, 2));
+    EXPECT_EQ(v.face, a.paint.face(13, FontKind::mono));
     EXPECT_EQ(v.c, dim);
     EXPECT_FLOAT_EQ(v.y, float(26 * k));
     // Right-aligned: it ends exactly at 864.
-    EXPECT_NEAR(v.x / k + a.paint.width(version, 13, 2), 864, 1e-4);
+    EXPECT_NEAR(v.x / k + a.paint.width(version, 13, FontKind::mono), 864, 1e-4);
     EXPECT_EQ(f.ops.size(), 6u);  // no notice, no screen, no footer
   }
 }
 
 TEST_F(DrawTest, FrameUpdateNoticeIsTheFirstHit) {
-  a.run.screen = 99;
+  a.run.screen = Screen::none;
   a.update.tag = "v0.2.0";
   a.update.url = "https://example.invalid/release";
   Frame f(900, 580);
   a.Draw(f);
   ASSERT_EQ(a.paint.nextHits.size(), 1u);
   const std::string label = "v0.2.0 is out: download";
-  double lw = a.paint.width(label, 15, 0);
+  double lw = a.paint.width(label, 15, FontKind::regular);
   const Hit::Rect& r = a.paint.nextHits[0].r;
   EXPECT_EQ(r.minX, int64_t(864 - (lw + 32)));
   EXPECT_EQ(r.maxX, 864);
@@ -474,30 +474,30 @@ TEST_F(DrawTest, FrameUpdateNoticeIsTheFirstHit) {
   const Op* t = lastText(f.ops);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->s, label);
-  EXPECT_EQ(t->face, a.paint.face(15, 0));
+  EXPECT_EQ(t->face, a.paint.face(15, FontKind::regular));
   EXPECT_EQ(t->c, ink);
   EXPECT_NEAR(t->x, 864 - (lw + 32) + 16, 1e-3);  // 16 pixels from each end
 }
 
 TEST_F(DrawTest, FrameFooterIsFitted) {
-  a.run.screen = 99;
+  a.run.screen = Screen::none;
   a.msg = "Could not start it: " + std::string(300, 'x') + " the end";
   Frame f(900, 580);
   a.Draw(f);
   const Op* t = lastText(f.ops);
   ASSERT_TRUE(t);
-  EXPECT_EQ(t->s, a.paint.fit(a.msg, 14, 0, 828));
+  EXPECT_EQ(t->s, a.paint.fit(a.msg, 14, FontKind::regular, 828));
   EXPECT_EQ(t->s.substr(0, 5), "Could");
   EXPECT_EQ(t->s.substr(t->s.size() - 3), "end");
   EXPECT_EQ(t->x, 36);
   EXPECT_EQ(t->y, 548);
   EXPECT_EQ(t->c, warn);
-  EXPECT_EQ(t->face, a.paint.face(14, 0));
+  EXPECT_EQ(t->face, a.paint.face(14, FontKind::regular));
 }
 
 // The idle contract of the window: the same App state records the same frame, and a change shows.
 TEST_F(DrawTest, FrameIsStableUntilTheStateChanges) {
-  a.run.screen = 99;
+  a.run.screen = Screen::none;
   a.msg = "Stopped. Build again to carry on: finished steps are kept.";
   Frame f1(900, 580), f2(900, 580);
   a.Draw(f1);
@@ -517,7 +517,7 @@ TEST_F(DrawTest, FrameIsStableUntilTheStateChanges) {
 TEST_F(DrawTest, FramePixels) {
   for (int k : {1, 2}) {
     a.paint.scale = k;
-    a.run.screen = 99;
+    a.run.screen = Screen::none;
     a.update.tag = "v0.2.0";
     a.msg = "Could not make the shortcuts: the desktop folder \u2014 C:\\Users\\Player\\Desktop \u2014 is missing";
     Frame f(900 * k, 580 * k);

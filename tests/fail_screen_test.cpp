@@ -11,14 +11,14 @@ class FailScreen : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    a.run.screen = failScreen;
+    a.run.screen = Screen::fail;
     a.run.reason = "Setup ended with exit code 1.";
   }
   // The tail lines drawn: mono 12 texts, in drawing order.
   std::vector<Op> tailOps() {
     std::vector<Op> out;
     for (const Op& o : texts(f))
-      if (o.face == a.paint.face(12, 2)) out.push_back(o);
+      if (o.face == a.paint.face(12, FontKind::mono)) out.push_back(o);
     return out;
   }
   // A reason of exactly n lines.
@@ -72,7 +72,7 @@ TEST_F(FailScreen, PanelPlaceAndTailLength) {
       const Op* r = textOp(f, "Line " + std::to_string(i + 1) + " of the reason.");
       ASSERT_NE(r, nullptr);
       EXPECT_FLOAT_EQ(r->y, float(160 + 24 * i));
-      EXPECT_EQ(r->face, a.paint.face(16, 0));
+      EXPECT_EQ(r->face, a.paint.face(16, FontKind::regular));
       EXPECT_EQ(r->c, ink);
     }
     Box p = box(f, hex(0x0a0c11));
@@ -139,7 +139,7 @@ TEST_F(FailScreen, HeadingAndButtons) {
   const Op* h = textOp(f, "The build stopped");
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->c, bad);
-  EXPECT_EQ(h->face, a.paint.face(24, 1));
+  EXPECT_EQ(h->face, a.paint.face(24, FontKind::bold));
   EXPECT_FLOAT_EQ(h->y, 120);
 
   // Without a log "Open the log" is drawn disabled and takes no click.
@@ -152,7 +152,7 @@ TEST_F(FailScreen, HeadingAndButtons) {
   EXPECT_EQ(a.paint.nextHits[1].r.maxX, 864);
   const Op* retry = textOp(f, "Try again");
   ASSERT_NE(retry, nullptr);
-  EXPECT_EQ(retry->face, a.paint.face(15, 1));
+  EXPECT_EQ(retry->face, a.paint.face(15, FontKind::bold));
 
   a.run.logPath = "/some/log.txt";
   screen();
@@ -162,7 +162,7 @@ TEST_F(FailScreen, HeadingAndButtons) {
   EXPECT_EQ(textOp(f, "Open the log")->c, ink);
 
   click(100, 530);
-  EXPECT_EQ(a.run.screen, startScreen);
+  EXPECT_EQ(a.run.screen, Screen::start);
 }
 
 // Where the manifest has no setup command for this system another try can never work: "Try again"
@@ -187,7 +187,7 @@ TEST_F(FailScreen, LongTailLinesAreShortened) {
   ASSERT_EQ(t.size(), 1u);
   EXPECT_NE(t[0].s.find(" … "), std::string::npos);
   EXPECT_TRUE(t[0].s.ends_with("END"));
-  EXPECT_LE(a.paint.width(t[0].s, 12, 2), 796);
+  EXPECT_LE(a.paint.width(t[0].s, 12, FontKind::mono), 796);
 }
 
 }  // namespace

@@ -223,7 +223,7 @@ TEST(Fallback, NothingIsSearchedForTextTheBuiltinFontsHave) {
   a.run.reason = "Setup stopped: the game's files are not the CD's";
   a.run.lines = {"[1/2] Checking", "Zoë…"};
   a.run.logPath = tmp / "log.txt";
-  for (int s : {startScreen, workScreen, doneScreen, failScreen}) {
+  for (Screen s : {Screen::start, Screen::work, Screen::done, Screen::fail}) {
     a.run.screen = s;
     Frame f;
     drawWhole(a, f);

@@ -186,7 +186,7 @@ TEST_F(GameCheck, AtStartOnFocusAndEveryTwoSecondsOnTheStartScreen) {
   EXPECT_NE(textOp(f, "The folder you chose before"), nullptr);
 
   int n = callsOnGame();
-  for (int s : {workScreen, doneScreen, failScreen}) {
+  for (Screen s : {Screen::work, Screen::done, Screen::fail}) {
     a.run.screen = s;
     a.checkDue = std::chrono::steady_clock::now() - 1ms;
     tick();
@@ -255,13 +255,13 @@ TEST_F(GameCheck, APlayersRoadNeverAsksTheDiskOnTheUiThread) {
     std::lock_guard<std::mutex> lock(a.run.mu);
     return a.run.screen;
   };
-  ASSERT_TRUE(tickUntil([&] { return !a.checking && !a.stateDue && screenNow() == doneScreen; }));
+  ASSERT_TRUE(tickUntil([&] { return !a.checking && !a.stateDue && screenNow() == Screen::done; }));
   EXPECT_EQ(a.launchers, std::vector<std::string>{oldLauncher});
   EXPECT_EQ(a.state.Root, oldRoot);
   EXPECT_TRUE(a.gameOk);
 
   ASSERT_TRUE(clickOn("rebuild"));
-  ASSERT_EQ(screenNow(), startScreen);
+  ASSERT_EQ(screenNow(), Screen::start);
   if (windows) {
     a.state.Root = newRoot;  // what "Change…" does with the folder the shell's dialog hands over
     a.relist();
@@ -275,9 +275,9 @@ TEST_F(GameCheck, APlayersRoadNeverAsksTheDiskOnTheUiThread) {
   ASSERT_TRUE(tickUntil([&] { return a.found == "Chosen by you" && !a.offering; }));
 
   ASSERT_TRUE(clickOn("build"));
-  ASSERT_EQ(screenNow(), workScreen);
-  ASSERT_TRUE(tickUntil([&] { return screenNow() != workScreen; }));
-  ASSERT_EQ(screenNow(), doneScreen) << a.run.reason;
+  ASSERT_EQ(screenNow(), Screen::work);
+  ASSERT_TRUE(tickUntil([&] { return screenNow() != Screen::work; }));
+  ASSERT_EQ(screenNow(), Screen::done) << a.run.reason;
   const std::string newLauncher = join({newRoot, "quillon-recomp", "Quillon (recomp)" + ext});
   EXPECT_EQ(a.launchers, std::vector<std::string>{newLauncher});
 

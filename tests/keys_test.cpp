@@ -178,7 +178,7 @@ TEST_F(KeyScreens, MainButtons) {
   EXPECT_EQ(primary()->r.minY, 478);
   EXPECT_EQ(escape(), nullptr);
 
-  a.run.screen = doneScreen;
+  a.run.screen = Screen::done;
   a.launchers = {"/b/Quillon (recomp).sh", "/b/Other.sh"};
   frame();
   ASSERT_NE(primary(), nullptr);
@@ -186,17 +186,17 @@ TEST_F(KeyScreens, MainButtons) {
   EXPECT_EQ(primary()->r.minY, 196);
   EXPECT_EQ(escape(), nullptr);
 
-  a.run.screen = workScreen;
+  a.run.screen = Screen::work;
   frame();
   EXPECT_EQ(primary(), nullptr);
   EXPECT_EQ(escape(), nullptr);
   // Neither Return nor Escape stops a build; Tab, Tab, Return is "Cancel".
   a.Update(keys({Key::Enter}));
   a.Update(keys({Key::Escape}));
-  EXPECT_EQ(a.run.screen, workScreen);
+  EXPECT_EQ(a.run.screen, Screen::work);
   EXPECT_EQ(a.msg, "");
 
-  a.run.screen = failScreen;
+  a.run.screen = Screen::fail;
   frame();
   ASSERT_NE(primary(), nullptr);
   EXPECT_EQ(primary()->r.minX, 664);
@@ -204,14 +204,14 @@ TEST_F(KeyScreens, MainButtons) {
   EXPECT_EQ(escape()->r.minX, 36);
   EXPECT_EQ(escape()->r.minY, 518);
   a.Update(keys({Key::Escape}));
-  EXPECT_EQ(a.run.screen, startScreen);
+  EXPECT_EQ(a.run.screen, Screen::start);
 }
 
 // The work screen, Tab, Tab: "Cancel" has the focus. The update check then finds a release and its
 // notice appears in the header, the frame's first button: Return is still "Cancel", not "Show
 // details", and the ring stays on "Cancel".
 TEST_F(KeyScreens, UpdateNoticeAppearingTakesNoFocusOver) {
-  a.run.screen = workScreen;
+  a.run.screen = Screen::work;
   frame();
   a.Update(keys({Key::Tab, Key::Tab}));
   a.update.tag = "v0.2.0";
@@ -224,7 +224,7 @@ TEST_F(KeyScreens, UpdateNoticeAppearingTakesNoFocusOver) {
   EXPECT_NE(c.at(35, 538), a.paint.accent) << "the ring went to \"Show details\"";
   a.Update(keys({Key::Enter}));
   EXPECT_FALSE(a.details) << "Return ran \"Show details\"";
-  EXPECT_EQ(a.run.screen, startScreen) << "Return did not run \"Cancel\"";
+  EXPECT_EQ(a.run.screen, Screen::start) << "Return did not run \"Cancel\"";
 }
 
 // The ring: 2 pixels of the accent just outside the focused button's rounded outline, whose fill
@@ -261,7 +261,7 @@ TEST_F(KeyScreens, FocusRing) {
   EXPECT_EQ(c.at(675, 180), edge);
   a.paint.showFocus = true;
 
-  a.run.screen = doneScreen;
+  a.run.screen = Screen::done;
   whole();
   EXPECT_EQ(a.paint.focus, "");
 }
@@ -276,20 +276,20 @@ TEST_F(KeyScreens, DroppedFolders) {
   put(join({other, "readme.txt"}));
   const std::string missing = "That folder has no FILE0001.EXE. Pick the one the game is installed in.";
   const struct {
-    int screen;
+    Screen screen;
     std::vector<std::string> drops;
     std::string game, found, msg;
   } cases[] = {
-      {startScreen, {game}, game, "Chosen by you", ""},
-      {startScreen, {join({game, "readme.txt"})}, game, "Chosen by you", ""},
-      {startScreen, {join({game, "FILE0001.EXE"})}, game, "Chosen by you", ""},
-      {startScreen, {other}, "/before", "The folder you chose before", missing},
-      {startScreen, {join({other, "readme.txt"})}, "/before", "The folder you chose before", missing},
-      {startScreen, {other, game}, game, "Chosen by you", ""},
-      {startScreen, {tmp / "gone"}, "/before", "The folder you chose before", missing},
-      {workScreen, {game}, "/before", "The folder you chose before", "a notice"},
-      {doneScreen, {game}, "/before", "The folder you chose before", "a notice"},
-      {failScreen, {game}, "/before", "The folder you chose before", "a notice"},
+      {Screen::start, {game}, game, "Chosen by you", ""},
+      {Screen::start, {join({game, "readme.txt"})}, game, "Chosen by you", ""},
+      {Screen::start, {join({game, "FILE0001.EXE"})}, game, "Chosen by you", ""},
+      {Screen::start, {other}, "/before", "The folder you chose before", missing},
+      {Screen::start, {join({other, "readme.txt"})}, "/before", "The folder you chose before", missing},
+      {Screen::start, {other, game}, game, "Chosen by you", ""},
+      {Screen::start, {tmp / "gone"}, "/before", "The folder you chose before", missing},
+      {Screen::work, {game}, "/before", "The folder you chose before", "a notice"},
+      {Screen::done, {game}, "/before", "The folder you chose before", "a notice"},
+      {Screen::fail, {game}, "/before", "The folder you chose before", "a notice"},
   };
   for (const auto& c : cases) {
     a.run.screen = c.screen;
@@ -299,7 +299,7 @@ TEST_F(KeyScreens, DroppedFolders) {
     ASSERT_TRUE(a.Update(drops(c.drops)));
     // The check of the dropped paths answers through later (after the tick's own check of the
     // game folder, perhaps): it always changes the notice.
-    if (c.screen == startScreen) {
+    if (c.screen == Screen::start) {
       ASSERT_TRUE(eventually([&] {
         runLater(a);
         return a.msg != "a notice";

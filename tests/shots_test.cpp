@@ -150,7 +150,7 @@ TEST_F(Shots, SceneZeroShowsTheGameInAFixedSteamFolder) {
   EXPECT_EQ(a.state.Game, windows ? "C:\\Program Files (x86)\\Steam\\steamapps\\common\\Quillon"
                                : "/home/player/.local/share/Steam/steamapps/common/Quillon");
   EXPECT_EQ(a.found, "Found in your Steam library");
-  EXPECT_EQ(a.run.screen, startScreen);
+  EXPECT_EQ(a.run.screen, Screen::start);
   screen();
   EXPECT_NE(textOp(f, "Found in your Steam library"), nullptr);
   EXPECT_EQ(a.paint.nextHits.size(), 3u) << "the build button is enabled";
@@ -177,13 +177,13 @@ TEST_F(Shots, Scenes) {
   };
 
   tickTo(9);
-  EXPECT_EQ(a.run.screen, startScreen);
+  EXPECT_EQ(a.run.screen, Screen::start);
   EXPECT_EQ(a.state.Game, "");
   screen();
   EXPECT_NE(textOp(f, "Quillon (CD) was not found yet"), nullptr);
 
   tickTo(17);
-  EXPECT_EQ(a.run.screen, workScreen);
+  EXPECT_EQ(a.run.screen, Screen::work);
   EXPECT_FALSE(a.details);
   EXPECT_EQ(a.run.step, 4);
   EXPECT_EQ(a.run.steps, 11);
@@ -208,13 +208,13 @@ TEST_F(Shots, Scenes) {
   // All eight in their rows (the empty ones draw nothing but keep their row).
   std::vector<std::pair<std::string, float>> out, want;
   for (const Op& o : texts(f))
-    if (o.face == a.paint.face(12, 2)) out.push_back({o.s, o.y});
+    if (o.face == a.paint.face(12, FontKind::mono)) out.push_back({o.s, o.y});
   for (size_t i = 0; i < std::size(sample); i++)
     if (*sample[i]) want.push_back({sample[i], float(268 + 16.5 * double(i))});
   EXPECT_EQ(out, want);
 
   tickTo(33);
-  EXPECT_EQ(a.run.screen, doneScreen);
+  EXPECT_EQ(a.run.screen, Screen::done);
   EXPECT_EQ(a.launchers, (std::vector<std::string>{join({a.repoDir(), "Velmire (recomp).cmd"}),
                                                    join({a.repoDir(), "Skarrow 2 (recomp).cmd"})}));
   screen();
@@ -222,7 +222,7 @@ TEST_F(Shots, Scenes) {
   EXPECT_NE(textOp(f, "Play Skarrow 2"), nullptr);
 
   tickTo(41);
-  EXPECT_EQ(a.run.screen, failScreen);
+  EXPECT_EQ(a.run.screen, Screen::fail);
   EXPECT_EQ(a.run.logPath, "x");
   EXPECT_TRUE(a.run.reason.starts_with("the Visual Studio Build Tools did not install."));
   ASSERT_EQ(a.run.lines.size(), 15u);

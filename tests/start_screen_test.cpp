@@ -32,10 +32,10 @@ TEST_F(StartScreen, UpdateNoticeIsSizedByItsLabelAndIsTheFirstHit) {
   const std::string label = "v0.2.0 is out: download";
   const Op* t = textOp(f, label);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->face, a.paint.face(15, 0));
+  EXPECT_EQ(t->face, a.paint.face(15, FontKind::regular));
   EXPECT_EQ(t->c, ink);
 
-  double lw = a.paint.width(label, 15, 0);
+  double lw = a.paint.width(label, 15, FontKind::regular);
   ASSERT_FALSE(a.paint.nextHits.empty());
   const Hit::Rect& r = a.paint.nextHits.front().r;
   EXPECT_EQ(r.minX, int64_t(864 - (lw + 32)));
@@ -70,14 +70,14 @@ TEST_F(StartScreen, NotFoundShowsTheHintAndTheBuildButtonIgnoresClicks) {
 
   const Op* head = textOp(f, "Quillon (CD) was not found yet");
   ASSERT_NE(head, nullptr);
-  EXPECT_EQ(head->face, a.paint.face(17, 1));
+  EXPECT_EQ(head->face, a.paint.face(17, FontKind::bold));
   EXPECT_EQ(head->c, ink);
   EXPECT_FLOAT_EQ(head->x, 76);
   EXPECT_FLOAT_EQ(head->y, 156);
 
   const Op* hint = textOp(f, "Choose the folder it is installed in: the one with " + a.manifest.filesText() + ".");
   ASSERT_NE(hint, nullptr);
-  EXPECT_EQ(hint->face, a.paint.face(14, 0));
+  EXPECT_EQ(hint->face, a.paint.face(14, FontKind::regular));
   EXPECT_EQ(hint->c, dim);
   EXPECT_FLOAT_EQ(hint->x, 56);
   EXPECT_FLOAT_EQ(hint->y, 190);
@@ -86,7 +86,7 @@ TEST_F(StartScreen, NotFoundShowsTheHintAndTheBuildButtonIgnoresClicks) {
   const Op* b = textOp(f, "Build my recomp");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->c, dim);
-  EXPECT_EQ(b->face, a.paint.face(18, 1));
+  EXPECT_EQ(b->face, a.paint.face(18, FontKind::bold));
   Box fill = box(f, panel, 634, 478, 864, 532);
   ASSERT_TRUE(fill.any);
   EXPECT_FLOAT_EQ(fill.x0, 634);
@@ -97,7 +97,7 @@ TEST_F(StartScreen, NotFoundShowsTheHintAndTheBuildButtonIgnoresClicks) {
   ASSERT_EQ(a.paint.nextHits.size(), 2u);
   for (const Hit& h : a.paint.nextHits) EXPECT_FALSE(h.r.has(700, 500));
 
-  int before = a.run.screen;
+  Screen before = a.run.screen;
   click(700, 500);
   EXPECT_EQ(a.run.screen, before);
   EXPECT_EQ(a.msg, "");
@@ -117,10 +117,10 @@ TEST_F(StartScreen, FoundShowsWhereAndEnablesTheBuildButton) {
 
   const Op* head = textOp(f, "Chosen by you");
   ASSERT_NE(head, nullptr);
-  EXPECT_EQ(head->face, a.paint.face(17, 1));
+  EXPECT_EQ(head->face, a.paint.face(17, FontKind::bold));
   const Op* path = textOp(f, a.state.Game);
   ASSERT_NE(path, nullptr);
-  EXPECT_EQ(path->face, a.paint.face(13, 2));
+  EXPECT_EQ(path->face, a.paint.face(13, FontKind::mono));
   EXPECT_EQ(path->c, dim);
   EXPECT_FLOAT_EQ(path->y, 190);
 
@@ -177,7 +177,7 @@ TEST_F(StartScreen, NoSetupForThisSystemIsSaidBeforeAnything) {
     ASSERT_NE(said, nullptr);
     EXPECT_EQ(note, nullptr) << "the note stands beside the reason";
     EXPECT_EQ(said->c, warn);
-    EXPECT_EQ(said->face, a.paint.face(15, 0));
+    EXPECT_EQ(said->face, a.paint.face(15, FontKind::regular));
     EXPECT_FLOAT_EQ(said->x, 36);
     EXPECT_FLOAT_EQ(said->y, 376);
     EXPECT_EQ(textOp(f, "Build my recomp")->c, dim);
@@ -185,7 +185,7 @@ TEST_F(StartScreen, NoSetupForThisSystemIsSaidBeforeAnything) {
     Input in;
     in.keys = {Key::Enter};
     ASSERT_TRUE(a.Update(in));
-    EXPECT_EQ(a.run.screen, startScreen);
+    EXPECT_EQ(a.run.screen, Screen::start);
   }
 }
 
@@ -197,15 +197,15 @@ TEST_F(StartScreen, BuildFolderCardAndPrivacyLine) {
     std::string s;
     float x, y;
     double size;
-    int kind;
+    FontKind kind;
     Color c;
   };
   const Want want[] = {
-      {"YOUR GAME", 56, 136, 12, 1, dim},
-      {"WHERE TO BUILD IT", 56, 272, 12, 1, dim},
-      {a.repoDir(), 56, 296, 13, 2, ink},
-      {"The build stays here; your game folder is not changed.", 56, 320, 14, 0, dim},
-      {"Nothing from the game is downloaded or shared.", 36, 506, 13, 0, dim},
+      {"YOUR GAME", 56, 136, 12, FontKind::bold, dim},
+      {"WHERE TO BUILD IT", 56, 272, 12, FontKind::bold, dim},
+      {a.repoDir(), 56, 296, 13, FontKind::mono, ink},
+      {"The build stays here; your game folder is not changed.", 56, 320, 14, FontKind::regular, dim},
+      {"Nothing from the game is downloaded or shared.", 36, 506, 13, FontKind::regular, dim},
   };
   for (const Want& w : want) {
     const Op* t = textOp(f, w.s);
@@ -243,7 +243,7 @@ TEST_F(StartScreen, LongGamePathIsShortenedInTheMiddle) {
   EXPECT_EQ(a.state.Game.compare(0, cut, path->s, 0, cut), 0) << "the start survives";
   std::string end = path->s.substr(cut + std::string(" … ").size());
   EXPECT_TRUE(a.state.Game.ends_with(end)) << "the end survives: " << end;
-  EXPECT_LE(a.paint.width(path->s, 13, 2), 600);
+  EXPECT_LE(a.paint.width(path->s, 13, FontKind::mono), 600);
 }
 
 // What the start screen shows of the folders is made when they change, not at every frame: a
@@ -283,7 +283,7 @@ TEST_F(StartScreen, FolderTextsFollowTheState) {
   a.Layout(900, 580, 2, &w, &h);
   f.reset(w, h);
   a.Draw(f);
-  EXPECT_EQ(at(296), a.paint.fit(a.repoDir(), 13, 2, 600));
+  EXPECT_EQ(at(296), a.paint.fit(a.repoDir(), 13, FontKind::mono, 600));
 }
 
 // The note is never cut: its sixth and later lines run on over the privacy line and the button.
@@ -292,7 +292,7 @@ TEST_F(StartScreen, LongNoteRunsPastItsSpace) {
   for (int i = 0; i < 40; i++) note += "The build needs a few tools and some room on the disk. ";
   a.manifest.Note = {{"default", note}};
   screen();
-  std::vector<std::string> want = a.paint.wrap(note, 15, 0, 828);
+  std::vector<std::string> want = a.paint.wrap(note, 15, FontKind::regular, 828);
   ASSERT_GE(want.size(), 8u);
   for (size_t i = 0; i < want.size(); i++) {
     const Op* t = nullptr;
@@ -300,7 +300,7 @@ TEST_F(StartScreen, LongNoteRunsPastItsSpace) {
       if (o.kind == Op::Text && o.x == 36 && o.y == float(376 + 22 * i)) t = &o;
     ASSERT_NE(t, nullptr) << "line " << i;
     EXPECT_EQ(t->s, want[i]);
-    EXPECT_EQ(t->face, a.paint.face(15, 0));
+    EXPECT_EQ(t->face, a.paint.face(15, FontKind::regular));
     EXPECT_EQ(t->c, dim);
   }
 }

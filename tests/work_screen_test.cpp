@@ -15,7 +15,7 @@ class WorkScreen : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    a.run.screen = workScreen;
+    a.run.screen = Screen::work;
     a.run.start = std::chrono::system_clock::now();
     a.run.stepText = "Getting the recomp's source";
   }
@@ -38,7 +38,7 @@ TEST_F(WorkScreen, StepLineBeforeAndAfterTheFirstProgressLine) {
   ASSERT_NE(t, nullptr);
   EXPECT_FLOAT_EQ(t->x, 36);
   EXPECT_FLOAT_EQ(t->y, 162);
-  EXPECT_EQ(t->face, a.paint.face(16, 0));
+  EXPECT_EQ(t->face, a.paint.face(16, FontKind::regular));
   EXPECT_EQ(t->c, ink);
 
   a.run.step = 4;
@@ -57,7 +57,7 @@ TEST_F(WorkScreen, LongStepLineIsShortened) {
   for (const Op& o : texts(f))
     if (o.y == 162) {
       EXPECT_NE(o.s.find(" … "), std::string::npos);
-      EXPECT_LE(a.paint.width(o.s, 16, 0), 828);
+      EXPECT_LE(a.paint.width(o.s, 16, FontKind::regular), 828);
     }
 }
 
@@ -168,7 +168,7 @@ TEST_F(WorkScreen, ElapsedLine) {
     const Op* t = textOp(f, want);
     ASSERT_NE(t, nullptr) << want;
     EXPECT_FLOAT_EQ(t->y, 222);
-    EXPECT_EQ(t->face, a.paint.face(14, 0));
+    EXPECT_EQ(t->face, a.paint.face(14, FontKind::regular));
     EXPECT_EQ(t->c, dim);
   }
 }
@@ -187,7 +187,7 @@ TEST_F(WorkScreen, DetailsPanel) {
     EXPECT_FLOAT_EQ(p.y1, 506);
     std::vector<Op> out;
     for (const Op& o : texts(f))
-      if (o.face == a.paint.face(12, 2)) out.push_back(o);
+      if (o.face == a.paint.face(12, FontKind::mono)) out.push_back(o);
     int first = n > 14 ? n - 14 + 1 : 1;
     ASSERT_EQ(int(out.size()), n - first) << n << ": every line but the empty one";
     size_t j = 0;
@@ -234,22 +234,22 @@ TEST_F(WorkScreen, LongTextsCostWhatTheyShow) {
   a.run.lines.push_back(big);  // the open line
   for (bool details : {false, true}) {
     a.details = details;
-    size_t before = a.paint.face(16, 0)->measuredChars() + a.paint.face(12, 2)->measuredChars();
+    size_t before = a.paint.face(16, FontKind::regular)->measuredChars() + a.paint.face(12, FontKind::mono)->measuredChars();
     screen();
-    size_t looked = a.paint.face(16, 0)->measuredChars() + a.paint.face(12, 2)->measuredChars() - before;
+    size_t looked = a.paint.face(16, FontKind::regular)->measuredChars() + a.paint.face(12, FontKind::mono)->measuredChars() - before;
     EXPECT_LT(looked, 15u * 20000u) << "details " << details;
     const Op* step = nullptr;
     for (const Op& o : f.ops)
       if (o.kind == Op::Text && o.y == 162) step = &o;
     ASSERT_NE(step, nullptr);
-    EXPECT_EQ(step->s, a.paint.fit("Step 4 of 11:  " + big, 16, 0, 828));
+    EXPECT_EQ(step->s, a.paint.fit("Step 4 of 11:  " + big, 16, FontKind::regular, 828));
     if (details) {
       std::vector<std::string> shown;
       for (const Op& o : texts(f))
-        if (o.face == a.paint.face(12, 2)) shown.push_back(o.s);
+        if (o.face == a.paint.face(12, FontKind::mono)) shown.push_back(o.s);
       ASSERT_EQ(shown.size(), 14u);
-      EXPECT_EQ(shown.back(), a.paint.fit(big, 12, 2, 796));
-      EXPECT_EQ(shown.front(), a.paint.fit(a.run.lines[a.run.lines.size() - 14], 12, 2, 796));
+      EXPECT_EQ(shown.back(), a.paint.fit(big, 12, FontKind::mono, 796));
+      EXPECT_EQ(shown.front(), a.paint.fit(a.run.lines[a.run.lines.size() - 14], 12, FontKind::mono, 796));
     }
   }
 }
@@ -260,10 +260,10 @@ TEST_F(WorkScreen, LongOutputLinesAreShortened) {
   screen();
   const Op* t = nullptr;
   for (const Op& o : f.ops)
-    if (o.kind == Op::Text && o.face == a.paint.face(12, 2)) t = &o;
+    if (o.kind == Op::Text && o.face == a.paint.face(12, FontKind::mono)) t = &o;
   ASSERT_NE(t, nullptr);
   EXPECT_NE(t->s.find(" … "), std::string::npos);
-  EXPECT_LE(a.paint.width(t->s, 12, 2), 796);
+  EXPECT_LE(a.paint.width(t->s, 12, FontKind::mono), 796);
 }
 
 }  // namespace

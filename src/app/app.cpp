@@ -7,7 +7,7 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "app/column.h"
+#include "ui/column.h"
 #include "app/launchers.h"
 #include "base/path.h"
 #include "core/detect.h"
@@ -42,10 +42,10 @@ static State defaults() {
   return s;
 }
 
-void loadState(App& a) {
-  a.stateFile = statePath(a.manifest.name());
-  a.state = defaults();
-  loadStateFile(a.stateFile, a.state);
+void loadState(PlayerRecord& r) {
+  r.stateFile = statePath(r.manifest.name());
+  r.state = defaults();
+  loadStateFile(r.stateFile, r.state);
 }
 
 Result<std::unique_ptr<App>> newApp() {
@@ -139,8 +139,8 @@ void App::scan(std::chrono::milliseconds wait) {
           launchers = found;
           std::lock_guard<std::mutex> lock(run.mu);
           // Opened on an earlier build: its done screen, unless a build has started meanwhile.
-          if (run.screen == startScreen) {
-            run.screen = doneScreen;
+          if (run.screen == Screen::start) {
+            run.screen = Screen::done;
             doneDir = dir;
           }
         });
@@ -168,12 +168,12 @@ void App::scan(std::chrono::milliseconds wait) {
         gameOk = !dir.empty();
         if (buildOnFind) {
           buildOnFind = false;
-          int s;
+          Screen s;
           {
             std::lock_guard<std::mutex> lock(run.mu);
             s = run.screen;
           }
-          if (gameOk && s != workScreen) build();
+          if (gameOk && s != Screen::work) build();
         }
       }
       if (checkAgain) checkGame();
@@ -223,16 +223,16 @@ const Derived& App::folderTexts() {
   if (scaled || d.root != state.Root || d.name != name) {
     d.root = state.Root;
     d.name = name;
-    d.buildText = paint.fit(repoDir(), 13, monoFont, 600);
+    d.buildText = paint.fit(repoDir(), 13, FontKind::mono, 600);
   }
   if (scaled || d.game != state.Game) {
     d.game = state.Game;
-    d.gameText = paint.fit(state.Game, 13, monoFont, 600);
+    d.gameText = paint.fit(state.Game, 13, FontKind::mono, 600);
   }
   if (scaled || d.done != doneDir) {
     d.done = doneDir;
     // Only the ends of a long folder can show; fit reads no more of them than this keeps.
-    d.doneText = paint.fit("Built in " + keepEnds(doneDir, 16384), 14, regularFont, contentWidth);
+    d.doneText = paint.fit("Built in " + keepEnds(doneDir, 16384), 14, FontKind::regular, contentWidth);
   }
   if (d.launchers != launchers) {
     // A path listed before keeps its object: the focus on its play button stays there.
@@ -246,6 +246,8 @@ const Derived& App::folderTexts() {
       plays.push_back(it != before.end() ? it->second : std::make_shared<const std::string>(p));
     }
     d.plays = std::move(plays);
+    d.playActions.clear();
+    for (const auto& p : d.plays) d.playActions.push_back([this, p] { play(*p); });
     d.launchers = launchers;
   }
   return d;
@@ -283,14 +285,14 @@ bool App::Update(const Input& input) {
   }
 
   std::vector<Action> todo = actions.take();
-  int s;
+  Screen s;
   {
     std::lock_guard<std::mutex> lock(run.mu);
     s = run.screen;
   }
   for (Action& a : todo) a();
 
-  if (watchGame && (input.focused || (s == startScreen && std::chrono::steady_clock::now() >= checkDue))) {
+  if (watchGame && (input.focused || (s == Screen::start && std::chrono::steady_clock::now() >= checkDue))) {
     // The game folder may have come or gone meanwhile: a disc put in, a share reconnected.
     checkGame();
   }
@@ -322,9 +324,9 @@ bool App::Update(const Input& input) {
       std::lock_guard<std::mutex> lock(run.mu);
       s = run.screen;
     }
-    if (s == startScreen && !input.drops.empty()) dropGame(input.drops);
+    if (s == Screen::start && !input.drops.empty()) dropGame(input.drops);
     // The wheel scrolls the done screen's play buttons, wherever the cursor is: nothing else scrolls.
-    if (s == doneScreen && input.wheel != 0) {
+    if (s == Screen::done && input.wheel != 0) {
       PlayColumn col{launchers.size()};
       doneScroll = col.clamp(col.clamp(doneScroll) - input.wheel * PlayColumn::notch);
     }

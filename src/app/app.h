@@ -21,7 +21,7 @@
 
 #include "app/buildrun.h"
 #include "app/output.h"
-#include "app/painter.h"
+#include "ui/painter.h"
 #include "app/parts.h"
 #include "base/color.h"
 #include "base/error.h"
@@ -107,12 +107,30 @@ struct Derived {
   std::string doneText;   // "Built in " and doneDir, fitted for the done screen
   std::vector<std::string> launchers;  // launchers, as last seen
   std::vector<std::string> playLabels;  // "Play …" for each launcher
-  // Each launcher's path for its play button's action, shared so that binding it at every frame
-  // copies no path.
+  // Each launcher's path, the identity of its play button (kept while it is listed, so that the
+  // focus stays with it), and the button's action, made once per listing rather than per frame.
   std::vector<std::shared_ptr<const std::string>> plays;
+  std::vector<Action> playActions;
 };
 
-class App : public WindowClient {
+// The player's record: the manifest compiled in, the saved state, and what was found of the game
+// and of an earlier build. Start-up and the UI thread only; a build works on its own copy
+// (BuildJob), background tasks hand their answers to the UI thread through the action queue.
+struct PlayerRecord {
+  Manifest manifest;  // read-only after start-up
+  State state;
+  std::string stateFile;
+  std::string found;  // how the game folder was found ("Found in your Steam library")
+  std::vector<std::string> launchers;
+  // The build folder of the build that the done screen shows (the one that ran, or the one found
+  // at start-up); a build root chosen meanwhile is for the next build.
+  std::string doneDir;
+};
+
+// The installer: the player's record (a part of its own, reached as the App's fields), the parts
+// below with their owners and locks, and the operations that the screens' buttons, the build and
+// the frame loop run on them.
+class App : public WindowClient, public PlayerRecord {
  public:
   App();
   ~App() override;
@@ -127,23 +145,14 @@ class App : public WindowClient {
   // The update check's answer and the first frame's signal, under their own lock.
   UpdateNotice update;
 
-  // ---- the player's record (start-up and the UI thread only; a build works on its own copy:
-  // BuildJob) ----
-  Manifest manifest;  // read-only after start-up
-  State state;
-  std::string stateFile;
-  std::string found;  // how the game folder was found ("Found in your Steam library")
-  std::vector<std::string> launchers;
-  // The build folder of the build that the done screen shows (the one that ran, or the one found
-  // at start-up); a build root chosen meanwhile is for the next build.
-  std::string doneDir;
-
   // ---- the screens and the loop (UI thread) ----
   std::string msg;       // the one-line notice at the bottom of the window
   bool details = false;  // the work screen shows the setup's output
   // How far the done screen's play buttons are scrolled (PlayColumn), in logical pixels; back to
   // 0 whenever the screen changes.
   double doneScroll = 0;
+  // The screen that the keyboard focus and doneScroll belong to; none before the first frame.
+  std::optional<Screen> focusScreen;
   int firstFrame = 0;     // 0 before the first Draw, 1 once drawn, 2 once announced as shown
   bool quitting = false;  // the loop ends at the next tick
   // The ticks check the game folder again (on focus, and every 2 s on the start screen); off
@@ -282,12 +291,10 @@ class App : public WindowClient {
   void play(const std::string& p);
   void desktop();
 
-  // ---- screens and screenshot mode ----
-  void drawStart(Frame& dst);
-  // The work and fail screens draw from the frame's copy of the build run.
-  void drawWork(Frame& dst, const BuildView& shown);
-  void drawDone(Frame& dst);
-  void drawFail(Frame& dst, const BuildView& shown);
+  // ---- the screens ----
+  // The screen that shown names, drawn from views of the record and of shown (the frame's copy of
+  // the build run), under no lock. Draw calls it between the header and the notice.
+  void drawScreen(Frame& dst, const BuildView& shown);
 };
 
 // Start-up: manifest, accent, fonts, VOSTREL, the state's path and defaults (the saved state itself,
@@ -295,5 +302,5 @@ class App : public WindowClient {
 Result<std::unique_ptr<App>> newApp();
 // Applies the manifest's accent (the default when it does not parse).
 void applyAccent(App& a);
-// Loads the state file into a.state over the defaults (root = home/recomp).
-void loadState(App& a);
+// Loads the state file into r.state over the defaults (root = home/recomp).
+void loadState(PlayerRecord& r);

@@ -126,7 +126,7 @@ void App::build() {
     if (r.halt) *r.halt = true;
     r.halt = job.stop;
     r.live.insert(job.serial);
-    r.screen = workScreen;
+    r.screen = Screen::work;
     r.lines.assign(1, "");
     r.stopMark = StopMarker();
     r.step = 0;
@@ -293,7 +293,7 @@ void App::finish(int64_t code, File* log, const BuildJob& job) {
   std::string why;
   if (handle.currentLocked()) {
     r.pid = 0;
-    if (r.screen != workScreen) code = buildStopped;
+    if (r.screen != Screen::work) code = buildStopped;
     actions.post([this, code, handle, dir = job.dir, built]() mutable {
       launchers = built;
       if (!handle.current()) return;  // a newer build owns the screen
@@ -301,10 +301,10 @@ void App::finish(int64_t code, File* log, const BuildJob& job) {
         state.Built = commit;
         doneDir = dir;
         std::lock_guard<std::mutex> lock(run.mu);
-        run.screen = doneScreen;
+        run.screen = Screen::done;
       } else if (code != buildStopped) {
         std::lock_guard<std::mutex> lock(run.mu);
-        run.screen = failScreen;
+        run.screen = Screen::fail;
       }
     });
     // The setup's own reason: the text after "Setup stopped:" in the newest line that holds it,
@@ -337,7 +337,7 @@ void App::finish(int64_t code, File* log, const BuildJob& job) {
 
 void App::showStart() {
   std::lock_guard<std::mutex> lock(run.mu);
-  run.screen = startScreen;
+  run.screen = Screen::start;
 }
 
 void App::cancel() {
@@ -346,7 +346,7 @@ void App::cancel() {
   {
     std::lock_guard<std::mutex> lock(run.mu);
     p = run.pid;
-    run.screen = startScreen;
+    run.screen = Screen::start;
     if (run.halt) *run.halt = true;  // a download or an unpacking under way ends at once
   }
   run.wound.notify_all();

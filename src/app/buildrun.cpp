@@ -36,10 +36,10 @@ BuildView BuildRun::view() {
   v.logPath = logPath;
   // Each screen's own lines only: the work screen shows the last lines, the fail screen the last
   // ones that carry text.
-  if (screen == workScreen) {
+  if (screen == Screen::work) {
     size_t first = lines.size() > BuildView::workLines ? lines.size() - BuildView::workLines : 0;
     v.lastLines.assign(lines.begin() + std::ptrdiff_t(first), lines.end());
-  } else if (screen == failScreen) {
+  } else if (screen == Screen::fail) {
     v.tail = tail(lines, BuildView::failTail);
   }
   return v;

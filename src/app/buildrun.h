@@ -17,30 +17,9 @@
 #include <vector>
 
 #include "app/output.h"
+#include "ui/screens.h"
 
 class File;
-
-enum Screen : int { startScreen = 0, workScreen = 1, doneScreen = 2, failScreen = 3 };
-
-// What one frame shows of the build run, copied under the run's lock once per frame, so that no
-// text is measured while the build task waits for the lock. Bounded by what the screens can
-// show, never by how much the setup printed.
-struct BuildView {
-  // The work screen's output panel shows this many of the last lines; the fail screen's tail at
-  // most failTail of the last lines that hold anything but white space.
-  static constexpr size_t workLines = 14;
-  static constexpr size_t failTail = 12;
-
-  int screen = startScreen;
-  int64_t step = 0;
-  int64_t steps = 0;
-  std::string stepText;  // only the ends of a huge one: see keepEnds
-  std::chrono::system_clock::time_point start;
-  std::string reason;
-  std::string logPath;
-  std::vector<std::string> lastLines;  // the last workLines lines, oldest first
-  std::vector<std::string> tail;       // the fail screen's tail, oldest first
-};
 
 class BuildRun {
  public:
@@ -48,7 +27,7 @@ class BuildRun {
 
   // ---- every field under mu, on every thread ----
   std::mutex mu;
-  int screen = startScreen;  // written by build, cancel, the build's end and the UI's actions
+  Screen screen = Screen::start;  // written by build, cancel, the build's end and the UI's actions
   std::deque<std::string> lines{""};
   int64_t step = 0;
   int64_t steps = 0;
@@ -120,7 +99,7 @@ class BuildRun::Handle {
   // Writes s to the log, and to the lines while this build is the current one.
   void out(std::string_view s, File* log) { run_->out(s, log, serial_); }
   // Whether this build has been stopped: the work screen is gone or a newer build has begun.
-  bool stoppedLocked() const { return !currentLocked() || run_->screen != workScreen; }
+  bool stoppedLocked() const { return !currentLocked() || run_->screen != Screen::work; }
   bool stopped() {
     std::lock_guard<std::mutex> lock(run_->mu);
     return stoppedLocked();

@@ -78,7 +78,7 @@ void ShotDirector::stage() {
       // The game where a Steam library most often holds it, shown as found. The scene is only
       // drawn (this mode makes no checks of the folder), so nothing is made on disk, and the
       // picture is the same at every run: the README shows it.
-      a.run.screen = startScreen;
+      a.run.screen = Screen::start;
       {
         // Steam's folder for the game where the manifest names one, else the game's own name.
         const std::string folder = a.manifest.Game.Steam.empty() ? a.manifest.Game.Name : a.manifest.Game.Steam;
@@ -89,25 +89,25 @@ void ShotDirector::stage() {
       a.found = "Found in your Steam library";
       break;
     case 1:
-      a.run.screen = startScreen;
+      a.run.screen = Screen::start;
       a.state.Game.clear();
       a.gameOk = false;
       break;
     case 2:
-      a.run.screen = workScreen;
+      a.run.screen = Screen::work;
       a.details = false;
       break;
     case 3:
-      a.run.screen = workScreen;
+      a.run.screen = Screen::work;
       a.details = true;
       break;
     case 4:
-      a.run.screen = doneScreen;
+      a.run.screen = Screen::done;
       a.doneDir = a.repoDir();
       a.launchers = {join({a.repoDir(), "Velmire (recomp).cmd"}), join({a.repoDir(), "Skarrow 2 (recomp).cmd"})};
       break;
     case 5:
-      a.run.screen = failScreen;
+      a.run.screen = Screen::fail;
       a.run.logPath = "x";
       // Set directly, so it keeps its lower-case first letter.
       a.run.reason =

@@ -2,8 +2,7 @@
 // to the start, the build's log, and another try.
 #include <algorithm>
 
-#include "app/app.h"
-#include "app/open.h"
+#include "ui/screens.h"
 
 namespace {
 
@@ -11,30 +10,29 @@ constexpr Color outPanel = hex(0x0a0c11);
 
 }  // namespace
 
-void App::drawFail(Frame& dst, const BuildView& shown) {
-  paint.text(dst, "The build stopped", contentLeft, 120, 24, boldFont, bad);
+void drawFail(Painter& p, Frame& dst, const FailView& v) {
+  const BuildView& shown = *v.run;
+  p.text(dst, "The build stopped", contentLeft, 120, 24, FontKind::bold, bad);
 
-  std::vector<std::string> why = paint.wrap(shown.reason, 16, regularFont, contentWidth);
-  for (size_t i = 0; i < why.size(); i++) paint.text(dst, why[i], contentLeft, 160 + 24 * double(i), 16, regularFont, ink);
+  std::vector<std::string> why = p.wrap(shown.reason, 16, FontKind::regular, contentWidth);
+  for (size_t i = 0; i < why.size(); i++) p.text(dst, why[i], contentLeft, 160 + 24 * double(i), 16, FontKind::regular, ink);
   double y = 160 + 24 * double(why.size());
 
   double top = std::max(y + 8, 220.0);
   // A reason of 15 or more lines leaves no room above the buttons: then there is no panel at all
   // (it would have a negative height) and, since every tail line would start below 490, no tail.
   if (top < 506) {
-    paint.round(dst, contentLeft, top, contentWidth, 506 - top, 8, outPanel);
+    p.round(dst, contentLeft, top, contentWidth, 506 - top, 8, outPanel);
     const std::vector<std::string>& t = shown.tail;
     for (size_t i = 0; i < t.size(); i++) {
       double ly = top + 12 + 16.5 * double(i);
       // The newest lines are the ones left out when a long reason pushes the panel down.
-      if (ly < 490) paint.text(dst, paint.fit(t[i], 12, monoFont, 796), 52, ly, 12, monoFont, dim);
+      if (ly < 490) p.text(dst, p.fit(t[i], 12, FontKind::mono, 796), 52, ly, 12, FontKind::mono, dim);
     }
   }
 
-  paint.button(dst, contentLeft, 518, 160, 40, "Back", false, true, [this] { showStart(); }, "back");
-  paint.nextHits.back().escape = true;  // Escape is "Back" here
-  std::string log = shown.logPath;
-  paint.button(dst, 208, 518, 160, 40, "Open the log", false, !log.empty(), [log] { openWithSystem(log); }, "open-log");
-  // Another try can never work where the manifest has no setup command for this system.
-  paint.button(dst, 664, 518, 200, 40, "Try again", true, manifest.noSetup().empty(), [this] { build(); }, "build");
+  p.button(dst, contentLeft, 518, 160, 40, "Back", false, true, v.back, "back");
+  p.nextHits.back().escape = true;  // Escape is "Back" here
+  p.button(dst, 208, 518, 160, 40, "Open the log", false, !shown.logPath.empty(), v.openLog, "open-log");
+  p.button(dst, 664, 518, 200, 40, "Try again", true, v.canRetry, v.retry, "build");
 }

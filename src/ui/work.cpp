@@ -3,21 +3,23 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/app.h"
+#include "base/error.h"
 #include "core/elapsed.h"
+#include "ui/screens.h"
 
 namespace {
 constexpr Color outPanel = hex(0x0a0c11);
 }
 
-void App::drawWork(Frame& dst, const BuildView& shown) {
-  paint.text(dst, "Building your recomp", contentLeft, 120, 24, boldFont, ink);
+void drawWork(Painter& p, Frame& dst, const WorkView& v) {
+  const BuildView& shown = *v.run;
+  p.text(dst, "Building your recomp", contentLeft, 120, 24, FontKind::bold, ink);
 
   // A progress line may carry megabytes of text: only its ends are copied into the label.
   std::string label = keepEnds(shown.stepText, 16 << 10);
   if (shown.steps > 0)
     label = strf("Step %lld of %lld:  ", (long long)shown.step, (long long)shown.steps) + label;
-  paint.text(dst, paint.fit(label, 16, regularFont, contentWidth), contentLeft, 162, 16, regularFont, ink);
+  p.text(dst, p.fit(label, 16, FontKind::regular, contentWidth), contentLeft, 162, 16, FontKind::regular, ink);
 
   // The fill shows the steps already finished, with a floor so the bar never looks empty. A
   // progress line may carry any number ([9223372036854775807/1] made the fill 7.6e21 pixels
@@ -25,22 +27,24 @@ void App::drawWork(Frame& dst, const BuildView& shown) {
   double frac = 0.02;
   if (shown.steps > 0) frac = std::clamp(double(shown.step - 1) / double(shown.steps), 0.02, 1.0);
   double bw = frac * contentWidth;
-  paint.round(dst, contentLeft, 196, contentWidth, 14, 7, panel);
-  paint.round(dst, contentLeft, 196, bw, 14, 7, paint.accent);
+  p.round(dst, contentLeft, 196, contentWidth, 14, 7, panel);
+  p.round(dst, contentLeft, 196, bw, 14, 7, p.accent);
   // Crosses the fill every 90 ticks (3 seconds) from its left end; it may run past the fill's end.
-  double sweep = contentLeft + double(paint.frame % 90) / 90 * bw;
-  paint.round(dst, sweep, 196, std::min(60.0, bw), 14, 7, lighten(paint.accent, 50));
+  double sweep = contentLeft + double(p.frame % 90) / 90 * bw;
+  p.round(dst, sweep, 196, std::min(60.0, bw), 14, 7, lighten(p.accent, 50));
 
   auto el = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - shown.start).count();
-  paint.text(dst, elapsed(int64_t(el)) + " so far. The first build is long; you can leave it running.", contentLeft, 222, 14, regularFont, dim);
+  p.text(dst, elapsed(int64_t(el)) + " so far. The first build is long; you can leave it running.", contentLeft, 222, 14,
+         FontKind::regular, dim);
 
-  if (details) {
-    paint.round(dst, contentLeft, 256, contentWidth, 250, 8, outPanel);
+  if (v.details) {
+    p.round(dst, contentLeft, 256, contentWidth, 250, 8, outPanel);
     const std::vector<std::string>& last = shown.lastLines;
-    for (size_t i = 0; i < last.size(); i++) paint.text(dst, paint.fit(last[i], 12, monoFont, 796), 52, 268 + 16.5 * double(i), 12, monoFont, dim);
+    for (size_t i = 0; i < last.size(); i++)
+      p.text(dst, p.fit(last[i], 12, FontKind::mono, 796), 52, 268 + 16.5 * double(i), 12, FontKind::mono, dim);
   }
 
-  paint.button(dst, contentLeft, 518, 160, 40, details ? "Hide details" : "Show details", false, true,
-         [this] { details = !details; }, "details");
-  paint.button(dst, 704, 518, 160, 40, "Cancel", false, true, [this] { cancel(); }, "cancel");
+  p.button(dst, contentLeft, 518, 160, 40, v.details ? "Hide details" : "Show details", false, true, v.toggleDetails,
+           "details");
+  p.button(dst, 704, 518, 160, 40, "Cancel", false, true, v.cancel, "cancel");
 }

@@ -84,7 +84,7 @@ class Build : public testing::Test {
     a.Update(Input{});
   }
 
-  int currentScreen() {
+  Screen currentScreen() {
     std::lock_guard<std::mutex> lock(a.run.mu);
     return a.run.screen;
   }
@@ -137,10 +137,10 @@ TEST_F(Build, SuccessReachesTheDoneScreen) {
          "say:[3/3]\\tFinishing\\r\\n",
          "args", "-GameDir", "{game}"});
   a.build();
-  EXPECT_EQ(currentScreen(), workScreen);
+  EXPECT_EQ(currentScreen(), Screen::work);
   finished();
 
-  EXPECT_EQ(currentScreen(), doneScreen) << allLines();
+  EXPECT_EQ(currentScreen(), Screen::done) << allLines();
   EXPECT_EQ(a.state.Built, commit);
   EXPECT_NE(slurp(a.stateFile).find(commit), std::string::npos);
   EXPECT_EQ(reason(), "");
@@ -197,21 +197,21 @@ TEST_F(Build, SetupOutcomes) {
     std::vector<std::string> actions;
     int64_t code;
     std::string reason;
-    int screen;
+    Screen screen;
   };
   const std::string launcher = "file:Quillon" + launcherExt;
   const Case cases[] = {
       {"marker line, code 0, no launcher",
-       {"say:Setup stopped: the tools did not install  \\r\\n", "exit:0"}, 0, "The tools did not install", failScreen},
+       {"say:Setup stopped: the tools did not install  \\r\\n", "exit:0"}, 0, "The tools did not install", Screen::fail},
       {"the later of two marker lines",
        {"say:Setup stopped: first\\r\\n", "say:Setup stopped: second reason\\r\\n", "exit:5"}, 5, "Second reason",
-       failScreen},
+       Screen::fail},
       {"marker in the middle of a line, Unicode first letter",
        {"say:\\e[31mERROR\\e[0m Setup stopped: \\xc3\\xa9tape manquante\\n", "exit:1"}, 1, "\xc3\x89tape manquante",
-       failScreen},
-      {"exit code 3 without a marker", {"say:working\\n", "exit:3"}, 3, "The setup ended with exit code 3.", failScreen},
-      {"code 0, no launcher, no marker", {"say:done\\n"}, 0, "", failScreen},
-      {"marker, code 0 and a launcher", {launcher, "say:Setup stopped: but it built\\n"}, 0, "But it built", doneScreen},
+       Screen::fail},
+      {"exit code 3 without a marker", {"say:working\\n", "exit:3"}, 3, "The setup ended with exit code 3.", Screen::fail},
+      {"code 0, no launcher, no marker", {"say:done\\n"}, 0, "", Screen::fail},
+      {"marker, code 0 and a launcher", {launcher, "say:Setup stopped: but it built\\n"}, 0, "But it built", Screen::done},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -240,7 +240,7 @@ TEST_F(Build, MarkerInTheMiddleOfAVeryLongLine) {
   setup({"say:" + filler + "Setup stopped: the disk is full " + rest + "\\n", "exit:2"});
   a.build();
   finished(1);
-  EXPECT_EQ(currentScreen(), failScreen);
+  EXPECT_EQ(currentScreen(), Screen::fail);
   const std::string want = "The disk is full " + rest.substr(0, 2048 - std::string(" the disk is full ").size());
   EXPECT_EQ(reason(), want);
   EXPECT_NE(noteLog().find("setup exit 2: " + want + " (its output: "), std::string::npos) << noteLog();
@@ -254,7 +254,7 @@ TEST_F(Build, NoSetupCommandOrNoStart) {
   a.manifest.Setup = {{osName, {}}, {"default", {toolPath("fakesetup")}}};
   a.build();
   finished(1);
-  EXPECT_EQ(currentScreen(), failScreen);
+  EXPECT_EQ(currentScreen(), Screen::fail);
   EXPECT_EQ(reason(), none);
   EXPECT_EQ(host.hits(), 0) << "downloaded for a build that can never run";
   EXPECT_EQ(allLines().find("Downloading"), std::string::npos) << allLines();
@@ -270,7 +270,7 @@ TEST_F(Build, NoSetupCommandOrNoStart) {
   a.manifest.Setup = {{"default", {"no-such-setup-program", "{game}"}}};
   a.build();
   finished(3);
-  EXPECT_EQ(currentScreen(), failScreen);
+  EXPECT_EQ(currentScreen(), Screen::fail);
   EXPECT_EQ(reason().rfind("Could not start the setup: no-such-setup-program", 0), 0u) << reason();
   EXPECT_NE(allLines().find("no-such-setup-program: not found in the search path\n"), std::string::npos) << allLines();
   EXPECT_NE(noteLog().find("setup exit -1: Could not start the setup: "), std::string::npos);
@@ -305,12 +305,12 @@ TEST_F(Build, PercentInTheGameFolderOnlyForCmd) {
     a.build();
     finished(++n);
     if (c.refused) {
-      EXPECT_EQ(currentScreen(), failScreen);
+      EXPECT_EQ(currentScreen(), Screen::fail);
       EXPECT_EQ(reason(), reasonText);
       EXPECT_EQ(host.hits(), before) << "a refused build downloaded";
       EXPECT_EQ(allLines().find("> "), std::string::npos) << allLines();
     } else {
-      EXPECT_EQ(currentScreen(), doneScreen) << allLines();
+      EXPECT_EQ(currentScreen(), Screen::done) << allLines();
       EXPECT_NE(allLines().find("[" + game + "]\n"), std::string::npos) << allLines();
     }
   }
@@ -322,7 +322,7 @@ TEST_F(Build, FailingSecondSource) {
   setup({"file:Quillon" + launcherExt});
   a.build();
   finished();
-  EXPECT_EQ(currentScreen(), failScreen);
+  EXPECT_EQ(currentScreen(), Screen::fail);
   EXPECT_EQ(reason(), "The code host has no brenvik/tarnwick at main (HTTP 404).");
   EXPECT_TRUE(fileExists(join({root, "quillon-recomp", "README.md"})));
   EXPECT_FALSE(fileExists(join({root, "quillon-recomp", "Quillon" + launcherExt})));
@@ -364,7 +364,7 @@ TEST_F(Build, DownloadFailuresSayWhatTheCodeHostAnswered) {
     host.fault(tool, c.fault);
     a.build();
     finished(++n);
-    EXPECT_EQ(currentScreen(), failScreen);
+    EXPECT_EQ(currentScreen(), Screen::fail);
     EXPECT_EQ(reason(), c.want);
     EXPECT_EQ(allLines().find("> "), std::string::npos) << allLines();
     EXPECT_NE(noteLog().find("setup exit -1: " + c.want), std::string::npos) << noteLog();
@@ -378,7 +378,7 @@ TEST_F(Build, NoLogFile) {
   setup({"say:[1/1] Only\\n", "file:Quillon" + launcherExt});
   a.build();
   finished();
-  EXPECT_EQ(currentScreen(), doneScreen) << allLines();
+  EXPECT_EQ(currentScreen(), Screen::done) << allLines();
   EXPECT_EQ(dir(a.run.logPath), join({root, "logs"}));
   EXPECT_FALSE(fileExists(a.run.logPath));
   EXPECT_NE(allLines().find("[1/1] Only\n"), std::string::npos) << allLines();
@@ -395,7 +395,7 @@ TEST_F(Build, RefusedGameFolderChangesNothing) {
   a.msg = "kept";
   a.build();
   std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(currentScreen(), startScreen);
+  EXPECT_EQ(currentScreen(), Screen::start);
   EXPECT_EQ(a.msg, "kept");
   EXPECT_EQ(a.run.logPath, "");
   EXPECT_FALSE(isDir(join({root, "logs"})));
@@ -424,7 +424,7 @@ TEST_F(Build, FolderChosenDuringABuildIsForTheNextOne) {
   a.Update(Input{});
   finished();
 
-  EXPECT_EQ(currentScreen(), doneScreen) << allLines();
+  EXPECT_EQ(currentScreen(), Screen::done) << allLines();
   EXPECT_TRUE(fileExists(join({root, "quillon-recomp", "README.md"})));
   EXPECT_TRUE(fileExists(join({root, "tarnwick", "tool.txt"}))) << "the build split between two roots";
   EXPECT_TRUE(fileExists(join({root, "quillon-recomp", "Quillon" + launcherExt})));
@@ -440,7 +440,7 @@ TEST_F(Build, FolderChosenDuringABuildIsForTheNextOne) {
   for (int i = 0; i < 3; i++) a.paint.fontSources[size_t(i)] = builtinFont(i).value();
   Frame f(900, 580);
   a.Draw(f);
-  const std::string shown = a.paint.fit("Built in " + a.doneDir, 14, 0, 828);
+  const std::string shown = a.paint.fit("Built in " + a.doneDir, 14, FontKind::regular, 828);
   bool builtIn = false;
   for (const Op& o : f.ops) builtIn = builtIn || (o.kind == Op::Text && o.s == shown);
   EXPECT_TRUE(builtIn) << "the done screen does not show the folder of the build that ran";
@@ -463,14 +463,14 @@ TEST_F(Build, CancelDuringTheSetup) {
   int64_t setupPid = pid(), c = pidFromFile(child), g = pidFromFile(grand);
   ASSERT_TRUE(eventually([&] { return !processAlive(pidFromFile(mid)); }, 20)) << "the middle process did not end";
   a.cancel();
-  EXPECT_EQ(currentScreen(), startScreen);
+  EXPECT_EQ(currentScreen(), Screen::start);
   EXPECT_EQ(a.msg, stoppedNotice);
   EXPECT_FALSE(processAlive(setupPid));
   EXPECT_FALSE(processAlive(c));
   EXPECT_FALSE(processAlive(g)) << "the orphaned grandchild outlived the stop";
   finished();
   for (int i = 0; i < 3; i++) a.Update(Input{});
-  EXPECT_EQ(currentScreen(), startScreen);  // neither done (a launcher exists) nor fail
+  EXPECT_EQ(currentScreen(), Screen::start);  // neither done (a launcher exists) nor fail
   EXPECT_EQ(a.state.Built, "");
   EXPECT_EQ(pid(), 0);
   // The reason is the step the setup was in, never an exit code it did not give.
@@ -493,7 +493,7 @@ TEST_F(Build, PlainEchoOfARealScript) {
   a.build();
   finished();
 
-  EXPECT_EQ(currentScreen(), failScreen) << allLines();
+  EXPECT_EQ(currentScreen(), Screen::fail) << allLines();
   EXPECT_EQ(reason(), "The tools did not install") << allLines();
   {
     std::lock_guard<std::mutex> lock(a.run.mu);
@@ -539,7 +539,7 @@ TEST_F(Build, WhatAFinishedSetupLeftRunningIsLetGo) {
                               startsAndGoesOn(kept, fake + " \"file:Quillon" + launcherExt + "\"" + (windows ? "\r\n" : "\n")))}));
   a.build();
   finished();
-  EXPECT_EQ(currentScreen(), doneScreen) << allLines();
+  EXPECT_EQ(currentScreen(), Screen::done) << allLines();
   int64_t k = pidFromFile(kept);
   ASSERT_NE(k, 0) << "the long-lived program did not start";
   EXPECT_TRUE(processAlive(k)) << "what the setup left running was ended with it";
@@ -559,7 +559,7 @@ TEST_F(Build, WhatAFinishedSetupLeftRunningIsLetGo) {
   a.cancel();
   EXPECT_TRUE(eventually([&] { return !processAlive(s); }, 10)) << "the stop left what the setup started running";
   finished(2);
-  EXPECT_EQ(currentScreen(), startScreen);
+  EXPECT_EQ(currentScreen(), Screen::start);
   if (processAlive(s)) terminate(s);
 }
 
@@ -572,9 +572,9 @@ TEST_F(Build, CancelDuringADownload) {
   a.build();
   ASSERT_TRUE(eventually([&] { return host.hits(first) >= 1; }));
   a.cancel();
-  EXPECT_EQ(currentScreen(), startScreen);
+  EXPECT_EQ(currentScreen(), Screen::start);
   finished();
-  EXPECT_EQ(currentScreen(), startScreen);
+  EXPECT_EQ(currentScreen(), Screen::start);
   EXPECT_FALSE(fileExists(join({root, "quillon-recomp", "README.md"})));
   EXPECT_EQ(host.hits(CodeHost::archivePath(toolRepo, "main")), 0);
   EXPECT_FALSE(fileExists(join({root, "quillon-recomp", "Quillon" + launcherExt})));
@@ -606,7 +606,7 @@ TEST_F(Build, CancelEndsATrickledDownloadAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
   EXPECT_TRUE(temp.leftovers().empty());
   finished();
-  EXPECT_EQ(currentScreen(), startScreen);
+  EXPECT_EQ(currentScreen(), Screen::start);
   EXPECT_FALSE(isDir(join({root, "quillon-recomp"})));
   EXPECT_EQ(host.hits(CodeHost::archivePath(toolRepo, "main")), 0);
   EXPECT_NE(buildLog().find("\n== exit code -2 after "), std::string::npos) << buildLog();
@@ -625,7 +625,7 @@ TEST_F(Build, StoppedDownloadNeverUnpacksOverTheNextBuild) {
   a.cancel();
   a.build();
   finished(2);
-  EXPECT_EQ(currentScreen(), doneScreen) << allLines();
+  EXPECT_EQ(currentScreen(), Screen::done) << allLines();
   // Past the moment the old download would have ended.
   std::this_thread::sleep_for(2500ms);
   EXPECT_EQ(slurp(join({root, "quillon-recomp", "README.md"})), "launcher\n")
@@ -656,12 +656,12 @@ TEST_F(Build, NewBuildWaitsForTheStoppedOneToWindDown) {
       << stepText();
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(host.hits(first), 1) << "the new build downloaded while the old one still unpacked";
-  EXPECT_EQ(currentScreen(), workScreen);
+  EXPECT_EQ(currentScreen(), Screen::work);
 
   // The writer goes on; it stops at its next block and its task ends.
   EXPECT_LT(pipe.drain(10), uint64_t(4) << 20) << "the stopped task unpacked the whole entry";
   finished(2);
-  EXPECT_EQ(currentScreen(), doneScreen) << allLines();
+  EXPECT_EQ(currentScreen(), Screen::done) << allLines();
   EXPECT_EQ(host.hits(first), 2);
   EXPECT_EQ(slurp(join({dest, "README.md"})), "# new\n");
   {
@@ -696,7 +696,7 @@ TEST_F(Build, NewBuildWhileTheStoppedOneWindsDown) {
   finished(2);
   for (int i = 0; i < 3; i++) a.Update(Input{});
 
-  EXPECT_EQ(currentScreen(), doneScreen) << allLines();
+  EXPECT_EQ(currentScreen(), Screen::done) << allLines();
   EXPECT_EQ(reason(), "");
   EXPECT_EQ(pid(), 0);
   std::string lines = allLines();
@@ -732,7 +732,7 @@ TEST_F(Build, NewBuildRightAfterStoppingASetup) {
   a.build();
   finished(2);
   for (int i = 0; i < 3; i++) a.Update(Input{});
-  EXPECT_EQ(currentScreen(), doneScreen) << allLines();
+  EXPECT_EQ(currentScreen(), Screen::done) << allLines();
   EXPECT_EQ(allLines().find("old output"), std::string::npos) << allLines();
   EXPECT_EQ(pid(), 0);
   EXPECT_EQ(count(noteLog(), "setup exit -2: "), 1) << noteLog();
@@ -748,7 +748,7 @@ TEST_F(Build, OutputSplitBetweenReads) {
          "say:Setup \\x73topped: no room left\\r", "sleep:300", "say:\\n", "exit:4"});  // no marker in the echo
   a.build();
   finished();
-  EXPECT_EQ(currentScreen(), failScreen);
+  EXPECT_EQ(currentScreen(), Screen::fail);
   EXPECT_EQ(reason(), "No room left");
   {
     std::lock_guard<std::mutex> lock(a.run.mu);
@@ -803,7 +803,7 @@ TEST_F(Build, BuildFolderLengthLimit) {
     a.build();
     finished(++n);
     if (c.refused) {
-      EXPECT_EQ(currentScreen(), failScreen);
+      EXPECT_EQ(currentScreen(), Screen::fail);
       EXPECT_EQ(reason(), strf(refusal, int(c.units)));
       EXPECT_EQ(host.hits(), before) << "downloaded before refusing";
       EXPECT_FALSE(isDir(repo));
@@ -811,7 +811,7 @@ TEST_F(Build, BuildFolderLengthLimit) {
       EXPECT_NE(buildLog().find("\n== exit code -1 after "), std::string::npos) << buildLog();
       EXPECT_NE(noteLog().find("setup exit -1: " + strf(refusal, int(c.units))), std::string::npos) << noteLog();
     } else {
-      EXPECT_EQ(currentScreen(), doneScreen) << reason() << "\n" << allLines();
+      EXPECT_EQ(currentScreen(), Screen::done) << reason() << "\n" << allLines();
       EXPECT_EQ(host.hits(), before + 2);
       EXPECT_TRUE(fileExists(join({repo, "README.md"})));
       ASSERT_EQ(a.launchers.size(), 1u);
@@ -920,7 +920,7 @@ TEST_F(Build, DownloadProgressReachesTheStepLine) {
       std::this_thread::sleep_for(20ms);
     }
     finished(++n);
-    ASSERT_EQ(currentScreen(), doneScreen) << reason() << "\n" << allLines();
+    ASSERT_EQ(currentScreen(), Screen::done) << reason() << "\n" << allLines();
 
     std::string all;
     for (const std::string& s : seen) all += "  " + s + "\n";
@@ -983,7 +983,7 @@ TEST_F(Build, UnpackingProgressReachesTheStepLine) {
   EXPECT_TRUE(eventually([&] { return drawnStep(a) == head + "1 of 3 files"; }, 5)) << drawnStep(a);
   EXPECT_EQ(second.drain(20), uint64_t(4) << 20);
   finished();
-  EXPECT_EQ(currentScreen(), doneScreen) << reason() << "\n" << allLines();
+  EXPECT_EQ(currentScreen(), Screen::done) << reason() << "\n" << allLines();
   EXPECT_EQ(allLines().find("unpacking"), std::string::npos) << allLines();
   EXPECT_EQ(buildLog().find("unpacking"), std::string::npos) << buildLog();
 }
@@ -1052,7 +1052,7 @@ TEST_F(Build, UnwritableBuildRootIsRefusedFirst) {
     int before = host.hits();
     a.build();
     finished(++n);
-    EXPECT_EQ(currentScreen(), failScreen);
+    EXPECT_EQ(currentScreen(), Screen::fail);
     EXPECT_EQ(host.hits(), before) << "asked the code host before refusing";
     EXPECT_EQ(allLines().find("Downloading"), std::string::npos) << allLines();
     std::string r = reason();
@@ -1073,7 +1073,7 @@ TEST_F(Build, UnwritableBuildRootIsRefusedFirst) {
   a.state.Root = root;
   a.build();
   finished(++n);
-  EXPECT_EQ(currentScreen(), doneScreen) << reason() << "\n" << allLines();
+  EXPECT_EQ(currentScreen(), Screen::done) << reason() << "\n" << allLines();
   for (const std::string& e : names(root)) EXPECT_EQ(e.find("probe"), std::string::npos) << "left behind: " << e;
 }
 
@@ -1105,13 +1105,13 @@ TEST_F(Build, BuildRootInsideTheGameFolderIsRefused) {
     a.build();
     finished(++n);
     if (c.refused) {
-      EXPECT_EQ(currentScreen(), failScreen);
+      EXPECT_EQ(currentScreen(), Screen::fail);
       EXPECT_EQ(reason(), refusal);
       EXPECT_EQ(host.hits(), before) << "asked the code host before refusing";
       EXPECT_EQ(names(game), std::vector<std::string>{"FILE0001.EXE"}) << "the game folder was changed";
       EXPECT_NE(noteLog().find("setup exit -1: " + refusal), std::string::npos) << noteLog();
     } else {
-      EXPECT_EQ(currentScreen(), doneScreen) << reason() << "\n" << allLines();
+      EXPECT_EQ(currentScreen(), Screen::done) << reason() << "\n" << allLines();
       EXPECT_EQ(host.hits(), before + 2);
     }
   }
@@ -1161,12 +1161,12 @@ TEST_F(Build, BuildWritingIntoTheGameFolderIsRefused) {
     a.build();
     finished(++n);
     if (c.into.empty()) {
-      EXPECT_EQ(currentScreen(), doneScreen) << reason() << "\n" << allLines();
+      EXPECT_EQ(currentScreen(), Screen::done) << reason() << "\n" << allLines();
       EXPECT_EQ(names(real), before) << "the game folder was changed";
       continue;
     }
     std::string why = strf(refusal, c.into.c_str());
-    EXPECT_EQ(currentScreen(), failScreen);
+    EXPECT_EQ(currentScreen(), Screen::fail);
     EXPECT_EQ(reason(), why);
     EXPECT_EQ(host.hits(), hits) << "asked the code host before refusing";
     EXPECT_EQ(names(real), before) << "the game folder was changed";
@@ -1220,11 +1220,11 @@ TEST_F(Build, TooLittleRoomIsRefusedFirst) {
     a.build();
     finished(++n);
     if (c.shown) {
-      EXPECT_EQ(currentScreen(), failScreen);
+      EXPECT_EQ(currentScreen(), Screen::fail);
       EXPECT_EQ(reason(), strf(refusal, vol.c_str(), c.shown));
       EXPECT_EQ(host.hits(), before) << "asked the code host before refusing";
     } else {
-      EXPECT_EQ(currentScreen(), doneScreen) << reason() << "\n" << allLines();
+      EXPECT_EQ(currentScreen(), Screen::done) << reason() << "\n" << allLines();
       EXPECT_EQ(host.hits(), before + 2);
     }
   }

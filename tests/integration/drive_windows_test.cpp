@@ -254,7 +254,7 @@ TEST_F(DriveRoot, BareDriveMeansItsRoot) {
         {
           std::lock_guard<std::mutex> lock(a.run.mu);
           for (const std::string& l : a.run.lines) lines += l + "\n";
-          EXPECT_EQ(a.run.screen, doneScreen) << lines;
+          EXPECT_EQ(a.run.screen, Screen::done) << lines;
         }
         EXPECT_NE(lines.find("\n[" + r.want + "]\n"), std::string::npos) << lines;
         State saved;

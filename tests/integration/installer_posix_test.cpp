@@ -196,7 +196,7 @@ TEST_F(RealWindow, BuildReachesTheDoneScreen) {
   launch();
   if (HasFatalFailure()) return;
 
-  want.run.screen = workScreen;
+  want.run.screen = Screen::work;
   want.run.steps = 3;
   want.run.step = 1;
   want.run.stepText = "Checking the game in " + game;
@@ -207,7 +207,7 @@ TEST_F(RealWindow, BuildReachesTheDoneScreen) {
   ASSERT_TRUE(shows("work-step-2"));
   open("2");
 
-  want.run.screen = doneScreen;
+  want.run.screen = Screen::done;
   want.state.Built = commit;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
   ASSERT_TRUE(shows("done"));
@@ -232,7 +232,7 @@ TEST_F(RealWindow, SecondRunWithAFailingSetupShowsItsReason) {
   serveSetup("printf '#!/bin/sh\\n' > 'Quillon (recomp).sh'\n");
   launch();
   if (HasFatalFailure()) return;
-  want.run.screen = doneScreen;
+  want.run.screen = Screen::done;
   want.state.Built = commit;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
   ASSERT_TRUE(shows("done-before-second-run"));
@@ -251,7 +251,7 @@ TEST_F(RealWindow, SecondRunWithAFailingSetupShowsItsReason) {
   launch();
   if (HasFatalFailure()) return;
 
-  want.run.screen = failScreen;
+  want.run.screen = Screen::fail;
   want.run.reason = "The tools did not install";
   want.run.lines.assign(out.begin(), out.end());
   want.run.lines.push_back("");
@@ -283,7 +283,7 @@ TEST_F(RealWindow, CancelClickStopsTheSetup) {
   if (HasFatalFailure()) return;
   ASSERT_TRUE(eventually([&] { return gatePid("setup.pid") && gatePid("child.pid") && gatePid("away.pid"); }));
   int64_t pids[] = {gatePid("setup.pid"), gatePid("child.pid"), gatePid("away.pid")};
-  want.run.screen = workScreen;
+  want.run.screen = Screen::work;
   want.run.steps = 2;
   want.run.step = 1;
   want.run.stepText = "Building for a long time";
@@ -292,7 +292,7 @@ TEST_F(RealWindow, CancelClickStopsTheSetup) {
   // The middle of "Cancel" at (704, 518), 160 × 40.
   ASSERT_TRUE(clickAt(win, 784, 538));
   for (int64_t p : pids) EXPECT_TRUE(eventually([&] { return !processAlive(p); }, 10)) << "process " << p << " still runs";
-  want.run.screen = startScreen;
+  want.run.screen = Screen::start;
   want.msg = stoppedNotice;
   ASSERT_TRUE(shows("start-after-cancel"));
   ASSERT_TRUE(eventually([&] { return programLog().find("setup exit -2: ") != std::string::npos; }, 10))
@@ -356,7 +356,7 @@ TEST_F(RealWindow, TabTabReturnRunsTheSecondButton) {
   launchLongSetup("[1/2] Building for a long time");
   if (HasFatalFailure()) return;
   int64_t child = gatePid("child.pid");
-  want.run.screen = workScreen;
+  want.run.screen = Screen::work;
   want.run.steps = 2;
   want.run.step = 1;
   want.run.stepText = "Building for a long time";
@@ -364,11 +364,11 @@ TEST_F(RealWindow, TabTabReturnRunsTheSecondButton) {
 
   ASSERT_TRUE(pressKeys(win, {"Tab", "Tab"}));
   want.paint.focus = "cancel";
-  want.paint.focusScreen = workScreen;
+  want.focusScreen = Screen::work;
   ASSERT_TRUE(shows("keys-work-cancel-focused"));
   ASSERT_TRUE(pressKeys(win, {"Return"}));
   EXPECT_TRUE(eventually([&] { return !processAlive(child); }, 10)) << "the setup's child still runs";
-  want.run.screen = startScreen;
+  want.run.screen = Screen::start;
   want.paint.focus.clear();
   want.msg = stoppedNotice;
   ASSERT_TRUE(shows("keys-start-after-cancel"));
@@ -383,7 +383,7 @@ TEST_F(RealWindow, ReturnOnTheStartScreenBuilds) {
   if (HasFatalFailure()) return;
   ASSERT_TRUE(shows("keys-start"));
   ASSERT_TRUE(pressKeys(win, {"Return"}));
-  want.run.screen = doneScreen;
+  want.run.screen = Screen::done;
   want.state.Built = commit;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
   ASSERT_TRUE(shows("keys-done"));
@@ -501,12 +501,12 @@ TEST_F(RealWindow, NineLaunchersByWheelAndByTab) {
     put(join({dir, strf("Quillon %d.sh", i)}), strf("#!/bin/sh\necho played > \"$GATES/played-%d\"\n", i));
   want.findLaunchers();
   ASSERT_EQ(want.launchers.size(), 9u);
-  want.run.screen = doneScreen;
+  want.run.screen = Screen::done;
   // The hint line and below, as a done screen without launchers shows them.
   App bare;
   prepareFrom(bare, fixturePath("installers/quillon.json"));
   bare.state = want.state;
-  bare.run.screen = doneScreen;
+  bare.run.screen = Screen::done;
   Canvas empty;
   render(bare, empty);
   auto clearOfTheHint = [&](const std::string& when) {
@@ -631,7 +631,7 @@ TEST_F(RealWindow, ProductInstallerSaysAtOnceThatItCannotBuildHere) {
 
   launch(true, {}, "recomp-installer");
   if (HasFatalFailure()) return;
-  want.run.screen = failScreen;
+  want.run.screen = Screen::fail;
   want.run.reason = none;
   want.run.logPath = "the build log";
   ASSERT_TRUE(shows("product-build"));

@@ -277,14 +277,14 @@ TEST_F(RealExe, BuildWithSetupCmd) {
   EXPECT_TRUE(eventually(built, 60)) << slurp(statePath);
 
   want.state.Built = commit;
-  want.run.screen = doneScreen;
+  want.run.screen = Screen::done;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).cmd"})};
   EXPECT_TRUE(showsScreen(win, want, "windows-done", 10));
 
   // A real click on "Rebuild" (614, 304, 250 × 42) goes back to the start screen, whose
   // "Change…" button now lies under the pointer.
   ASSERT_TRUE(clickAt(win, 739, 325));
-  want.run.screen = startScreen;
+  want.run.screen = Screen::start;
   want.paint.input.x = 739;
   want.paint.input.y = 325;
   EXPECT_TRUE(showsScreen(win, want, "windows-start-after-rebuild", 10));
@@ -307,7 +307,7 @@ TEST_F(RealExe, BuildWithSetupCmd) {
 TEST_F(RealExe, CancelClickStopsTheSetup) {
   launchLongSetup();
   if (HasFatalFailure()) return;
-  want.run.screen = workScreen;
+  want.run.screen = Screen::work;
   want.run.steps = 2;
   want.run.step = 1;
   want.run.stepText = "Building for a long time";
@@ -315,7 +315,7 @@ TEST_F(RealExe, CancelClickStopsTheSetup) {
 
   // The middle of "Cancel" at (704, 518), 160 × 40.
   ASSERT_TRUE(clickAt(win, 784, 538));
-  want.run.screen = startScreen;
+  want.run.screen = Screen::start;
   want.msg = "Stopped. Build again to carry on: finished steps are kept.";
   want.paint.input.x = 784;
   want.paint.input.y = 538;
@@ -385,7 +385,7 @@ TEST_F(RealExe, BuildUnderANonAsciiProfile) {
 
   std::string repo = join({root, "quillon-recomp"});
   want.state.Built = commit;
-  want.run.screen = doneScreen;
+  want.run.screen = Screen::done;
   want.launchers = {join({repo, "Quillon (recomp).cmd"})};
   EXPECT_TRUE(showsScreen(win, want, "windows-done-non-ascii-profile", 10));
   closeAndWait();
@@ -411,7 +411,7 @@ TEST_F(RealExe, TabTabReturnRunsTheSecondButton) {
   if (HasFatalFailure()) return;
   std::vector<int64_t> tree = longSetupTree(gates);
   ASSERT_EQ(tree.size(), 3u) << "the setup's processes did not all start";
-  want.run.screen = workScreen;
+  want.run.screen = Screen::work;
   want.run.steps = 2;
   want.run.step = 1;
   want.run.stepText = "Building for a long time";
@@ -419,10 +419,10 @@ TEST_F(RealExe, TabTabReturnRunsTheSecondButton) {
 
   ASSERT_TRUE(pressKeys(win, {"Tab", "Tab"}));
   want.paint.focus = "cancel";
-  want.paint.focusScreen = workScreen;
+  want.focusScreen = Screen::work;
   ASSERT_TRUE(showsScreen(win, want, "windows-keys-cancel-focused"));
   ASSERT_TRUE(pressKeys(win, {"Return"}));
-  want.run.screen = startScreen;
+  want.run.screen = Screen::start;
   want.paint.focus.clear();
   want.msg = "Stopped. Build again to carry on: finished steps are kept.";
   EXPECT_TRUE(showsScreen(win, want, "windows-keys-start-after-cancel"));
@@ -441,7 +441,7 @@ TEST_F(RealExe, ReturnOnTheStartScreenBuilds) {
   ASSERT_TRUE(showsScreen(win, want, "windows-keys-start"));
   ASSERT_TRUE(pressKeys(win, {"Return"}));
   want.state.Built = commit;
-  want.run.screen = doneScreen;
+  want.run.screen = Screen::done;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).cmd"})};
   EXPECT_TRUE(showsScreen(win, want, "windows-keys-done", 60));
   closeAndWait();
@@ -514,7 +514,7 @@ TEST_F(RealExe, CdromGameBuiltWithTheBuildFlag) {
   want.state.Game = "O:\\";
   want.state.Built = commit;
   want.found = "Found on the disc in O:";
-  want.run.screen = doneScreen;
+  want.run.screen = Screen::done;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).cmd"})};
   launch(true, "installers/disc");
   if (HasFatalFailure()) return;
@@ -620,11 +620,11 @@ TEST_F(RealExe, NineLaunchersByWheelAndByTab) {
   want.state = st;
   want.findLaunchers();
   ASSERT_EQ(want.launchers.size(), 9u);
-  want.run.screen = doneScreen;
+  want.run.screen = Screen::done;
   App bare;
   prepareFrom(bare, productManifest());
   bare.state = st;
-  bare.run.screen = doneScreen;
+  bare.run.screen = Screen::done;
   Canvas empty;
   render(bare, empty);
   auto clearOfTheHint = [&](const std::string& when) {
@@ -740,7 +740,7 @@ TEST_F(RealExe, ShortcutsOnTheDesktopAndInTheStartMenu) {
   launch();
   if (HasFatalFailure()) return;
   want.state.Built = commit;
-  want.run.screen = doneScreen;
+  want.run.screen = Screen::done;
   want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).cmd"})};
   ASSERT_TRUE(showsScreen(win, want, "windows-shortcuts-done", 60));
 

@@ -62,7 +62,7 @@ TEST(Sample, BuildsPlaysAndEndsEverythingWithTheWindow) {
   want.state.Game = join({work, "home", ".local", "share", "Steam", "steamapps", "common", "Quillon"});
   want.state.Built = commit;
   want.found = "Found in your Steam library";
-  want.run.screen = doneScreen;
+  want.run.screen = Screen::done;
   want.launchers = {join({work, "home", "recomp", "quillon-recomp", "Quillon (recomp).sh"})};
 
   ASSERT_TRUE(parkPointer());

@@ -133,7 +133,7 @@ bool showsScreen(WindowId w, App& want, const std::string& name, double seconds)
     return size_t(std::max<int64_t>(0, now - began) / 1000 + 1);
   };
   auto matches = [&](const Canvas& c) {
-    if (want.run.screen != workScreen) return differ(c, expect).count == 0;
+    if (want.run.screen != Screen::work) return differ(c, expect).count == 0;
     if (differ(c, expect, 0, 0, INT_MAX, barTop).count != 0 || differ(c, expect, 0, elapsedEnd).count != 0)
       return false;
     bool bar = false, time = false;

@@ -13,7 +13,7 @@ void resizeAnyWay(WindowId win, App& want, const std::vector<std::pair<int, int>
   auto nextFocus = [&] {
     ASSERT_TRUE(pressKeys(win, {"Tab"}));
     want.paint.focus = ring[tabs++ % 3];
-    want.paint.focusScreen = startScreen;
+    want.focusScreen = Screen::start;
   };
   for (int round = 0; round < 3; round++) {
     for (auto [w, h] : sizes) {

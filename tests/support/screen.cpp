@@ -36,13 +36,7 @@ Frame& ScreenTest::screen() {
   a.paint.hover = false;
   // As Draw does: the screens draw from a copy of the build run.
   const BuildView shown = a.run.view();
-  switch (shown.screen) {
-    case startScreen: a.drawStart(f); break;
-    case workScreen: a.drawWork(f, shown); break;
-    case doneScreen: a.drawDone(f); break;
-    case failScreen: a.drawFail(f, shown); break;
-    default: break;
-  }
+  a.drawScreen(f, shown);
   return f;
 }
 

@@ -31,7 +31,7 @@ inline constexpr int designWidth = 900, designHeight = 580;
 inline constexpr int contentLeft = 36, contentWidth = 828, contentRight = 864;
 
 // The three faces of the interface, in the order of builtinFont's kinds.
-enum FontKind : int { regularFont = 0, boldFont = 1, monoFont = 2 };
+enum class FontKind : int { regular = 0, bold = 1, mono = 2 };
 
 // A button's identity, which the keyboard focus holds: what it does, never its label (labels can
 // repeat) nor its place in the frame (a button that appears above it shifts every place). A fixed
@@ -106,22 +106,21 @@ class Painter {
   bool hover = false;         // the cursor is over an enabled button of the frame being drawn
   Input input;                // the input of the last tick
   // The keyboard focus, the id of the focused button (Hit::id); empty for none. Tab moves it through
-  // the enabled buttons of the last frame in drawing order. Dropped whenever the screen changes
-  // (focusScreen: the screen it belongs to).
+  // the enabled buttons of the last frame in drawing order. The application drops it whenever the
+  // screen changes.
   ButtonId focus;
-  int focusScreen = -1;
   // Whether the focused button shows its ring (never in screenshot mode).
   bool showFocus = true;
   // During a frame: while set, buttons take clicks and hover only inside this rectangle (the
   // scrolled column of play buttons, whose drawing the frame clips to it too).
   std::optional<Hit::Rect> clipHits;
 
-  // ---- drawing primitives (logical pixels × scale); kind is a FontKind ----
-  Face* face(double size, int kind);
-  void text(Frame& dst, const std::string& s, double x, double y, double size, int kind, Color c);
-  double width(const std::string& s, double size, int kind);
-  std::vector<std::string> wrap(const std::string& s, double size, int kind, double w);
-  std::string fit(std::string_view s, double size, int kind, double w);
+  // ---- drawing primitives (logical pixels × scale) ----
+  Face* face(double size, FontKind kind);
+  void text(Frame& dst, std::string_view s, double x, double y, double size, FontKind kind, Color c);
+  double width(const std::string& s, double size, FontKind kind);
+  std::vector<std::string> wrap(const std::string& s, double size, FontKind kind, double w);
+  std::string fit(std::string_view s, double size, FontKind kind, double w);
   void rect(Frame& dst, double x, double y, double w, double h, Color c);
   void round(Frame& dst, double x, double y, double w, double h, double r, Color c);
   void dot(Frame& dst, double x, double y, Color c);

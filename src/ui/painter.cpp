@@ -6,7 +6,7 @@
 #include <limits>
 #include <string_view>
 
-#include "app/painter.h"
+#include "ui/painter.h"
 #include "base/utf8.h"
 
 namespace {
@@ -69,8 +69,8 @@ Color lighten(Color c, int d) {
   return Color{up(c.r), up(c.g), up(c.b), 255};
 }
 
-Face* Painter::face(double size, int kind) {
-  std::pair<int64_t, int> key{int64_t(4 * scale * size), kind};
+Face* Painter::face(double size, FontKind kind) {
+  std::pair<int64_t, int> key{int64_t(4 * scale * size), int(kind)};
   auto it = faces.find(key);
   if (it != faces.end()) return it->second.get();
   auto f = std::make_unique<Face>(fontSources[size_t(kind)], scale * size, fallback);
@@ -79,14 +79,14 @@ Face* Painter::face(double size, int kind) {
   return p;
 }
 
-void Painter::text(Frame& dst, const std::string& s, double x, double y, double size, int kind, Color c) {
+void Painter::text(Frame& dst, std::string_view s, double x, double y, double size, FontKind kind, Color c) {
   if (s.empty()) return;
-  dst.text(face(size, kind), s, dev(x * scale), dev(y * scale), c);
+  dst.text(face(size, kind), std::string(s), dev(x * scale), dev(y * scale), c);
 }
 
-double Painter::width(const std::string& s, double size, int kind) { return face(size, kind)->measure(s) / scale; }
+double Painter::width(const std::string& s, double size, FontKind kind) { return face(size, kind)->measure(s) / scale; }
 
-std::vector<std::string> Painter::wrap(const std::string& s, double size, int kind, double w) {
+std::vector<std::string> Painter::wrap(const std::string& s, double size, FontKind kind, double w) {
   std::vector<std::string> out;
   size_t from = 0;
   for (;;) {
@@ -121,7 +121,7 @@ std::vector<std::string> Painter::wrap(const std::string& s, double size, int ki
 // character narrows the text), at most as many from the end, and the length L only when the text
 // is short enough for L / 4 to matter. Each candidate's width is estimated from the widths of its
 // two ends; only one within a hair of w is built and measured for real.
-std::string Painter::fit(std::string_view s, double size, int kind, double w) {
+std::string Painter::fit(std::string_view s, double size, FontKind kind, double w) {
   Face* f = face(size, kind);
   // Apart from zero-width marks and the rare hair-thin glyph, no character of the built-in fonts
   // is narrower than a sixteenth of the size, so no more than this many from either end can
@@ -217,7 +217,7 @@ void Painter::dot(Frame& dst, double x, double y, Color c) { dst.circle(dev(x * 
 
 void Painter::card(Frame& dst, double y, double h, const std::string& label) {
   round(dst, contentLeft, y, contentWidth, h, 10, panel);
-  text(dst, label, 56, y + 16, 12, boldFont, dim);
+  text(dst, label, 56, y + 16, 12, FontKind::bold, dim);
 }
 
 void Painter::button(Frame& dst, double x, double y, double w, double h, const std::string& label, bool primary, bool on,
@@ -257,7 +257,7 @@ void Painter::button(Frame& dst, double x, double y, double w, double h, const s
   round(dst, x, y, w, h, 8, fillC);
 
   double size = h >= 50 ? 18 : 15;
-  int kind = primary ? boldFont : regularFont;
+  FontKind kind = primary ? FontKind::bold : FontKind::regular;
   double tw = width(label, size, kind);
   text(dst, label, x + (w - tw) / 2, y + (h - 1.25 * size) / 2, size, kind, labelC);
 
