@@ -35,7 +35,7 @@ class IdleApp : public App {
   double cpu0 = 0;
   int64_t tick0 = 0;
 
-  bool Update(const Input& input) override {
+  bool tick(const Input& input) override {
     ticks++;
     if (ticks == 30) {
       t0 = Clock::now();
@@ -44,9 +44,9 @@ class IdleApp : public App {
     }
     if (ticks > 30 && std::chrono::duration<double>(Clock::now() - t0).count() >= seconds) return false;
     if (changing) msg = "Tick " + std::to_string(ticks);
-    return App::Update(input);
+    return App::tick(input);
   }
-  void Draw(Frame& f) override { sampleScreen(*this, f); }
+  void draw(Frame& f) override { sampleScreen(*this, f); }
 };
 
 }  // namespace

@@ -18,7 +18,7 @@ inline void sampleApp(App& a, double k) {
 }
 
 inline void sampleScreen(App& a, Frame& f) {
-  a.App::Draw(f);  // not virtual here: benchmark Apps override Draw with this function
+  a.App::draw(f);  // not virtual here: benchmark Apps override draw with this function
   a.paint.card(f, 120, 120, "YOUR GAME");
   a.paint.dot(f, 62, 167, good);
   a.paint.text(f, "Found in your Steam library", 76, 156, 17, FontKind::bold, ink);

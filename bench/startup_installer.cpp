@@ -19,9 +19,9 @@ struct FirstFrame : WindowClient {
   App& a;
   int ticks = 0;
   explicit FirstFrame(App& app) : a(app) {}
-  void Layout(int w, int h, double s, int* sw, int* sh) override { a.Layout(w, h, s, sw, sh); }
-  bool Update(const Input& in) override { return ++ticks < 2 && a.Update(in); }
-  void Draw(Frame& f) override { a.Draw(f); }
+  void layout(int w, int h, double s, int* sw, int* sh) override { a.layout(w, h, s, sw, sh); }
+  bool tick(const Input& in) override { return ++ticks < 2 && a.tick(in); }
+  void draw(Frame& f) override { a.draw(f); }
   bool hand() const override { return a.hand(); }
 };
 

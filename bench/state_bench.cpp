@@ -1,6 +1,6 @@
 // What an unchanged frame of the start and done screens costs when the saved state's build root and
 // game folder are ordinary paths, and when they hold 5 MB each (a broken or hostile state file):
-// recording the frame through Draw and comparing it with the last one, as the window does every
+// recording the frame through draw and comparing it with the last one, as the window does every
 // tick. The ordinary paths are the reference; the work per frame must not grow with the strings.
 //   state_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -41,17 +41,17 @@ void frames(benchmark::State& s, Screen scr) {
   App a;
   stateApp(a, scr, s.range(0));
   Frame last(900, 580), cur;
-  a.Draw(last);
+  a.draw(last);
   for (auto _ : s) {
     cur.reset(900, 580);
-    a.Draw(cur);
+    a.draw(cur);
     bool same = cur == last;
     benchmark::DoNotOptimize(same);
   }
   s.counters["bytes_of_state"] = double(a.state.Root.size() + a.state.Game.size());
 }
 
-// Whole ticks (Update with no input, then Draw) of a done screen whose column scrolls: nine play
+// Whole ticks (tick with no input, then draw) of a done screen whose column scrolls: nine play
 // buttons in the build folder, the keyboard focus on the fifth. Each button's identity is kept
 // with its hit, compared with the focus as it is drawn, and the frame's hits are taken over by
 // the next tick.
@@ -59,17 +59,17 @@ void ticksWithNine(benchmark::State& s) {
   App a;
   stateApp(a, Screen::done, s.range(0), 9);
   Frame last(900, 580), cur;
-  a.Draw(last);
+  a.draw(last);
   Input tabs;
   tabs.keys.assign(5, Key::Tab);
-  a.Update(tabs);
+  a.tick(tabs);
   if (a.paint.focus != a.launchers[4]) s.SkipWithError("the focus is not on the fifth play button");
   last.reset(900, 580);
-  a.Draw(last);
+  a.draw(last);
   for (auto _ : s) {
-    a.Update(Input{});
+    a.tick(Input{});
     cur.reset(900, 580);
-    a.Draw(cur);
+    a.draw(cur);
     bool same = cur == last;
     benchmark::DoNotOptimize(same);
   }

@@ -1,6 +1,6 @@
 // The work screen at its worst: fourteen output lines of 100 KB and a 10 MB open line with the
 // details shown, and a 10 MB step text with the details hidden; against the same screen with
-// ordinary lines. Per frame: the time Draw takes to record it (all of it under the App's lock)
+// ordinary lines. Per frame: the time draw takes to record it (all of it under the App's lock)
 // and the bytes it allocates, counted by this program's own operator new.
 #include <benchmark/benchmark.h>
 
@@ -56,7 +56,7 @@ void frames(benchmark::State& s, App& a) {
   size_t before = allocated.load();
   for (auto _ : s) {
     f.reset(900, 580);
-    a.App::Draw(f);
+    a.App::draw(f);
     benchmark::DoNotOptimize(f.ops.data());
   }
   s.counters["bytes_per_frame"] = benchmark::Counter(double(allocated.load() - before) / double(s.iterations()));

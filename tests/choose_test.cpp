@@ -39,7 +39,7 @@ TEST(PickedFolder, TrimmedAndWithoutTrailingSeparators) {
   for (const auto& c : cases) {
     EXPECT_EQ(pickedFolderFor(false, c.out), c.posix) << c.out;
     EXPECT_EQ(pickedFolderFor(true, c.out), c.win) << c.out;
-    EXPECT_EQ(pickedFolder(c.out), windows ? c.win : c.posix) << c.out;
+    EXPECT_EQ(pickedFolder(c.out), onWindows ? c.win : c.posix) << c.out;
   }
 }
 
@@ -67,7 +67,7 @@ TEST(PickShown, AnswersAndFailure) {
     std::vector<std::string> want;
     const char* msg;
   } cases[] = {
-      {std::string("D:\\"), {windows ? "D:\\" : "D:"}, ""},
+      {std::string("D:\\"), {onWindows ? "D:\\" : "D:"}, ""},
       {std::string("C:\\Users\\Jos\xC3\xA9\\Quillon"), {"C:\\Users\\Jos\xC3\xA9\\Quillon"}, ""},
       {std::string(""), {}, ""},
       {Error("folder dialog: make: Class not registered"), {},

@@ -107,7 +107,7 @@ TEST(Command, EnvironmentIsInheritedWithEntriesAppended) {
   // The appended entries come last, in their order.
   EXPECT_EQ(std::vector<std::string>(env.end() - 3, env.end()), c.env);
   // On Windows names ignore case, so the old lower-case entry gives way; elsewhere both stay.
-  EXPECT_EQ(std::count(env.begin(), env.end(), "probe_case=old"), windows ? 0 : 1);
+  EXPECT_EQ(std::count(env.begin(), env.end(), "probe_case=old"), onWindows ? 0 : 1);
 }
 
 TEST(Command, RunsInTheGivenFolder) {
@@ -169,7 +169,7 @@ TEST(Command, FoundThroughTheSearchPath) {
   PathFirst first(t / "bin");
   auto full = term::lookPath("recomp-probe-copy");
   ASSERT_TRUE(full.ok()) << full.error().message();
-  EXPECT_EQ(*full, join({t / "bin", windows ? "recomp-probe-copy.exe" : "recomp-probe-copy"}));
+  EXPECT_EQ(*full, join({t / "bin", onWindows ? "recomp-probe-copy.exe" : "recomp-probe-copy"}));
   Report r = run(term::command("recomp-probe-copy", {"hello"}));
   EXPECT_EQ(values(r, "arg"), std::vector<std::string>{"hello"});
 }

@@ -58,7 +58,7 @@ TEST(HasFile, EntriesAgainstRealFolders) {
       if (p.back() == '/') ASSERT_FALSE(makeDirs(t / p.substr(0, p.size() - 1)));
       else put(t / p);
     }
-    EXPECT_EQ(hasFile(t.path(), c.entry), windows ? c.windowsWant : c.want) << "entry " << c.entry;
+    EXPECT_EQ(hasFile(t.path(), c.entry), onWindows ? c.windowsWant : c.want) << "entry " << c.entry;
   }
 }
 
@@ -133,7 +133,7 @@ TEST(RegSpec, SplitIntoRootKeyAndValue) {
     EXPECT_EQ(s->value, c.value);
   }
   // Without a registry (and for any name with no backslash) every value is empty.
-  if (!windows) {
+  if (!onWindows) {
     EXPECT_EQ(regValue("HKCU\\Software\\Valve\\Steam\\SteamPath"), "");
   }
   EXPECT_EQ(regValue("NoBackslash"), "");

@@ -73,7 +73,7 @@ TEST_F(DoneScreen, UpToFourLaunchersStandStill) {
   // The wheel has nothing to scroll.
   Input in;
   in.wheel = -3;
-  a.Update(in);
+  a.tick(in);
   EXPECT_EQ(a.doneScroll, 0);
 }
 
@@ -150,7 +150,7 @@ class NineLaunchers : public DoneScreen {
   void key(Key k) {
     Input in;
     in.keys = {k};
-    a.Update(in);
+    a.tick(in);
   }
 
   Canvas empty, img;
@@ -190,7 +190,7 @@ TEST_F(NineLaunchers, EveryOneReachedByTheWheel) {
     thumbs.push_back(thumb.y0);
     Input in;
     in.wheel = -1;  // towards the user: down the list
-    a.Update(in);
+    a.tick(in);
   }
   EXPECT_EQ(reached.size(), ids.size());
   EXPECT_FLOAT_EQ(thumbs.front(), 196);
@@ -204,14 +204,14 @@ TEST_F(NineLaunchers, EveryOneReachedByTheWheel) {
   // Up again, past the top; a turn on another screen scrolls nothing.
   Input up;
   up.wheel = 2.5;
-  a.Update(up);
+  a.tick(up);
   EXPECT_EQ(a.doneScroll, PlayColumn{9}.most() - 180);
   up.wheel = 20;
-  a.Update(up);
+  a.tick(up);
   EXPECT_EQ(a.doneScroll, 0);
   a.run.screen = Screen::start;
   up.wheel = -1;
-  a.Update(up);
+  a.tick(up);
   EXPECT_EQ(a.doneScroll, 0);
 }
 
@@ -259,7 +259,7 @@ TEST_F(NineLaunchers, EveryOneReachedByTab) {
   frame();
   Input down;
   down.wheel = -10;
-  a.Update(down);
+  a.tick(down);
   frame();
   std::string ran;
   for (Hit& h : a.paint.nextHits)
@@ -338,7 +338,7 @@ TEST_F(NineLaunchers, ANewDoneScreenStartsAtTheTop) {
   frame();
   Input down;
   down.wheel = -3;
-  a.Update(down);
+  a.tick(down);
   ASSERT_GT(a.doneScroll, 0);
   a.run.screen = Screen::start;
   frame();

@@ -1,6 +1,6 @@
 // The drawing primitives and the window's frame, on an App made without a window: the face
 // cache, wrap and fit, round, lighten, card and button (hit rectangles, hover, the disabled look),
-// the recorded frame of Draw, and pixel probes of the rasterized result.
+// the recorded frame of draw, and pixel probes of the rasterized result.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -435,7 +435,7 @@ TEST_F(DrawTest, FrameOps) {
     a.paint.hover = true;
     a.paint.nextHits.push_back(Hit{});
     Frame f(int(900 * k), int(580 * k));
-    a.Draw(f);
+    a.draw(f);
     EXPECT_FALSE(a.paint.hover);
     EXPECT_TRUE(a.paint.nextHits.empty());
     ASSERT_GE(f.ops.size(), 6u);
@@ -462,7 +462,7 @@ TEST_F(DrawTest, FrameUpdateNoticeIsTheFirstHit) {
   a.update.tag = "v0.2.0";
   a.update.url = "https://example.invalid/release";
   Frame f(900, 580);
-  a.Draw(f);
+  a.draw(f);
   ASSERT_EQ(a.paint.nextHits.size(), 1u);
   const std::string label = "v0.2.0 is out: download";
   double lw = a.paint.width(label, 15, FontKind::regular);
@@ -483,7 +483,7 @@ TEST_F(DrawTest, FrameFooterIsFitted) {
   a.run.screen = Screen::none;
   a.msg = "Could not start it: " + std::string(300, 'x') + " the end";
   Frame f(900, 580);
-  a.Draw(f);
+  a.draw(f);
   const Op* t = lastText(f.ops);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->s, a.paint.fit(a.msg, 14, FontKind::regular, 828));
@@ -500,16 +500,16 @@ TEST_F(DrawTest, FrameIsStableUntilTheStateChanges) {
   a.run.screen = Screen::none;
   a.msg = "Stopped. Build again to carry on: finished steps are kept.";
   Frame f1(900, 580), f2(900, 580);
-  a.Draw(f1);
-  a.Draw(f2);
+  a.draw(f1);
+  a.draw(f2);
   EXPECT_TRUE(f1 == f2);
   a.paint.input.x = 1;  // the cursor moving over nothing changes nothing
   f2.reset(900, 580);
-  a.Draw(f2);
+  a.draw(f2);
   EXPECT_TRUE(f1 == f2);
   a.msg += "!";
   f2.reset(900, 580);
-  a.Draw(f2);
+  a.draw(f2);
   EXPECT_FALSE(f1 == f2);
 }
 
@@ -521,7 +521,7 @@ TEST_F(DrawTest, FramePixels) {
     a.update.tag = "v0.2.0";
     a.msg = "Could not make the shortcuts: the desktop folder \u2014 C:\\Users\\Player\\Desktop \u2014 is missing";
     Frame f(900 * k, 580 * k);
-    a.Draw(f);
+    a.draw(f);
     Canvas c;
     rasterize(f, c);
     ASSERT_EQ(c.width(), 900 * k);

@@ -168,7 +168,7 @@ TEST_F(FailScreen, HeadingAndButtons) {
 // Where the manifest has no setup command for this system another try can never work: "Try again"
 // is drawn off and takes no click (nor Return, which presses only enabled buttons).
 TEST_F(FailScreen, NoTryAgainWithoutASetupForThisSystem) {
-  a.manifest.Setup = {{windows ? "linux" : "windows", {"sh", "setup.sh"}}};
+  a.manifest.Setup = {{onWindows ? "linux" : "windows", {"sh", "setup.sh"}}};
   a.run.reason = a.manifest.noSetup();
   a.run.logPath = "/some/log.txt";
   screen();

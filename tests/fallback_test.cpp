@@ -26,7 +26,7 @@ namespace {
 // the host's root.
 std::string cjkFont() {
   std::string p = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-  return windows ? "Z:" + clean(p) : p;
+  return onWindows ? "Z:" + clean(p) : p;
 }
 
 FontSource builtin(int kind) {
@@ -180,7 +180,7 @@ TEST(Fallback, TheFrameAfterTheFontArrivedIsANewOne) {
   TempDir tmp;
   App a;
   prepare(a, tmp / "田中/recomp");
-  // The search waits until the first frame is rasterized, as the window does right after Draw.
+  // The search waits until the first frame is rasterized, as the window does right after draw.
   std::mutex mu;
   std::condition_variable cv;
   bool go = false;

@@ -101,7 +101,7 @@ class GameCheck : public ScreenTest {
 
   // One tick and its frame, on this thread as the UI thread.
   bool tick(Input in = {}) {
-    bool go = a.Update(in);
+    bool go = a.tick(in);
     whole();
     return go;
   }
@@ -204,20 +204,20 @@ TEST_F(GameCheck, APlayersRoadNeverAsksTheDiskOnTheUiThread) {
   CodeHost host;
   HostEnv hostEnv(host);
   host.archive(a.manifest.Repo, commit, makeZip({zfile("quillon-recomp-x/README.md", "# quillon\n")}));
-  ScopedEnv config(windows ? "APPDATA" : "XDG_CONFIG_HOME", tmp / "config");
-  ScopedEnv homeEnv(windows ? "USERPROFILE" : "HOME", tmp / "home");
+  ScopedEnv config(onWindows ? "APPDATA" : "XDG_CONFIG_HOME", tmp / "config");
+  ScopedEnv homeEnv(onWindows ? "USERPROFILE" : "HOME", tmp / "home");
   // The dialog and the system's handlers, answered by the probe tool (Windows has the shell's own
   // dialog, which no test can answer: there the new root is taken as the dialog hands it over).
   PathFirst first(tmp / "bin");
   installTool("probe", tmp / "bin", "zenity");
-  installTool("probe", tmp / "bin", windows ? "rundll32" : "xdg-open");
+  installTool("probe", tmp / "bin", onWindows ? "rundll32" : "xdg-open");
   installTool("probe", tmp / "bin", "xdg-user-dir");
   const std::string oldRoot = tmp / "old root", newRoot = tmp / "new root";
   ScopedEnv answer("PROBE_OUT", newRoot + "\n");
   ScopedEnv probeLog("PROBE_LOG", tmp / "probe.log");
-  const std::string ext = windows ? ".cmd" : ".sh";
+  const std::string ext = onWindows ? ".cmd" : ".sh";
   const std::string oldLauncher = join({oldRoot, "quillon-recomp", "Quillon (recomp)" + ext});
-  put(oldLauncher, windows ? "@echo off\r\n" : "true\n");
+  put(oldLauncher, onWindows ? "@echo off\r\n" : "true\n");
   a.manifest.Play = "Quillon*";
   a.manifest.Setup = {{osName, {toolPath("fakesetup"), "file:Quillon (recomp)" + ext, "args", "{game}"}}};
 
@@ -262,7 +262,7 @@ TEST_F(GameCheck, APlayersRoadNeverAsksTheDiskOnTheUiThread) {
 
   ASSERT_TRUE(clickOn("rebuild"));
   ASSERT_EQ(screenNow(), Screen::start);
-  if (windows) {
+  if (onWindows) {
     a.state.Root = newRoot;  // what "Change…" does with the folder the shell's dialog hands over
     a.relist();
   } else {

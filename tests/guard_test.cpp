@@ -19,7 +19,7 @@ namespace {
 
 // In the dying child: no display on Linux, and on Windows a helper that presses OK on the box.
 void quietBox() {
-  if (!windows) {
+  if (!onWindows) {
     setEnv("DISPLAY", "");
     return;
   }
@@ -39,7 +39,7 @@ TEST(Guard, TerminateEndsThroughFatal) {
   std::string folder = join({tempDir(), "recomp-guard-test"});
   removeAll(folder);
   ASSERT_FALSE(makeDirs(folder, 0755));
-  std::string cfgVar = windows ? "APPDATA" : "XDG_CONFIG_HOME";
+  std::string cfgVar = onWindows ? "APPDATA" : "XDG_CONFIG_HOME";
   std::string old = getEnv(cfgVar);
   setEnv(cfgVar, folder);
   EXPECT_EXIT(

@@ -63,11 +63,11 @@ TEST(Keys, FocusAndActivation) {
       std::vector<Hit> frame = {button(&log, "a"), button(&log, "b", true), button(&log, "c", false, true)};
       if (oneTick) {
         a.paint.nextHits = frame;
-        ASSERT_TRUE(a.Update(keys(c.keys)));
+        ASSERT_TRUE(a.tick(keys(c.keys)));
       } else {
         for (Key k : c.keys) {
           a.paint.nextHits = frame;
-          ASSERT_TRUE(a.Update(keys({k})));
+          ASSERT_TRUE(a.tick(keys({k})));
         }
       }
       std::string seq;
@@ -86,30 +86,30 @@ TEST(Keys, FocusStaysWithItsButton) {
   App a;
   std::string log;
   a.paint.nextHits = {button(&log, "a"), button(&log, "b", true), button(&log, "c")};
-  a.Update(keys({Key::Tab}));
+  a.tick(keys({Key::Tab}));
   ASSERT_EQ(a.paint.focus, "a");
   a.paint.nextHits = {button(&log, "new"), button(&log, "a"), button(&log, "b", true), button(&log, "c")};
-  a.Update(keys({Key::Enter}));
+  a.tick(keys({Key::Enter}));
   EXPECT_EQ(log, "a");
   a.paint.nextHits = {button(&log, "new"), button(&log, "a"), button(&log, "b", true), button(&log, "c")};
-  a.Update(keys({Key::Tab}));
+  a.tick(keys({Key::Tab}));
   EXPECT_EQ(a.paint.focus, "b");
 
   // One label, two buttons: "Play Quillon" for two folders' launchers.
   log.clear();
   Hit one = button(&log, "1"), two = button(&log, "2");
   a.paint.nextHits = {one, two};
-  a.Update(keys({Key::Tab, Key::Tab}));
+  a.tick(keys({Key::Tab, Key::Tab}));
   a.paint.nextHits = {button(&log, "0"), one, two};
-  a.Update(keys({Key::Space}));
+  a.tick(keys({Key::Space}));
   EXPECT_EQ(log, "2");
 
   log.clear();
   a.paint.nextHits = {button(&log, "a"), button(&log, "b", true)};
-  a.Update(keys({Key::Enter}));
+  a.tick(keys({Key::Enter}));
   EXPECT_EQ(log, "") << "the focused button is gone: Return runs no other";
   a.paint.nextHits = {button(&log, "a"), button(&log, "b", true)};
-  a.Update(keys({Key::Tab}));
+  a.tick(keys({Key::Tab}));
   EXPECT_EQ(a.paint.focus, "a");
 }
 
@@ -119,15 +119,15 @@ TEST(Keys, FocusStaysWithItsButton) {
 TEST(Keys, NothingToRunAndOneActionATick) {
   App a;
   std::string log;
-  a.Update(keys({Key::Tab, Key::Enter, Key::Space, Key::Escape}));
+  a.tick(keys({Key::Tab, Key::Enter, Key::Space, Key::Escape}));
   EXPECT_EQ(a.paint.focus, "");
 
   a.paint.nextHits = {button(&log, "a")};
-  a.Update(keys({Key::Enter, Key::Escape}));
+  a.tick(keys({Key::Enter, Key::Escape}));
   EXPECT_EQ(log, "");
 
   a.paint.nextHits = {button(&log, "a", true)};
-  a.Update(keys({Key::Enter, Key::Enter, Key::Tab}));
+  a.tick(keys({Key::Enter, Key::Enter, Key::Tab}));
   EXPECT_EQ(log, "a");
   EXPECT_EQ(a.paint.focus, "");  // the Tab after the action was dropped too
 
@@ -137,7 +137,7 @@ TEST(Keys, NothingToRunAndOneActionATick) {
   in.x = 5;
   in.y = 5;
   a.paint.nextHits = {button(&log, "a", true)};
-  a.Update(in);
+  a.tick(in);
   EXPECT_EQ(log, "a");
 }
 
@@ -146,7 +146,7 @@ class KeyScreens : public ScreenTest {
   // Draws the whole frame and takes its hits over as the next tick would.
   void frame() {
     whole();
-    a.Update(Input{});
+    a.tick(Input{});
   }
   // The rectangle of the button that Return runs with nothing focused, or none.
   const Hit* primary() {
@@ -191,8 +191,8 @@ TEST_F(KeyScreens, MainButtons) {
   EXPECT_EQ(primary(), nullptr);
   EXPECT_EQ(escape(), nullptr);
   // Neither Return nor Escape stops a build; Tab, Tab, Return is "Cancel".
-  a.Update(keys({Key::Enter}));
-  a.Update(keys({Key::Escape}));
+  a.tick(keys({Key::Enter}));
+  a.tick(keys({Key::Escape}));
   EXPECT_EQ(a.run.screen, Screen::work);
   EXPECT_EQ(a.msg, "");
 
@@ -203,7 +203,7 @@ TEST_F(KeyScreens, MainButtons) {
   ASSERT_NE(escape(), nullptr);
   EXPECT_EQ(escape()->r.minX, 36);
   EXPECT_EQ(escape()->r.minY, 518);
-  a.Update(keys({Key::Escape}));
+  a.tick(keys({Key::Escape}));
   EXPECT_EQ(a.run.screen, Screen::start);
 }
 
@@ -213,7 +213,7 @@ TEST_F(KeyScreens, MainButtons) {
 TEST_F(KeyScreens, UpdateNoticeAppearingTakesNoFocusOver) {
   a.run.screen = Screen::work;
   frame();
-  a.Update(keys({Key::Tab, Key::Tab}));
+  a.tick(keys({Key::Tab, Key::Tab}));
   a.update.tag = "v0.2.0";
   a.update.url = "https://example.invalid/release";
   frame();
@@ -222,7 +222,7 @@ TEST_F(KeyScreens, UpdateNoticeAppearingTakesNoFocusOver) {
   rasterize(f, c);
   EXPECT_EQ(c.at(703, 538), a.paint.accent) << "the ring left \"Cancel\"";
   EXPECT_NE(c.at(35, 538), a.paint.accent) << "the ring went to \"Show details\"";
-  a.Update(keys({Key::Enter}));
+  a.tick(keys({Key::Enter}));
   EXPECT_FALSE(a.details) << "Return ran \"Show details\"";
   EXPECT_EQ(a.run.screen, Screen::start) << "Return did not run \"Cancel\"";
 }
@@ -233,7 +233,7 @@ TEST_F(KeyScreens, FocusRing) {
   a.paint.accent = rgb(47, 168, 79);
   a.state.Game = "";
   frame();
-  a.Update(keys({Key::Tab}));  // "Choose folder…" at (674, 162), 170 × 40, on the card
+  a.tick(keys({Key::Tab}));  // "Choose folder…" at (674, 162), 170 × 40, on the card
   for (double k : {1.0, 2.0}) {
     a.paint.scale = k;
     whole();
@@ -296,7 +296,7 @@ TEST_F(KeyScreens, DroppedFolders) {
     a.state.Game = "/before";
     a.found = "The folder you chose before";
     a.msg = "a notice";
-    ASSERT_TRUE(a.Update(drops(c.drops)));
+    ASSERT_TRUE(a.tick(drops(c.drops)));
     // The check of the dropped paths answers through later (after the tick's own check of the
     // game folder, perhaps): it always changes the notice.
     if (c.screen == Screen::start) {

@@ -66,15 +66,15 @@ class BuildFolder : public ::testing::Test {
 };
 
 TEST_F(BuildFolder, FindsLaunchersByExactPatternAndAnyCaseOfExtension) {
-  std::string l = windows ? ".cmd" : ".sh";
-  std::string L = windows ? ".CMD" : ".SH";
+  std::string l = onWindows ? ".cmd" : ".sh";
+  std::string L = onWindows ? ".CMD" : ".SH";
   std::string main = file("Quillon (recomp)" + l);
   file("Quillon (recomp).exe");
   file("Quillon readme.txt");
   file("quillon-lower" + l);  // the pattern's case is exact, on Windows too
   std::string caps = file("QuillonB" + L);
   std::string lowerAfter = file("Quillona" + l);
-  file(windows ? "Quillon.sh" : "Quillon.cmd");  // the other system's launcher
+  file(onWindows ? "Quillon.sh" : "Quillon.cmd");  // the other system's launcher
   std::string folder = join({repo(), "Quillon folder" + l});
   ASSERT_FALSE(makeDirs(folder));  // a folder with a launcher's name is kept too
 
@@ -87,7 +87,7 @@ TEST_F(BuildFolder, FindsLaunchersByExactPatternAndAnyCaseOfExtension) {
 }
 
 TEST_F(BuildFolder, PatternMayReachIntoSubFolders) {
-  std::string l = windows ? ".bat" : ".command";
+  std::string l = onWindows ? ".bat" : ".command";
   std::string x = file(join({"bin64", "Quillon" + l}));
   file(join({"bin32", "Other" + l}));
   a.manifest.Play = "bin*/Quillon*";
@@ -108,7 +108,7 @@ TEST_F(BuildFolder, PatternMayReachIntoSubFolders) {
 // launcher (a set would have matched "games s" instead), and a root named "root*" finds its own
 // launcher and not those of the sibling folders its name would match.
 TEST(Launchers, BuildRootIsTakenLiterally) {
-  const std::string l = windows ? ".cmd" : ".sh";
+  const std::string l = onWindows ? ".cmd" : ".sh";
   const struct {
     const char* root;
     std::vector<const char*> decoys;  // sibling roots the name would match as a pattern
@@ -122,7 +122,7 @@ TEST(Launchers, BuildRootIsTakenLiterally) {
       {"back\\slash", {"backslash"}, true},
   };
   for (auto& c : cases) {
-    if (windows && c.posixOnly) continue;
+    if (onWindows && c.posixOnly) continue;
     TempDir t;
     App a;
     a.manifest.Repo = "brenvik/quillon-recomp";
@@ -184,7 +184,7 @@ TEST(Play, MissingFolderSetsTheMessage) {
   TempDir t;
   App a;
   a.msg = "earlier";
-  std::string gone = join({t / "gone", windows ? "Quillon.cmd" : "Quillon.sh"});
+  std::string gone = join({t / "gone", onWindows ? "Quillon.cmd" : "Quillon.sh"});
   a.play(gone);
   ASSERT_TRUE(runQueued(a)) << "no answer from the start";
   EXPECT_EQ(a.msg.rfind("Could not start it: chdir " + t / "gone" + ": ", 0), 0u) << a.msg;
@@ -195,7 +195,7 @@ TEST(Play, MissingFolderSetsTheMessage) {
 TEST(Open, StartsTheHandlerWithThePath) {
   TempDir t;
   std::string log = t / "handler.log";
-  installTool("probe", t / "bin", windows ? "rundll32" : "xdg-open");
+  installTool("probe", t / "bin", onWindows ? "rundll32" : "xdg-open");
   {
     PathFirst first(t / "bin");
     ScopedEnv logTo("PROBE_LOG", log);
@@ -203,7 +203,7 @@ TEST(Open, StartsTheHandlerWithThePath) {
     ASSERT_TRUE(eventually([&] { return fileExists(log) && slurp(log).find("end\n") != std::string::npos; }));
   }
   Report r = parseReport(slurp(log));
-  if (windows) EXPECT_EQ(values(r, "arg"), (std::vector<std::string>{"url.dll,FileProtocolHandler", t / "a folder"}));
+  if (onWindows) EXPECT_EQ(values(r, "arg"), (std::vector<std::string>{"url.dll,FileProtocolHandler", t / "a folder"}));
   else EXPECT_EQ(values(r, "arg"), std::vector<std::string>{t / "a folder"});
 
   ScopedEnv nothing("PATH", t / "empty");

@@ -22,7 +22,7 @@ TEST(Log, Rfc3339) {
 
 TEST(Log, LinesAppend) {
   TempDir t;
-  std::string cfgVar = windows ? "APPDATA" : "XDG_CONFIG_HOME";
+  std::string cfgVar = onWindows ? "APPDATA" : "XDG_CONFIG_HOME";
   std::string old = getEnv(cfgVar);
   ASSERT_TRUE(setEnv(cfgVar, t.path()));
   EXPECT_EQ(logPath(), join({t.path(), "vostrel", "launcher.log"}));

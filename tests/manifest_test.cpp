@@ -75,9 +75,9 @@ TEST(Manifest, Errors) {
       {"[]", false},
       {R"({"title": 5})", false},
       {R"({"game": {"files": "X.EXE"}})", false},
-      {R"({"setup": {"windows": "cmd"}})", false},
+      {R"({"setup": {"onWindows": "cmd"}})", false},
       {R"({"sources": [{"repo": 1}]})", false},
-      {R"({"note": {"windows": ["a"]}})", false},
+      {R"({"note": {"onWindows": ["a"]}})", false},
       {R"({"title": null, "extra": {"deep": [1, 2]}})", true},
       {"{}", true},
   };
@@ -167,8 +167,8 @@ TEST(State, Parse) {
       {"[1]", false, {"R0", "", ""}},
       {"", false, {"R0", "", ""}},
       // A bare drive is that drive's root on Windows (its current folder would be another).
-      {R"({"root": "E:", "game": "D:"})", true, {windows ? "E:\\" : "E:", windows ? "D:\\" : "D:", ""}},
-      {R"({"game": "d:"})", true, {"R0", windows ? "d:\\" : "d:", ""}},
+      {R"({"root": "E:", "game": "D:"})", true, {onWindows ? "E:\\" : "E:", onWindows ? "D:\\" : "D:", ""}},
+      {R"({"game": "d:"})", true, {"R0", onWindows ? "d:\\" : "d:", ""}},
       {R"({"game": "D:\\"})", true, {"R0", "D:\\", ""}},
       {R"({"game": "D:\\Games\\Q"})", true, {"R0", "D:\\Games\\Q", ""}},
   };
@@ -200,7 +200,7 @@ TEST(State, Form) {
 // file is replaced whole (no temporary file is left beside it).
 TEST(State, SaveAndLoad) {
   TempDir t;
-  std::string cfgVar = windows ? "APPDATA" : "XDG_CONFIG_HOME";
+  std::string cfgVar = onWindows ? "APPDATA" : "XDG_CONFIG_HOME";
   std::string old = getEnv(cfgVar);
   ASSERT_TRUE(setEnv(cfgVar, t.path()));
   App a;

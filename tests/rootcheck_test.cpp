@@ -50,11 +50,11 @@ TEST(RootCheck, InsideFor) {
 TEST(RootCheck, InsideFolderCleansAndMakesAbsolute) {
   TempDir t;
   std::string game = t / "Quillon CD";
-  EXPECT_TRUE(insideFolder(game, game + sep + "x" + sep + ".." + sep + "build" + sep));
-  EXPECT_TRUE(insideFolder(game + sep, game));
+  EXPECT_TRUE(insideFolder(game, game + pathSep + "x" + pathSep + ".." + pathSep + "build" + pathSep));
+  EXPECT_TRUE(insideFolder(game + pathSep, game));
   EXPECT_FALSE(insideFolder(game, t / "Quillon CD2"));
-  EXPECT_FALSE(insideFolder(game, game + sep + ".."));
-  if (windows) {
+  EXPECT_FALSE(insideFolder(game, game + pathSep + ".."));
+  if (onWindows) {
     EXPECT_FALSE(insideFolder("C:", "C:\\recomp"));
     EXPECT_FALSE(insideFolder("C:\\", "C:\\recomp"));
   } else {
@@ -94,7 +94,7 @@ TEST(RootCheck, RefusalsInTheirOrder) {
   TempDir t;
   std::string game = t / "Quillon CD", root = t / "root", dir = join({root, "quillon-recomp"});
   put(join({game, "FILE0001.EXE"}), "MZ");
-  const std::string vol = windows ? "Q:\\" : "/mnt/q";
+  const std::string vol = onWindows ? "Q:\\" : "/mnt/q";
 
   {
     FakeVolume fake(Volume{vol, 0});

@@ -28,7 +28,7 @@ class TempFolderEnv {
 
  private:
   static std::vector<const char*> names() {
-    if (windows) return {"TMP", "TEMP"};
+    if (onWindows) return {"TMP", "TEMP"};
     return {"TMPDIR"};
   }
   struct Saved {
@@ -49,16 +49,16 @@ class Shots : public ScreenTest {
   }
   void TearDown() override { env.reset(); }
 
-  // Runs ticks of the director over app, each followed by `draws` frames, until Update ends the
+  // Runs ticks of the director over app, each followed by `draws` frames, until tick ends the
   // loop; the number of ticks.
   static int run(ShotDirector& d, App& app, int draws, int limit = 200) {
     Frame fr;
     for (int tick = 1; tick <= limit; tick++) {
-      if (!d.Update(Input{})) return tick;
+      if (!d.tick(Input{})) return tick;
       for (int i = 0; i < draws; i++) {
         fr.reset(int(900 * app.paint.scale), int(580 * app.paint.scale));
         app.restate();
-        d.Draw(fr);
+        d.draw(fr);
       }
     }
     return -1;
@@ -146,8 +146,8 @@ TEST_F(Shots, UnwritableFolder) {
 // made on disk for it, in the temporary folder or anywhere else.
 TEST_F(Shots, SceneZeroShowsTheGameInAFixedSteamFolder) {
   ShotDirector& d = shoot(tmp / "out");
-  ASSERT_TRUE(d.Update(Input{}));
-  EXPECT_EQ(a.state.Game, windows ? "C:\\Program Files (x86)\\Steam\\steamapps\\common\\Quillon"
+  ASSERT_TRUE(d.tick(Input{}));
+  EXPECT_EQ(a.state.Game, onWindows ? "C:\\Program Files (x86)\\Steam\\steamapps\\common\\Quillon"
                                : "/home/player/.local/share/Steam/steamapps/common/Quillon");
   EXPECT_EQ(a.found, "Found in your Steam library");
   EXPECT_EQ(a.run.screen, Screen::start);
@@ -168,11 +168,11 @@ TEST_F(Shots, Scenes) {
   ShotDirector& d = shoot(tmp / "out");
   auto tickTo = [&](int64_t frame) {
     while (a.paint.frame < frame) {
-      ASSERT_TRUE(d.Update(Input{}));
+      ASSERT_TRUE(d.tick(Input{}));
       // Through the director, which saves the frame of each scene and then stages the next.
       f.reset(900, 580);
       a.restate();
-      d.Draw(f);
+      d.draw(f);
     }
   };
 
@@ -234,7 +234,7 @@ TEST_F(Shots, Scenes) {
 
   tickTo(49);
   EXPECT_TRUE(a.quitting);
-  EXPECT_FALSE(d.Update(Input{}));
+  EXPECT_FALSE(d.tick(Input{}));
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ TEST_F(StartScreen, FoundShowsWhereAndEnablesTheBuildButton) {
 // so in the note's place, in the warning colour, and the build button stays off even with the
 // game found - a key's Return reaches nothing either. A "default" setup serves every system.
 TEST_F(StartScreen, NoSetupForThisSystemIsSaidBeforeAnything) {
-  const std::string none = std::string("This installer has no setup command for ") + (windows ? "Windows" : "Linux") + ".";
+  const std::string none = std::string("This installer has no setup command for ") + (onWindows ? "Windows" : "Linux") + ".";
   a.state.Game = gameDir();
   a.found = "Chosen by you";
   // The last check's answer, and none asked for by the ticks below: whether the build button is on
@@ -149,7 +149,7 @@ TEST_F(StartScreen, NoSetupForThisSystemIsSaidBeforeAnything) {
   a.gameOk = true;
   a.checkDue = std::chrono::steady_clock::now() + std::chrono::hours(1);
   a.manifest.Note = {{"default", "The build takes a few minutes."}};
-  const std::string other = windows ? "linux" : "windows";
+  const std::string other = onWindows ? "linux" : "windows";
   const struct {
     const char* name;
     std::map<std::string, std::vector<std::string>> setup;
@@ -184,7 +184,7 @@ TEST_F(StartScreen, NoSetupForThisSystemIsSaidBeforeAnything) {
     ASSERT_EQ(a.paint.nextHits.size(), 2u) << "the build button takes clicks";
     Input in;
     in.keys = {Key::Enter};
-    ASSERT_TRUE(a.Update(in));
+    ASSERT_TRUE(a.tick(in));
     EXPECT_EQ(a.run.screen, Screen::start);
   }
 }
@@ -253,7 +253,7 @@ TEST_F(StartScreen, FolderTextsFollowTheState) {
   a.state.Game = gameDir();
   ASSERT_TRUE(settleGame(a));
   f.reset(900, 580);
-  a.Draw(f);
+  a.draw(f);
   auto at = [&](double y) -> std::string {
     for (const Op& o : f.ops)
       if (o.kind == Op::Text && o.x == float(56 * a.paint.scale) && o.y == float(y * a.paint.scale)) return o.s;
@@ -267,22 +267,22 @@ TEST_F(StartScreen, FolderTextsFollowTheState) {
     a.state.Root = tmp / "other root";
     a.state.Game = other;
   });
-  a.Update(Input{});
+  a.tick(Input{});
   f.reset(900, 580);
-  a.Draw(f);
+  a.draw(f);
   EXPECT_EQ(at(296), join({tmp / "other root", "quillon-recomp"}));
   EXPECT_EQ(at(190), other);
 
   a.state.Root = tmp / "third";
   a.restate();
   f.reset(900, 580);
-  a.Draw(f);
+  a.draw(f);
   EXPECT_EQ(at(296), join({tmp / "third", "quillon-recomp"}));
 
   int w = 0, h = 0;
-  a.Layout(900, 580, 2, &w, &h);
+  a.layout(900, 580, 2, &w, &h);
   f.reset(w, h);
-  a.Draw(f);
+  a.draw(f);
   EXPECT_EQ(at(296), a.paint.fit(a.repoDir(), 13, FontKind::mono, 600));
 }
 

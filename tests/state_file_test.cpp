@@ -39,7 +39,7 @@ std::vector<std::string> leftovers(const std::string& folder) {
 
 TEST(StateFile, KilledSavesLeaveNothingOnceLoaded) {
   TempDir t;
-  ScopedEnv cfg(windows ? "APPDATA" : "XDG_CONFIG_HOME", t.path());
+  ScopedEnv cfg(onWindows ? "APPDATA" : "XDG_CONFIG_HOME", t.path());
   const std::string path = statePath("quillon-recomp");
   const std::string folder = dir(path);
   ASSERT_FALSE(makeDirs(folder));

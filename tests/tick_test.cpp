@@ -21,7 +21,7 @@ Input clickAt(int x, int y) {
 }  // namespace
 
 // Half-open rectangles: the minimum edges hit, the maximum edges miss; scale divides, truncating.
-TEST(Update, ClickDispatch) {
+TEST(Tick, ClickDispatch) {
   struct {
     double k;
     int x, y;
@@ -37,35 +37,35 @@ TEST(Update, ClickDispatch) {
     a.paint.scale = c.k;
     std::string got;
     a.paint.nextHits = {box(10, 10, 50, 30, [&] { got += "a"; }), box(100, 50, 120, 60, [&] { got += "b"; })};
-    EXPECT_TRUE(a.Update(clickAt(c.x, c.y)));
+    EXPECT_TRUE(a.tick(clickAt(c.x, c.y)));
     EXPECT_EQ(got, c.want) << c.k << " " << c.x << "," << c.y;
   }
 }
 
 // Overlapping rectangles: the one drawn first wins, and only it runs.
-TEST(Update, FirstHitWins) {
+TEST(Tick, FirstHitWins) {
   App a;
   std::string got;
   a.paint.nextHits = {box(0, 0, 100, 100, [&] { got += "first"; }), box(0, 0, 100, 100, [&] { got += "second"; })};
-  a.Update(clickAt(5, 5));
+  a.tick(clickAt(5, 5));
   EXPECT_EQ(got, "first");
 }
 
 // The hits tested are those of the frame drawn before the tick; no click, no action.
-TEST(Update, HitsOfLastFrameOnly) {
+TEST(Tick, HitsOfLastFrameOnly) {
   App a;
   int runs = 0;
   a.paint.nextHits = {box(0, 0, 10, 10, [&] { runs++; })};
-  a.Update(Input{});  // a tick without a press (a held button reports none)
+  a.tick(Input{});  // a tick without a press (a held button reports none)
   EXPECT_EQ(runs, 0);
   a.paint.nextHits.clear();
-  a.Update(clickAt(5, 5));
+  a.tick(clickAt(5, 5));
   EXPECT_EQ(runs, 0);
 }
 
 // Actions queued by two background tasks run on the next tick in queue order; actions queued
 // while they run wait for the tick after.
-TEST(Update, PendingActionsInQueueOrder) {
+TEST(Tick, PendingActionsInQueueOrder) {
   App a;
   std::vector<std::string> order;
   std::thread t1([&] { a.queue([&] { order.push_back("t1"); }); });
@@ -78,37 +78,37 @@ TEST(Update, PendingActionsInQueueOrder) {
   });
   t2.join();
   EXPECT_TRUE(order.empty());
-  a.Update(Input{});
+  a.tick(Input{});
   EXPECT_EQ(order, (std::vector<std::string>{"t1", "t2"}));
-  a.Update(Input{});
+  a.tick(Input{});
   EXPECT_EQ(order, (std::vector<std::string>{"t1", "t2", "next tick"}));
 }
 
 // Closing ends the loop at once: pending actions do not run.
-TEST(Update, CloseEndsLoop) {
+TEST(Tick, CloseEndsLoop) {
   App a;
   bool ran = false;
   a.queue([&] { ran = true; });
   Input in;
   in.close = true;
-  EXPECT_FALSE(a.Update(in));
+  EXPECT_FALSE(a.tick(in));
   EXPECT_FALSE(ran);
   App b;
   b.quitting = true;
-  EXPECT_FALSE(b.Update(Input{}));
+  EXPECT_FALSE(b.tick(Input{}));
 }
 
-TEST(Update, FrameCounterAndLayout) {
+TEST(Tick, FrameCounterAndLayout) {
   App a;
-  a.Update(Input{});
-  a.Update(Input{});
+  a.tick(Input{});
+  a.tick(Input{});
   EXPECT_EQ(a.paint.frame, 2);
   int w, h;
-  a.Layout(900, 580, 1.5, &w, &h);
+  a.layout(900, 580, 1.5, &w, &h);
   EXPECT_EQ(a.paint.scale, 1.5);
   EXPECT_EQ(w, 1350);
   EXPECT_EQ(h, 870);
-  a.Layout(900, 580, 1.25, &w, &h);
+  a.layout(900, 580, 1.25, &w, &h);
   EXPECT_EQ(w, 1125);
   EXPECT_EQ(h, 725);
 }

@@ -47,7 +47,7 @@ TEST(Unzip, DropsTopFolderAndLooseFiles) {
 
 TEST(Unzip, RefusesPathsOutsideTheFolderAndStops) {
   std::vector<std::string> names = {"top/../x", "top/a/../../x", "top/a/.."};
-  if (windows) names.push_back("top/a\\..\\..\\x");  // the backslash separates on Windows
+  if (onWindows) names.push_back("top/a\\..\\..\\x");  // the backslash separates on Windows
   for (const auto& name : names) {
     TempDir t;
     std::string dest = t / "out";
@@ -90,7 +90,7 @@ TEST(Unzip, ExecuteBitsAreKept) {
   for (const auto& c : cases) {
     std::string p = join({dest, "m" + std::to_string(c.mode)});
     ASSERT_TRUE(fileExists(p)) << p;
-    if (!windows) {
+    if (!onWindows) {
       EXPECT_EQ(perms(p), c.want) << std::oct << "recorded " << c.mode;
     }
   }
@@ -118,14 +118,14 @@ TEST(Unzip, OverAnExistingTreeRewritesAndKeepsExtras) {
   ASSERT_FALSE(e) << e.message();
   EXPECT_EQ(slurp(join({dest, "a", "b.txt"})), "new") << "the old file is truncated, not overlaid";
   EXPECT_EQ(slurp(join({dest, "extra.txt"})), "mine");
-  if (!windows) {
+  if (!onWindows) {
     EXPECT_EQ(perms(join({dest, "a", "b.txt"})), 0644) << "an existing file gets the new bits too";
   }
   // Twice in a row gives the same tree.
   e = unzip(writeZip(t, {zfile("top/a/b.txt", "new"), zfile("top/run", "#!", 0755)}), dest);
   ASSERT_FALSE(e) << e.message();
   EXPECT_EQ(slurp(join({dest, "a", "b.txt"})), "new");
-  if (!windows) {
+  if (!onWindows) {
     EXPECT_EQ(perms(join({dest, "run"})), 0755);
   }
 }
@@ -143,7 +143,7 @@ TEST(Unzip, ArchivesMadeByInfoZip) {
     EXPECT_EQ(numbers.size(), 108894u) << name;
     EXPECT_EQ(numbers.substr(0, 4), "1\n2\n");
     EXPECT_FALSE(exists(join({dest, "link"}))) << name;
-    if (!windows) {
+    if (!onWindows) {
       EXPECT_EQ(perms(join({dest, "run.sh"})), 0755) << name;
     }
   }

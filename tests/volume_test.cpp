@@ -43,7 +43,7 @@ TEST(Volume, ProbeWritable) {
     EXPECT_FALSE(f.message().empty());
     EXPECT_EQ(f.message().find(t.path()), std::string::npos) << f.message();
     EXPECT_EQ(f.message().find("mkdir"), std::string::npos) << f.message();
-    if (!windows) {
+    if (!onWindows) {
       EXPECT_EQ(f.message(), bad == t / "file" ? "File exists" : "Not a directory");
     }
   }
@@ -76,7 +76,7 @@ TEST(Volume, SystemVolume) {
   auto v = systemVolume(t.path());
   ASSERT_TRUE(v.ok()) << v.error().message();
   EXPECT_GT(v->free, 0u);
-  if (windows) {
+  if (onWindows) {
     ASSERT_GE(v->path.size(), 3u) << v->path;
     EXPECT_EQ(v->path.back(), '\\') << v->path;
     EXPECT_EQ(v->path.find("\\\\?\\"), std::string::npos) << v->path;

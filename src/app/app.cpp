@@ -1,4 +1,4 @@
-// The application record's spine: start-up (newApp), Layout, the tick (Update) with its pending
+// The application record's spine: start-up (newApp), layout, the tick (tick) with its pending
 // actions and click dispatch, and the state's build folder and saving.
 #include "app/app.h"
 
@@ -255,17 +255,17 @@ const Derived& App::folderTexts() {
 
 void App::queue(Action a) { actions.post(std::move(a)); }
 
-void App::Layout(int w, int h, double deviceScale, int* sw, int* sh) {
+void App::layout(int w, int h, double deviceScale, int* sw, int* sh) {
   paint.scale = deviceScale > 0 ? deviceScale : 1;
   restate();  // the fitted texts depend on the scale
   *sw = int(double(w) * paint.scale);
   *sh = int(double(h) * paint.scale);
 }
 
-bool App::Update(const Input& input) {
+bool App::tick(const Input& input) {
   paint.input = input;
   paint.frame++;
-  // The loop presents each frame right after Draw: by this tick the first one is on the screen.
+  // The loop presents each frame right after draw: by this tick the first one is on the screen.
   if (firstFrame == 1) {
     firstFrame = 2;
     {

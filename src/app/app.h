@@ -153,7 +153,7 @@ class App : public WindowClient, public PlayerRecord {
   double doneScroll = 0;
   // The screen that the keyboard focus and doneScroll belong to; none before the first frame.
   std::optional<Screen> focusScreen;
-  int firstFrame = 0;     // 0 before the first Draw, 1 once drawn, 2 once announced as shown
+  int firstFrame = 0;     // 0 before the first draw, 1 once drawn, 2 once announced as shown
   bool quitting = false;  // the loop ends at the next tick
   // The ticks check the game folder again (on focus, and every 2 s on the start screen); off
   // while the screenshot director drives the App, whose scenes stand alone.
@@ -194,9 +194,9 @@ class App : public WindowClient, public PlayerRecord {
   Derived derived;
 
   // ---- the spine ----
-  void Layout(int w, int h, double scale, int* sw, int* sh) override;
-  bool Update(const Input& input) override;
-  void Draw(Frame& dst) override;
+  void layout(int w, int h, double scale, int* sw, int* sh) override;
+  bool tick(const Input& input) override;
+  void draw(Frame& dst) override;
   bool hand() const override { return paint.hover; }
   // Appends an action for the UI thread; any thread.
   void queue(Action a);
@@ -217,7 +217,7 @@ class App : public WindowClient, public PlayerRecord {
   // its answer is in); sets gameOk when the answer arrives, if state.Game is still that folder.
   void checkGame();
   // What the screens derive from the state may have changed: state, doneDir, launchers or scale were
-  // written outside a tick that ran an action (Update marks them after those itself).
+  // written outside a tick that ran an action (tick marks them after those itself).
   void restate() { derived.stale = true; }
   // The derived texts, made again from the inputs that changed since the last call.
   const Derived& folderTexts();
@@ -293,7 +293,7 @@ class App : public WindowClient, public PlayerRecord {
 
   // ---- the screens ----
   // The screen that shown names, drawn from views of the record and of shown (the frame's copy of
-  // the build run), under no lock. Draw calls it between the header and the notice.
+  // the build run), under no lock. draw calls it between the header and the notice.
   void drawScreen(Frame& dst, const BuildView& shown);
 };
 

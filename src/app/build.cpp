@@ -205,7 +205,7 @@ int64_t App::runBuild(const BuildJob& job, File* log) {
     handle.setReason(job.refused);
     return buildFailed;
   }
-  if (size_t n = utf16Units(job.dir); windows && n > maxBuildDir) {
+  if (size_t n = utf16Units(job.dir); onWindows && n > maxBuildDir) {
     handle.setReason(strf("The build folder's path is too long for the setup (%llu characters; at most %llu). "
                           "Choose a shorter one with \"Change…\".",
                           static_cast<unsigned long long>(n), static_cast<unsigned long long>(maxBuildDir)));

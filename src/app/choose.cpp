@@ -27,7 +27,7 @@ std::vector<term::Cmd> pickCommands(const std::string& title) {
 
 static bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string pickedFolder(std::string_view out) { return pickedFolderFor(windows, out); }
+std::string pickedFolder(std::string_view out) { return pickedFolderFor(onWindows, out); }
 
 std::string pickedFolderFor(bool win, std::string_view out) {
   if (out.substr(0, 3) == "\xEF\xBB\xBF") out.remove_prefix(3);
@@ -80,7 +80,7 @@ void pickShown(App& a, const Result<std::string>& shown, const std::function<voi
 }
 
 void App::pickFolder(const std::string& title, std::function<void(std::string)> then, Action none, Refusal refuse) {
-  if (windows) {
+  if (onWindows) {
     // The shell's own dialog, owned by the window, on a thread of its own (its COM apartment
     // with it): the window's ticks go on while it is open.
     void* owner = nativeWindow();
@@ -180,7 +180,7 @@ void App::chooseGame() {
   // Elsewhere than Windows a desktop may have neither dialog program: then say what to do
   // instead. (Windows has its dialog in the system.)
   Action none;
-  if (!windows) none = [this] { msg = noDialogNotice; };
+  if (!onWindows) none = [this] { msg = noDialogNotice; };
   pickFolder("The folder " + manifest.Game.Name + " is installed in", [this](std::string p) { takeGame(p); },
              std::move(none));
 }
@@ -191,7 +191,7 @@ void App::chooseRoot() {
   // again as written on the UI thread, should the game folder have changed meanwhile.
   std::string game = state.Game;
   Action none;
-  if (!windows) none = [this] { msg = noRootDialogNotice; };
+  if (!onWindows) none = [this] { msg = noRootDialogNotice; };
   pickFolder(
       "Where to build it",
       [this](std::string p) {

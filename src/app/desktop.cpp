@@ -111,7 +111,7 @@ static Error makeLinks(const std::vector<std::string>& launchers, const std::str
 // on Windows through COM, which writeLink sets up on that thread); the notice that says what was
 // made or what failed.
 static std::string makeShortcuts(const Manifest& manifest, const std::vector<std::string>& launchers) {
-  if (windows) {
+  if (onWindows) {
     if (Error e = makeLinks(launchers, menuFolderName(manifest.Title, manifest.name()))) return "Could not make the shortcuts: " + e.message();
     return "The shortcuts are on your desktop and in the Start menu.";
   }

@@ -1,4 +1,4 @@
-// Draw: each frame's views made from the record and a copy of the build run, handed to the
+// draw: each frame's views made from the record and a copy of the build run, handed to the
 // screens; the keyboard focus and the play column's scroll reset when the screen changes.
 #include <mutex>
 
@@ -6,7 +6,7 @@
 #include "app/open.h"
 #include "config.h"
 
-void App::Draw(Frame& dst) {
+void App::draw(Frame& dst) {
   // A fresh list, not a cleared one: hits holds the list of the frame before.
   paint.nextHits = std::vector<Hit>();
   paint.hover = false;

@@ -44,7 +44,7 @@ std::vector<std::string> launchersIn(const Manifest& manifest, const std::string
   std::vector<std::string> out;
   // The build folder is the player's folder name, never a pattern: only Play is matched.
   for (const std::string& p : globUnder(dir, manifest.Play))
-    if (isLauncherFor(windows, p)) out.push_back(p);
+    if (isLauncherFor(onWindows, p)) out.push_back(p);
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -104,7 +104,7 @@ int startsUnderWay() { return underWay.load(std::memory_order_acquire); }
 // it.
 void App::play(const std::string& p) {
   auto start = std::make_shared<Start>();
-  std::thread([this, post = poster, c = playCommandFor(windows, p), start] {
+  std::thread([this, post = poster, c = playCommandFor(onWindows, p), start] {
     ThreadGuard tg;
     auto child = c.start();
     if (!child.ok()) {
@@ -119,7 +119,7 @@ void App::play(const std::string& p) {
 
 void openWithSystem(const std::string& path) {
   auto start = std::make_shared<Start>();
-  std::thread([c = openCommandFor(windows, path), start] {
+  std::thread([c = openCommandFor(onWindows, path), start] {
     ThreadGuard tg;
     auto child = c.start();
     if (child.ok()) (void)child->wait();

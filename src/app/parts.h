@@ -36,6 +36,6 @@ struct UpdateNotice {
   std::mutex mu;
   std::string tag;  // mu: the newer release's tag; "" for none
   std::string url;  // mu: its page
-  bool shown = false;  // mu: set at the tick after the first Draw
+  bool shown = false;  // mu: set at the tick after the first draw
   std::condition_variable shownCv;
 };

@@ -43,11 +43,11 @@ bool insideFor(bool win, std::string_view folder, std::string_view p) {
 
 bool insideFolder(const std::string& folder, const std::string& p) {
   // A bare "D:" is that drive's root, as the folder dialog and the saved state mean it.
-  return insideFor(windows, absolute(driveRoot(folder)), absolute(driveRoot(p)));
+  return insideFor(onWindows, absolute(driveRoot(folder)), absolute(driveRoot(p)));
 }
 
 bool insideResolved(const std::string& folder, const std::string& p) {
-  return insideFolder(folder, p) || insideFor(windows, resolved(folder), resolved(p));
+  return insideFolder(folder, p) || insideFor(onWindows, resolved(folder), resolved(p));
 }
 
 std::string gameRefusal(const std::vector<std::string>& written, const std::string& game) {
@@ -55,7 +55,7 @@ std::string gameRefusal(const std::vector<std::string>& written, const std::stri
   if (insideFolder(game, written.front())) return insideGameNotice;
   std::string g = resolved(game);
   for (const std::string& f : written)
-    if (insideFor(windows, g, resolved(f))) return strf(writeReason, f.c_str());
+    if (insideFor(onWindows, g, resolved(f))) return strf(writeReason, f.c_str());
   return "";
 }
 

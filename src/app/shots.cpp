@@ -44,18 +44,18 @@ ShotDirector::ShotDirector(App& app, std::string folder) : app_(app), folder_(st
   app_.paint.showFocus = false;
 }
 
-void ShotDirector::Layout(int w, int h, double deviceScale, int* sw, int* sh) { app_.Layout(w, h, deviceScale, sw, sh); }
+void ShotDirector::layout(int w, int h, double deviceScale, int* sw, int* sh) { app_.layout(w, h, deviceScale, sw, sh); }
 
-bool ShotDirector::Update(const Input& input) {
-  if (!app_.Update(input)) return false;
+bool ShotDirector::tick(const Input& input) {
+  if (!app_.tick(input)) return false;
   stage();
   // The scenes write the state outside any action: what the screens derive from it is made again.
   app_.restate();
   return true;
 }
 
-void ShotDirector::Draw(Frame& dst) {
-  app_.Draw(dst);
+void ShotDirector::draw(Frame& dst) {
+  app_.draw(dst);
   if (app_.paint.frame % 8 == 7) save(dst);
 }
 
@@ -82,7 +82,7 @@ void ShotDirector::stage() {
       {
         // Steam's folder for the game where the manifest names one, else the game's own name.
         const std::string folder = a.manifest.Game.Steam.empty() ? a.manifest.Game.Name : a.manifest.Game.Steam;
-        a.state.Game = windows ? "C:\\Program Files (x86)\\Steam\\steamapps\\common\\" + folder
+        a.state.Game = onWindows ? "C:\\Program Files (x86)\\Steam\\steamapps\\common\\" + folder
                           : "/home/player/.local/share/Steam/steamapps/common/" + folder;
       }
       a.gameOk = true;

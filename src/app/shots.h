@@ -17,11 +17,11 @@ class ShotDirector : public WindowClient {
   // alone) and no button shows the keyboard focus.
   ShotDirector(App& app, std::string folder);
 
-  void Layout(int w, int h, double deviceScale, int* sw, int* sh) override;
+  void layout(int w, int h, double deviceScale, int* sw, int* sh) override;
   // The App's tick, then the scene that is due.
-  bool Update(const Input& input) override;
+  bool tick(const Input& input) override;
   // The App's frame, saved once for each scene.
-  void Draw(Frame& dst) override;
+  void draw(Frame& dst) override;
   bool hand() const override;
 
   const std::string& folder() const { return folder_; }

@@ -4,6 +4,6 @@
 #include "config.h"
 
 // True in the Windows build: chooses the Windows forms of launchers, play, shortcuts and paths.
-inline constexpr bool windows = RECOMP_WINDOWS != 0;
+inline constexpr bool onWindows = RECOMP_WINDOWS != 0;
 // The path separator of this build.
-inline constexpr char sep = windows ? '\\' : '/';
+inline constexpr char pathSep = onWindows ? '\\' : '/';

@@ -125,7 +125,7 @@ std::string ext(std::string_view p) {
   for (size_t i = p.size(); i > 0; i--) {
     char c = p[i - 1];
     if (c == '.') return std::string(p.substr(i - 1));
-    if (c == '/' || (windows && c == '\\')) break;
+    if (c == '/' || (onWindows && c == '\\')) break;
   }
   return "";
 }

@@ -28,12 +28,12 @@ bool isSepFor(bool win, char c);
 // path, and every path with POSIX rules, comes back unchanged.
 std::string driveRootFor(bool win, std::string_view p);
 
-inline std::string clean(std::string_view p) { return cleanFor(windows, p); }
-inline std::string join(std::initializer_list<std::string_view> parts) { return joinFor(windows, parts); }
-inline std::string base(std::string_view p) { return baseFor(windows, p); }
-inline std::string dir(std::string_view p) { return dirFor(windows, p); }
-inline bool isSep(char c) { return isSepFor(windows, c); }
-inline std::string driveRoot(std::string_view p) { return driveRootFor(windows, p); }
+inline std::string clean(std::string_view p) { return cleanFor(onWindows, p); }
+inline std::string join(std::initializer_list<std::string_view> parts) { return joinFor(onWindows, parts); }
+inline std::string base(std::string_view p) { return baseFor(onWindows, p); }
+inline std::string dir(std::string_view p) { return dirFor(onWindows, p); }
+inline bool isSep(char c) { return isSepFor(onWindows, c); }
+inline std::string driveRoot(std::string_view p) { return driveRootFor(onWindows, p); }
 
 // The extension of the last element: from its last "." to the end, dot included; "" without one.
 std::string ext(std::string_view p);

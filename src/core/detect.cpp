@@ -37,7 +37,7 @@ bool hasFile(const std::string& dir, std::string_view f) {
     // A manifest written on Windows may name a sub-folder with a backslash; it means the same
     // sub-folder on every system.
     std::string rel(f);
-    if (!windows)
+    if (!onWindows)
       for (char& c : rel)
         if (c == '\\') c = '/';
     return fileExists(join({dir, rel}));
@@ -117,7 +117,7 @@ std::vector<std::string> steamLibraries() {
       regValue("HKLM\\SOFTWARE\\WOW6432Node\\Valve\\Steam\\InstallPath"),
       "C:\\Program Files (x86)\\Steam",
   };
-  if (!windows) {
+  if (!onWindows) {
     // Where Steam lives on Linux: its own links, the native folder, Debian's package, Flatpak
     // and Snap.
     std::string h = homeDir();

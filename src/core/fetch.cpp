@@ -102,7 +102,7 @@ std::string landing(const ZipEntry& e, const std::string& root) {
   if (slash == std::string::npos || slash + 1 == e.name.size()) return "";
   std::string rest = e.name.substr(slash + 1);
   for (char& c : rest)
-    if (c == '/') c = sep;
+    if (c == '/') c = pathSep;
   return join({root, rest});
 }
 
@@ -132,7 +132,7 @@ Error unzip(const std::string& archive, const std::string& dest, const std::atom
     std::string p = landing(e, root);
     if (p.empty()) continue;
     // Lexical containment: the joined (and cleaned) path must lie strictly inside the folder.
-    if (p.compare(0, root.size() + 1, root + sep) != 0)
+    if (p.compare(0, root.size() + 1, root + pathSep) != 0)
       return Error(e.name + ": a path outside the folder");
     if (e.isDir()) {
       if (Error err = makeDirs(p, 0755)) return written(err, fault);

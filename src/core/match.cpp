@@ -172,7 +172,7 @@ bool hasMetaFor(bool win, std::string_view p) {
 // The folder part of a pattern as Glob reads it: "." for none, a root kept as it is, otherwise
 // without its trailing separator.
 static std::string globDirPart(std::string_view pattern, std::string_view* file) {
-  size_t vol = volumeLenFor(windows, pattern);
+  size_t vol = volumeLenFor(onWindows, pattern);
   size_t i = pattern.size();
   while (i > vol && !isSep(pattern[i - 1])) i--;
   *file = pattern.substr(i);
@@ -200,7 +200,7 @@ std::vector<std::string> glob(const std::string& pattern) {
   }
   std::string_view file;
   std::string folder = globDirPart(pattern, &file);
-  size_t vol = volumeLenFor(windows, folder);
+  size_t vol = volumeLenFor(onWindows, folder);
   if (!hasMeta(std::string_view(folder).substr(vol))) {
     globIn(folder, file, out);
     return out;

@@ -20,9 +20,9 @@ bool matchFor(bool win, std::string_view pattern, std::string_view name);
 // except with Windows rules).
 bool hasMetaFor(bool win, std::string_view p);
 
-inline bool validPattern(std::string_view pattern) { return validPatternFor(windows, pattern); }
-inline bool match(std::string_view pattern, std::string_view name) { return matchFor(windows, pattern, name); }
-inline bool hasMeta(std::string_view p) { return hasMetaFor(windows, p); }
+inline bool validPattern(std::string_view pattern) { return validPatternFor(onWindows, pattern); }
+inline bool match(std::string_view pattern, std::string_view name) { return matchFor(onWindows, pattern, name); }
+inline bool hasMeta(std::string_view p) { return hasMetaFor(onWindows, p); }
 
 // The paths that pattern names in the file system, metacharacters allowed in any element; case
 // is significant. Files and folders alike, in the order of the listings (sorted by name); a

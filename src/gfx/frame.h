@@ -1,4 +1,4 @@
-// A recorded frame: the drawing operations that Draw asked for, in device pixels. The window
+// A recorded frame: the drawing operations that draw asked for, in device pixels. The window
 // rasterizes a frame onto its canvas only when it differs from the last one, so an unchanged
 // frame costs nearly nothing; tests read the operations directly.
 #pragma once

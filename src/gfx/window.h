@@ -37,11 +37,11 @@ class WindowClient {
  public:
   virtual ~WindowClient() = default;
   // The screen size in device pixels for a window of w × h device-independent pixels at scale.
-  virtual void Layout(int w, int h, double scale, int* sw, int* sh) = 0;
+  virtual void layout(int w, int h, double scale, int* sw, int* sh) = 0;
   // One tick; false ends the loop (its regular termination).
-  virtual bool Update(const Input& in) = 0;
+  virtual bool tick(const Input& in) = 0;
   // Records one frame.
-  virtual void Draw(Frame& dst) = 0;
+  virtual void draw(Frame& dst) = 0;
   // Whether the cursor should be the pointing hand.
   virtual bool hand() const = 0;
 };
@@ -57,7 +57,7 @@ struct WindowOptions {
   std::function<void()> opened;
 };
 
-// Opens the window and runs the loop until Update returns false; an error means the loop could
+// Opens the window and runs the loop until tick returns false; an error means the loop could
 // not start or ended abnormally.
 Error runWindow(WindowClient& game, const WindowOptions& ws);
 // The native handle of the window that runWindow shows (its HWND on Windows), for a dialog that

@@ -90,7 +90,7 @@ Error runWindow(WindowClient& game, const WindowOptions& ws) {
   };
   double scale = scaleNow();
   int sw = 0, sh = 0;
-  game.Layout(ws.w, ws.h, scale, &sw, &sh);
+  game.layout(ws.w, ws.h, scale, &sw, &sh);
   if (ws.opened) ws.opened();
 
   Canvas canvas;
@@ -215,9 +215,9 @@ Error runWindow(WindowClient& game, const WindowOptions& ws) {
 
     if (double s = scaleNow(); s != scale) {
       scale = s;
-      game.Layout(ws.w, ws.h, scale, &sw, &sh);
+      game.layout(ws.w, ws.h, scale, &sw, &sh);
     }
-    if (!game.Update(in)) break;
+    if (!game.tick(in)) break;
 
     bool hand = game.hand();
     if (hand != handShown) {
@@ -226,7 +226,7 @@ Error runWindow(WindowClient& game, const WindowOptions& ws) {
     }
 
     cur.reset(sw, sh);
-    game.Draw(cur);
+    game.draw(cur);
     if (!haveFrame || !(cur == last)) {
       if (Error e = paint(cur)) return e;
       std::swap(last, cur);

@@ -39,7 +39,7 @@ struct Win {
   bool hand = false;
   double scale = 1;
   bool rescaled = false;
-  int sw = 0, sh = 0;  // the screen in device pixels, from Layout
+  int sw = 0, sh = 0;  // the screen in device pixels, from layout
   Canvas canvas;
   Frame last, cur;
   bool haveFrame = false;
@@ -51,7 +51,7 @@ struct Win {
   // The schedule, in performance-counter units: a tick is due once the counter reaches next.
   int64_t period = 0, next = 0;
   bool ticking = false;  // inside a tick (an action that pumps messages must not start another)
-  bool ended = false;    // Update asked to end the loop
+  bool ended = false;    // tick asked to end the loop
   bool modal = false;    // the system's move or size loop runs, inside DispatchMessageW
 
   void due();
@@ -93,7 +93,7 @@ void Win::due() {
   if (now - next > period * 4) next = now;
 }
 
-// One tick: Update with the input gathered since the last, then the frame drawn and presented.
+// One tick: tick with the input gathered since the last, then the frame drawn and presented.
 void Win::tick() {
   Input in = pending;
   pending = Input{};
@@ -103,9 +103,9 @@ void Win::tick() {
   }
   if (rescaled) {
     rescaled = false;
-    game->Layout(opts->w, opts->h, scale, &sw, &sh);
+    game->layout(opts->w, opts->h, scale, &sw, &sh);
   }
-  if (!game->Update(in)) {
+  if (!game->tick(in)) {
     ended = true;
     if (modal) endModal();
     return;
@@ -118,7 +118,7 @@ void Win::tick() {
     if (WindowFromPoint(p) == hwnd) SetCursor(LoadCursorW(nullptr, hand ? IDC_HAND : IDC_ARROW));
   }
   cur.reset(sw, sh);
-  game->Draw(cur);
+  game->draw(cur);
   if (!haveFrame || !(cur == last)) present();
 }
 
@@ -362,7 +362,7 @@ Error runWindow(WindowClient& game, const WindowOptions& ws) {
   DragAcceptFiles(hwnd, TRUE);
   UINT dpi = dpiOf(hwnd);
   w.scale = dpi / 96.0;
-  game.Layout(ws.w, ws.h, w.scale, &w.sw, &w.sh);
+  game.layout(ws.w, ws.h, w.scale, &w.sw, &w.sh);
   SIZE o = outer(int(ws.w * w.scale), int(ws.h * w.scale), dpi);
   SetWindowPos(hwnd, nullptr, 0, 0, o.cx, o.cy, SWP_NOMOVE | SWP_NOZORDER);
   ShowWindow(hwnd, SW_SHOW);

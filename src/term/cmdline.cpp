@@ -71,8 +71,8 @@ std::string winCommandLine(std::string_view path, const std::vector<std::string>
 }
 
 bool cmdLike(std::string_view program) {
-  size_t sep = program.find_last_of("\\/:");
-  std::string base(sep == std::string_view::npos ? program : program.substr(sep + 1));
+  size_t pathSep = program.find_last_of("\\/:");
+  std::string base(pathSep == std::string_view::npos ? program : program.substr(pathSep + 1));
   for (char& c : base) c = char(std::tolower(static_cast<unsigned char>(c)));
   auto endsWith = [&](std::string_view tail) {
     return base.size() > tail.size() && base.compare(base.size() - tail.size(), tail.size(), tail) == 0;

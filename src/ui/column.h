@@ -1,7 +1,7 @@
 // The done screen's column of play buttons: four fit between the folder line and the hint line;
 // past four the buttons scroll inside a view that ends above the hint. Where each button sits for
 // a scroll offset, how far the column scrolls, and the offset that shows a given button whole.
-// All in logical pixels; pure, so that the wheel (Update) and the drawing (drawDone) agree.
+// All in logical pixels; pure, so that the wheel (tick) and the drawing (drawDone) agree.
 #pragma once
 
 #include <algorithm>

@@ -32,7 +32,7 @@ namespace {
 
 const std::string gameRepo = "brenvik/quillon-recomp";
 const std::string toolRepo = "brenvik/tarnwick";
-const std::string launcherExt = windows ? ".cmd" : ".sh";
+const std::string launcherExt = onWindows ? ".cmd" : ".sh";
 constexpr const char* stoppedNotice = "Stopped. Build again to carry on: finished steps are kept.";
 
 int count(const std::string& s, const std::string& what) {
@@ -45,7 +45,7 @@ class Build : public testing::Test {
  protected:
   Build()
       : env_(host),
-        config_(windows ? "APPDATA" : "XDG_CONFIG_HOME", tmp / "config"),
+        config_(onWindows ? "APPDATA" : "XDG_CONFIG_HOME", tmp / "config"),
         game(tmp / "Quillon CD"),
         root(tmp / "root") {}
 
@@ -81,7 +81,7 @@ class Build : public testing::Test {
   void finished(int n = 1) {
     ASSERT_TRUE(eventually([&] { return count(noteLog(), "setup exit") >= n; }, 60)) << noteLog();
     { std::lock_guard<std::mutex> lock(a.run.mu); }  // finish has let go of the App
-    a.Update(Input{});
+    a.tick(Input{});
   }
 
   Screen currentScreen() {
@@ -130,7 +130,7 @@ class Build : public testing::Test {
 TEST_F(Build, SuccessReachesTheDoneScreen) {
   // Wine's pseudo console passes a window title on without its closing BEL (so it would stay in
   // the text, as it must without a BEL); the title is left out there.
-  setup({std::string(windows ? "say:" : "say:\\e]0;Quillon setup\\a") + "\\e[?25l[1/3] Fetching tools\\r\\n",
+  setup({std::string(onWindows ? "say:" : "say:\\e]0;Quillon setup\\a") + "\\e[?25l[1/3] Fetching tools\\r\\n",
          "say:  50%\\r  75%\\r\\e[32m100%\\e[0m\\r\\n",
          "say:\\e[1m[2/3] Building tarnwick\\e[0m\\r\\n",
          "file:Quillon (recomp)" + launcherExt,
@@ -179,7 +179,7 @@ TEST_F(Build, SuccessReachesTheDoneScreen) {
   EXPECT_EQ(log.substr(0, header.size()), header);
   EXPECT_NE(log.find("Downloading " + toolRepo + " (main)\n"), std::string::npos);
   // Every redraw is a line in the log. (A Windows console renders only the line's last state.)
-  if (!windows) {
+  if (!onWindows) {
     EXPECT_NE(log.find("  50%\n  75%\n"), std::string::npos) << log;
   }
   EXPECT_NE(log.find("100%\n"), std::string::npos) << log;
@@ -249,7 +249,7 @@ TEST_F(Build, MarkerInTheMiddleOfAVeryLongLine) {
 // A setup that is missing, or that cannot start, fails with the installer's own reason. A missing
 // one is known from the manifest: the build ends at once, before any request is made.
 TEST_F(Build, NoSetupCommandOrNoStart) {
-  std::string none = std::string("This installer has no setup command for ") + (windows ? "Windows" : "Linux") + ".";
+  std::string none = std::string("This installer has no setup command for ") + (onWindows ? "Windows" : "Linux") + ".";
   // This system's key wins even when its list is empty.
   a.manifest.Setup = {{osName, {}}, {"default", {toolPath("fakesetup")}}};
   a.build();
@@ -421,7 +421,7 @@ TEST_F(Build, FolderChosenDuringABuildIsForTheNextOne) {
     a.state.Root = otherRoot;
     a.state.Game = otherGame;
   });
-  a.Update(Input{});
+  a.tick(Input{});
   finished();
 
   EXPECT_EQ(currentScreen(), Screen::done) << allLines();
@@ -439,7 +439,7 @@ TEST_F(Build, FolderChosenDuringABuildIsForTheNextOne) {
   EXPECT_EQ(a.doneDir, join({root, "quillon-recomp"}));
   for (int i = 0; i < 3; i++) a.paint.fontSources[size_t(i)] = builtinFont(i).value();
   Frame f(900, 580);
-  a.Draw(f);
+  a.draw(f);
   const std::string shown = a.paint.fit("Built in " + a.doneDir, 14, FontKind::regular, 828);
   bool builtIn = false;
   for (const Op& o : f.ops) builtIn = builtIn || (o.kind == Op::Text && o.s == shown);
@@ -469,7 +469,7 @@ TEST_F(Build, CancelDuringTheSetup) {
   EXPECT_FALSE(processAlive(c));
   EXPECT_FALSE(processAlive(g)) << "the orphaned grandchild outlived the stop";
   finished();
-  for (int i = 0; i < 3; i++) a.Update(Input{});
+  for (int i = 0; i < 3; i++) a.tick(Input{});
   EXPECT_EQ(currentScreen(), Screen::start);  // neither done (a launcher exists) nor fail
   EXPECT_EQ(a.state.Built, "");
   EXPECT_EQ(pid(), 0);
@@ -484,12 +484,12 @@ TEST_F(Build, CancelDuringTheSetup) {
 // reaches the pseudo console only through the runner's go-between.
 TEST_F(Build, PlainEchoOfARealScript) {
   const std::string body[] = {"[1/2] Fetching tools", "[2/2] Building tarnwick", "Setup stopped: the tools did not install"};
-  std::string script = windows ? "@echo off\r\n" : "";
-  for (const std::string& l : body) script += "echo " + l + (windows ? "\r\n" : "\n");
-  script += windows ? "exit /b 1\r\n" : "exit 1\n";
-  std::string name = windows ? "Setup.cmd" : "Setup.sh";
+  std::string script = onWindows ? "@echo off\r\n" : "";
+  for (const std::string& l : body) script += "echo " + l + (onWindows ? "\r\n" : "\n");
+  script += onWindows ? "exit /b 1\r\n" : "exit 1\n";
+  std::string name = onWindows ? "Setup.cmd" : "Setup.sh";
   host.archive(gameRepo, commit, makeZip({zfile("quillon-recomp-x/" + name, script)}));
-  a.manifest.Setup = {{osName, windows ? std::vector<std::string>{"cmd", "/c", name} : std::vector<std::string>{"/bin/sh", name}}};
+  a.manifest.Setup = {{osName, onWindows ? std::vector<std::string>{"cmd", "/c", name} : std::vector<std::string>{"/bin/sh", name}}};
   a.build();
   finished();
 
@@ -516,7 +516,7 @@ namespace {
 // until it runs, and then goes on with rest (lines of the script).
 std::string startsAndGoesOn(const std::string& pidFile, const std::string& rest) {
   std::string fake = "\"" + toolPath("fakesetup") + "\"";
-  if (windows)
+  if (onWindows)
     return "@echo off\r\nstart \"\" " + fake + " \"pid:" + pidFile + "\" sleep:600000\r\n" + fake + " \"await:" +
            pidFile + "\"\r\n" + rest;
   return "nohup " + fake + " 'pid:" + pidFile + "' sleep:600000 </dev/null >/dev/null 2>&1 &\n" + fake + " 'await:" +
@@ -529,14 +529,14 @@ std::string startsAndGoesOn(const std::string& pidFile, const std::string& rest)
 // a closed console or terminal would leave it: it still runs after the done screen. The same
 // setup stopped half-way leaves nothing: Stop ends the whole tree.
 TEST_F(Build, WhatAFinishedSetupLeftRunningIsLetGo) {
-  std::string name = windows ? "Setup.cmd" : "Setup.sh";
-  a.manifest.Setup = {{osName, windows ? std::vector<std::string>{"cmd", "/c", name} : std::vector<std::string>{"/bin/sh", name}}};
+  std::string name = onWindows ? "Setup.cmd" : "Setup.sh";
+  a.manifest.Setup = {{osName, onWindows ? std::vector<std::string>{"cmd", "/c", name} : std::vector<std::string>{"/bin/sh", name}}};
   std::string fake = "\"" + toolPath("fakesetup") + "\"";
 
   std::string kept = tmp / "kept.pid";
   host.archive(gameRepo, commit,
                makeZip({zfile("quillon-recomp-x/" + name,
-                              startsAndGoesOn(kept, fake + " \"file:Quillon" + launcherExt + "\"" + (windows ? "\r\n" : "\n")))}));
+                              startsAndGoesOn(kept, fake + " \"file:Quillon" + launcherExt + "\"" + (onWindows ? "\r\n" : "\n")))}));
   a.build();
   finished();
   EXPECT_EQ(currentScreen(), Screen::done) << allLines();
@@ -545,14 +545,14 @@ TEST_F(Build, WhatAFinishedSetupLeftRunningIsLetGo) {
   EXPECT_TRUE(processAlive(k)) << "what the setup left running was ended with it";
   // Nothing ends it a moment later either (a grace before a kill, a job closing).
   std::this_thread::sleep_for(1500ms);
-  for (int i = 0; i < 3; i++) a.Update(Input{});
+  for (int i = 0; i < 3; i++) a.tick(Input{});
   EXPECT_TRUE(processAlive(k)) << "what the setup left running was ended after it";
   terminate(k);
 
   std::string stopped = tmp / "stopped.pid";
   host.archive(gameRepo, commit,
                makeZip({zfile("quillon-recomp-x/" + name,
-                              startsAndGoesOn(stopped, fake + " sleep:600000" + (windows ? "\r\n" : "\n")))}));
+                              startsAndGoesOn(stopped, fake + " sleep:600000" + (onWindows ? "\r\n" : "\n")))}));
   a.build();
   int64_t s = 0;
   ASSERT_TRUE(eventually([&] { return pid() != 0 && (s = pidFromFile(stopped)) != 0; }, 60)) << allLines();
@@ -694,7 +694,7 @@ TEST_F(Build, NewBuildWhileTheStoppedOneWindsDown) {
   ASSERT_TRUE(eventually([&] { return !(newLog = logPath()).empty(); }));
   EXPECT_NE(oldLog, newLog);
   finished(2);
-  for (int i = 0; i < 3; i++) a.Update(Input{});
+  for (int i = 0; i < 3; i++) a.tick(Input{});
 
   EXPECT_EQ(currentScreen(), Screen::done) << allLines();
   EXPECT_EQ(reason(), "");
@@ -731,7 +731,7 @@ TEST_F(Build, NewBuildRightAfterStoppingASetup) {
   setup({"say:[1/1] Fresh\\n", "file:Quillon" + launcherExt});
   a.build();
   finished(2);
-  for (int i = 0; i < 3; i++) a.Update(Input{});
+  for (int i = 0; i < 3; i++) a.tick(Input{});
   EXPECT_EQ(currentScreen(), Screen::done) << allLines();
   EXPECT_EQ(allLines().find("old output"), std::string::npos) << allLines();
   EXPECT_EQ(pid(), 0);
@@ -742,7 +742,7 @@ TEST_F(Build, NewBuildRightAfterStoppingASetup) {
 // CR and LF, an escape sequence and a UTF-8 character. The lines, the step, the reason and the
 // build log are those of the whole stream.
 TEST_F(Build, OutputSplitBetweenReads) {
-  if (windows) GTEST_SKIP() << "a Windows console renders the program's writes itself, so their splits never reach the reader";
+  if (onWindows) GTEST_SKIP() << "a Windows console renders the program's writes itself, so their splits never reach the reader";
   setup({"say:\\e[32m[1/3] Fetching\\e[0m\\r", "sleep:300", "say:\\n\\e[3", "sleep:300",
          "say:2m[2/3] Compiling\\e[0m\\r\\n[3/3] Caf\\xc3", "sleep:300", "say:\\xa9 au lait\\r\\n",
          "say:Setup \\x73topped: no room left\\r", "sleep:300", "say:\\n", "exit:4"});  // no marker in the echo
@@ -792,7 +792,7 @@ TEST_F(Build, BuildFolderLengthLimit) {
   struct Case {
     size_t units;
     bool refused;
-  } cases[] = {{247, false}, {248, windows}, {300, windows}};  // only Windows has the limit
+  } cases[] = {{247, false}, {248, onWindows}, {300, onWindows}};  // only Windows has the limit
   setup({"say:[1/1] Building\\n", "file:Quillon" + launcherExt});
   int n = 0;
   for (const Case& c : cases) {
@@ -1008,7 +1008,7 @@ std::string unwritableFolder(const std::string& base) {
   std::filesystem::permissions(std::filesystem::u8path(ro),
                                std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec, ec);
   if (!writable(ro)) return ro;
-  std::string sys = windows ? "Z:\\sys" : "/sys";
+  std::string sys = onWindows ? "Z:\\sys" : "/sys";
   if (isDir(sys) && !writable(sys)) return sys;
   return "";
 }
@@ -1056,7 +1056,7 @@ TEST_F(Build, UnwritableBuildRootIsRefusedFirst) {
     EXPECT_EQ(host.hits(), before) << "asked the code host before refusing";
     EXPECT_EQ(allLines().find("Downloading"), std::string::npos) << allLines();
     std::string r = reason();
-    if (windows) {
+    if (onWindows) {
       // The system's words are the system's own: only their place is fixed.
       ASSERT_EQ(r.rfind(head + c.root + " cannot be written: ", 0), 0u) << r;
       ASSERT_GT(r.size(), tail.size());
@@ -1092,8 +1092,8 @@ TEST_F(Build, BuildRootInsideTheGameFolderIsRefused) {
       {"a folder in it", join({game, "build"}), true},
       {"deeper, not yet made", join({game, "a", "b"}), true},
       {"the game folder itself", game, true},
-      {"itself, written with .. and a trailing separator", join({game, "x"}) + sep + ".." + sep, true},
-      {"the game folder in other letters", tmp / "QUILLON cd/build", windows},
+      {"itself, written with .. and a trailing separator", join({game, "x"}) + pathSep + ".." + pathSep, true},
+      {"the game folder in other letters", tmp / "QUILLON cd/build", onWindows},
       {"a sibling that begins alike", tmp / "Quillon CD2", false},
   };
   setup({"say:[1/1] Building\\n", "file:Quillon" + launcherExt});
@@ -1182,7 +1182,7 @@ TEST_F(Build, BuildWritingIntoTheGameFolderIsRefused) {
 TEST_F(Build, TooLittleRoomIsRefusedFirst) {
   const char* refusal = "The build needs about 1 GB free on %s; %s are free. Free some space or choose another folder "
                         "with \"Change\xe2\x80\xa6\".";
-  const std::string vol = windows ? "Q:\\" : "/mnt/quillon disk";
+  const std::string vol = onWindows ? "Q:\\" : "/mnt/quillon disk";
   const std::string held = join({root, "quillon-recomp", "held.bin"});
   struct Case {
     const char* name;

@@ -46,7 +46,7 @@ const Fault faults[] = {
 // gtest prints a parameter by this.
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.kind; }
 
-std::string configVar() { return windows ? "APPDATA" : "XDG_CONFIG_HOME"; }
+std::string configVar() { return onWindows ? "APPDATA" : "XDG_CONFIG_HOME"; }
 
 struct Crashed {
   Ran ran;
@@ -76,11 +76,11 @@ class Crash : public testing::TestWithParam<Fault> {};
 
 TEST_P(Crash, TakesTheFatalPath) {
   const Fault& f = GetParam();
-  std::string what = windows ? f.windowsWhat : f.posixWhat;
+  std::string what = onWindows ? f.windowsWhat : f.posixWhat;
   if (what.empty()) GTEST_SKIP() << "Windows has no bus errors";
   // On Windows the box always shows (under Wine on the host's display) and is answered; on Linux
   // this runs without a display, and the box has tests of its own below.
-  Crashed c = crash(f.kind, windows);
+  Crashed c = crash(f.kind, onWindows);
   EXPECT_EQ(c.ran.status, 1) << c.ran.err;
   EXPECT_TRUE(std::regex_search(c.ran.err, std::regex("(^|\n)" + what + "\r?\n"))) << c.ran.err;
   // The whole log, line by line (a regular expression over all of it would recurse per character).

@@ -249,7 +249,7 @@ TEST_F(DriveRoot, BareDriveMeansItsRoot) {
           return n >= builds;
         }, 60)) << noteLog();
         { std::lock_guard<std::mutex> lock(a.run.mu); }  // finish has let go of the App
-        a.Update(Input{});
+        a.tick(Input{});
         std::string lines;
         {
           std::lock_guard<std::mutex> lock(a.run.mu);

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string configVar() { return windows ? "APPDATA" : "XDG_CONFIG_HOME"; }
+std::string configVar() { return onWindows ? "APPDATA" : "XDG_CONFIG_HOME"; }
 
 void checkLog(const TempDir& cfg) {
   std::string log = slurp(cfg / "vostrel/launcher.log");
@@ -23,7 +23,7 @@ void checkLog(const TempDir& cfg) {
 }  // namespace
 
 TEST(Fatal, BrokenManifestWithoutDisplay) {
-  if (windows) GTEST_SKIP() << "Windows always shows the message box (under Wine on the host's display): the next test answers it";
+  if (onWindows) GTEST_SKIP() << "Windows always shows the message box (under Wine on the host's display): the next test answers it";
   TempDir cfg;
   Ran r = runProgram({built("installers/broken")}, {configVar() + "=" + cfg.path(), "DISPLAY="}, 30);
   EXPECT_EQ(r.status, 1);
@@ -41,7 +41,7 @@ TEST(Fatal, BrokenManifestShowsMessageBox) {
   });
   EXPECT_TRUE(answered) << "no message box titled \"recomp installer\" appeared; standard error:\n" << r.err;
   EXPECT_EQ(r.status, 1);
-  if (!windows) {
+  if (!onWindows) {
     EXPECT_EQ(r.err.rfind("launcher.json: ", 0), 0u) << r.err;
   }
   checkLog(cfg);

@@ -523,7 +523,7 @@ TEST_F(RealWindow, NineLaunchersByWheelAndByTab) {
     in.y = y;
     in.wheel = wheel;
     in.keys = std::move(keys);
-    want.Update(in);
+    want.tick(in);
   };
 
   launch(false);

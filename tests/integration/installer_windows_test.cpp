@@ -236,9 +236,9 @@ TEST_F(RealExe, ShotsWritesTheSixScreens) {
     a.paint.scale = 1;
     ShotDirector d(a, mine);
     Frame fr;
-    for (int tick = 0; tick < 200 && d.Update(Input{}); tick++) {
+    for (int tick = 0; tick < 200 && d.tick(Input{}); tick++) {
       fr.reset(900, 580);
-      d.Draw(fr);
+      d.draw(fr);
     }
   }
   ASSERT_EQ(names(mine), six);
@@ -640,7 +640,7 @@ TEST_F(RealExe, NineLaunchersByWheelAndByTab) {
     in.y = y;
     in.wheel = wheel;
     in.keys = std::move(keys);
-    want.Update(in);
+    want.tick(in);
   };
 
   launch(false);

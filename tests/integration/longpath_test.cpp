@@ -19,7 +19,7 @@
 namespace {
 
 const std::string gameRepo = "brenvik/quillon-recomp";
-const std::string launcherExt = windows ? ".cmd" : ".sh";
+const std::string launcherExt = onWindows ? ".cmd" : ".sh";
 
 // base joined with folders of 50 characters until the path is at least n characters long.
 std::string deep(const std::string& base, size_t n) {
@@ -36,7 +36,7 @@ TEST(LongPaths, InstallerFilesPastMaxPath) {
   HostEnv hostEnv(host);
   OwnTemp temp;
   std::string config = deep(tmp / "config", 300);
-  ScopedEnv configEnv(windows ? "APPDATA" : "XDG_CONFIG_HOME", config);
+  ScopedEnv configEnv(onWindows ? "APPDATA" : "XDG_CONFIG_HOME", config);
   std::string root = deep(tmp / "root", 300);
   std::string game = tmp / "Quillon CD";
   put(join({game, "FILE0001.EXE"}), "MZ");
@@ -87,14 +87,14 @@ TEST(LongPaths, InstallerFilesPastMaxPath) {
   std::string programLog = join({config, "vostrel", "launcher.log"});
   ASSERT_TRUE(eventually([&] { return fileExists(programLog) && slurp(programLog).find("setup exit ") != std::string::npos; }, 60))
       << programLog;
-  std::string outcome = windows ? "setup exit -1: The build folder's path is too long" : "setup exit 0: ";
+  std::string outcome = onWindows ? "setup exit -1: The build folder's path is too long" : "setup exit 0: ";
   EXPECT_NE(slurp(programLog).find(outcome), std::string::npos) << slurp(programLog);
   { std::lock_guard<std::mutex> lock(a.run.mu); }  // finish has let go of the App
   EXPECT_EQ(dir(a.run.logPath), join({root, "logs"}));
   std::string log = slurp(a.run.logPath);
   EXPECT_EQ(log.rfind("recomp installer: " + gameRepo, 0), 0u) << log;
   EXPECT_NE(log.find("\nbuilding in: " + repo + "\n"), std::string::npos) << log;
-  EXPECT_NE(log.find(windows ? "\n== exit code -1 after " : "\n== exit code 0 after "), std::string::npos) << log;
+  EXPECT_NE(log.find(onWindows ? "\n== exit code -1 after " : "\n== exit code 0 after "), std::string::npos) << log;
   EXPECT_NE(slurp(programLog).find("(its output: " + a.run.logPath + ")"), std::string::npos) << slurp(programLog);
-  EXPECT_EQ(host.hits(), windows ? 1 : 2) << "a refused build downloaded, or an allowed one did not";
+  EXPECT_EQ(host.hits(), onWindows ? 1 : 2) << "a refused build downloaded, or an allowed one did not";
 }

@@ -132,7 +132,7 @@ TEST(Proc, FolderArgumentsAndEnvironment) {
   std::string folder = tmp / "Quillon CD";
   put(join({folder, "x"}));
   ScopedEnv env("VOSTREL", "1");
-  std::string spaced = windows ? R"(D:\Games\Quillon CD)" : "/games/Quillon CD";
+  std::string spaced = onWindows ? R"(D:\Games\Quillon CD)" : "/games/Quillon CD";
   auto p = term::startInConsole(folder, fakesetup(), {"cwd", "env:VOSTREL", "args", spaced, "", R"(say "hi" \)"});
   ASSERT_TRUE(p.ok()) << p.error().message();
   auto [text, code] = runToEnd(*p);
@@ -161,7 +161,7 @@ TEST(Proc, InputWaitEndsOnlyByKill) {
   int64_t code = p->wait();
   EXPECT_EQ(r.text().find("not reached"), std::string::npos);
   // SIGKILL reads as 128 + 9; the ended job leaves exit code 1.
-  EXPECT_EQ(code, windows ? 1 : 137);
+  EXPECT_EQ(code, onWindows ? 1 : 137);
 }
 
 // killTree takes the program, its child and its grandchild, and returns only when they are gone;
@@ -186,7 +186,7 @@ TEST(Proc, KillEndsTheWholeTree) {
     EXPECT_FALSE(processAlive(c));
     EXPECT_FALSE(processAlive(g));
     r.join();
-    EXPECT_EQ(p->wait(), windows ? 1 : 137);
+    EXPECT_EQ(p->wait(), onWindows ? 1 : 137);
   }
 }
 

@@ -136,7 +136,7 @@ TEST(CheckUpdate, StoresBothResultsUnderTheLock) {
 }
 
 // The task asks nothing until the window's first frame is on the screen (the tick after the first
-// Draw): loading the HTTP library and connecting would otherwise compete with the window's start.
+// draw): loading the HTTP library and connecting would otherwise compete with the window's start.
 TEST(CheckUpdate, WaitsForTheFirstFrame) {
   CodeHost host;
   HostEnv env(host);
@@ -149,12 +149,12 @@ TEST(CheckUpdate, WaitsForTheFirstFrame) {
   a->startUpdateCheck();
   std::this_thread::sleep_for(milliseconds(500));
   EXPECT_EQ(host.hits(), 0) << "a request before any frame was drawn";
-  ASSERT_TRUE(a->Update(Input{}));
+  ASSERT_TRUE(a->tick(Input{}));
   Frame f;
   drawWhole(*a, f);
   std::this_thread::sleep_for(milliseconds(300));
   EXPECT_EQ(host.hits(), 0) << "a request before the drawn frame could be shown";
-  ASSERT_TRUE(a->Update(Input{}));  // the frame drawn before this tick is on the screen
+  ASSERT_TRUE(a->tick(Input{}));  // the frame drawn before this tick is on the screen
   bool stored = false;
   for (int i = 0; i < 100 && !stored; i++) {
     std::this_thread::sleep_for(milliseconds(50));

@@ -29,17 +29,17 @@ bool inMoveLoop(DWORD thread = GetCurrentThreadId()) {
 // Counts the ticks and frames, those inside the move loop apart; ends the loop when asked.
 class Counter : public WindowClient {
  public:
-  void Layout(int w, int h, double scale, int* sw, int* sh) override {
+  void layout(int w, int h, double scale, int* sw, int* sh) override {
     *sw = int(w * scale);
     *sh = int(h * scale);
   }
-  bool Update(const Input&) override {
+  bool tick(const Input&) override {
     last = Clock::now();
     ticks++;
     if (inMoveLoop()) moveTicks++;
     return !stop;
   }
-  void Draw(Frame&) override {
+  void draw(Frame&) override {
     frames++;
     if (inMoveLoop()) moveFrames++;
   }

@@ -42,7 +42,7 @@ void render(App& a, Canvas& img) {
   if (a.doneDir.empty()) a.doneDir = a.repoDir();
   a.restate();
   Frame f(int(900 * a.paint.scale), int(580 * a.paint.scale));
-  a.Draw(f);
+  a.draw(f);
   rasterize(f, img);
 }
 
@@ -80,7 +80,7 @@ std::string describe(const Diff& d) {
 
 std::string keptPath(const std::string& file) {
   std::string folder = BUILD_DIR;
-  if (windows && folder[0] == '/') folder = "Z:" + folder;  // Wine's drive for the host's root
+  if (onWindows && folder[0] == '/') folder = "Z:" + folder;  // Wine's drive for the host's root
   folder = join({folder, "window-shots"});
   (void)makeDirs(folder, 0755);
   return join({folder, file});
@@ -156,7 +156,7 @@ bool showsScreen(WindowId w, App& want, const std::string& name, double seconds)
 
 bool showsClipped(WindowId w, App& want, int width, int height, const std::string& name, double seconds) {
   Frame f(int(900 * want.paint.scale), int(580 * want.paint.scale));
-  want.Draw(f);
+  want.draw(f);
   Canvas expect(width, height), got;
   paintOnto(f, expect);
   bool seen = eventually([&] { return capture(w, got) && differ(got, expect).count == 0; }, seconds);

@@ -16,7 +16,7 @@
 // the system's fonts behind them, accent applied, scale = 1); fails the test when the manifest does
 // not load.
 void prepareFrom(App& a, const std::string& manifestPath);
-// a's whole frame through Draw, rasterized into img. a is first brought to what the installer
+// a's whole frame through draw, rasterized into img. a is first brought to what the installer
 // would show for its state: gameOk from a check of state.Game on this thread, doneDir (when unset)
 // the build folder.
 void render(App& a, Canvas& img);

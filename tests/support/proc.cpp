@@ -14,11 +14,11 @@
 
 // Under Wine the build's Unix paths are reached through the Z: drive.
 static std::string hostPath(std::string p) {
-  if (windows && !p.empty() && p[0] == '/') p = "Z:" + p;
+  if (onWindows && !p.empty() && p[0] == '/') p = "Z:" + p;
   return p;
 }
 
-std::string toolPath(const std::string& name) { return join({hostPath(TOOLS_DIR), name + (windows ? ".exe" : "")}); }
+std::string toolPath(const std::string& name) { return join({hostPath(TOOLS_DIR), name + (onWindows ? ".exe" : "")}); }
 
 std::string fixturePath(const std::string& rel) { return join({hostPath(FIXTURES_DIR), rel}); }
 
@@ -45,10 +45,10 @@ ScopedEnv::~ScopedEnv() {
 }
 
 PathFirst::PathFirst(const std::string& folder)
-    : env_("PATH", folder + (windows ? ";" : ":") + getEnv("PATH")) {}
+    : env_("PATH", folder + (onWindows ? ";" : ":") + getEnv("PATH")) {}
 
 std::string installTool(const std::string& tool, const std::string& folder, const std::string& name) {
-  std::string to = join({folder, name + (windows ? ".exe" : "")});
+  std::string to = join({folder, name + (onWindows ? ".exe" : "")});
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::u8path(folder), ec);
   std::filesystem::copy_file(std::filesystem::u8path(toolPath(tool)), std::filesystem::u8path(to),

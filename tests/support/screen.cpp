@@ -24,7 +24,7 @@ void prepare(App& a, const std::string& root) {
 void drawWhole(App& a, Frame& f) {
   f.reset(int(900 * a.paint.scale), int(580 * a.paint.scale));
   a.restate();  // tests write the state between frames, outside any action
-  a.Draw(f);
+  a.draw(f);
 }
 
 void ScreenTest::SetUp() { prepare(a, tmp / "root"); }
@@ -34,7 +34,7 @@ Frame& ScreenTest::screen() {
   a.restate();  // tests write the state between frames, outside any action
   a.paint.nextHits = {};
   a.paint.hover = false;
-  // As Draw does: the screens draw from a copy of the build run.
+  // As draw does: the screens draw from a copy of the build run.
   const BuildView shown = a.run.view();
   a.drawScreen(f, shown);
   return f;
@@ -50,7 +50,7 @@ void ScreenTest::click(int x, int y) {
   in.x = int(x * a.paint.scale);
   in.y = int(y * a.paint.scale);
   in.click = true;
-  ASSERT_TRUE(a.Update(in));
+  ASSERT_TRUE(a.tick(in));
 }
 
 std::vector<Op> texts(const Frame& f) {

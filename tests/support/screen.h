@@ -15,16 +15,16 @@
 // every system, and the build root in a temporary folder.
 // prepare fills a fresh App so; the build root is root.
 void prepare(App& a, const std::string& root);
-// Records one whole frame of a through Draw into f.
+// Records one whole frame of a through draw into f.
 void drawWhole(App& a, Frame& f);
 
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override;
 
-  // Draws the screen that screen names alone (no header), as Draw does: the hit list starts afresh.
+  // Draws the screen that screen names alone (no header), as draw does: the hit list starts afresh.
   Frame& screen();
-  // The whole frame through Draw.
+  // The whole frame through draw.
   Frame& whole();
   // One tick with a click at the logical point (x, y).
   void click(int x, int y);
