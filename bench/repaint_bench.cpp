@@ -4,10 +4,12 @@
 // every changed frame painted and presented whole (the reference) and with only what changed
 // painted and presented, in turns within one run, and printed as shares of one core and their
 // ratio. Needs a display (xvfb-run on Linux; under Wine, an X display too).
-//   repaint_bench [seconds per turn] [turns]
+//   repaint_bench [seconds per turn] [turns] [whole|changed]   (the last to run one way only,
+//   for a profiler)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "gfx/window.h"
 #include "sample.h"
@@ -80,16 +82,18 @@ bool turn(bool whole, double seconds, Figure& sum) {
 int main(int argc, char** argv) {
   double seconds = argc > 1 ? std::atof(argv[1]) : 10;
   int turns = argc > 2 ? std::atoi(argv[2]) : 3;
+  std::string only = argc > 3 ? argv[3] : "";
   // Turns alternate, so that a change in the machine's load weighs on both alike.
   Figure whole, changed;
   std::printf("work screen, quiet setup, %d turns of %.0f s each way:\n", turns, seconds);
   for (int i = 0; i < turns; i++) {
-    if (!turn(true, seconds, whole) || !turn(false, seconds, changed)) return 1;
+    if (only != "changed" && !turn(true, seconds, whole)) return 1;
+    if (only != "whole" && !turn(false, seconds, changed)) return 1;
   }
   std::printf("whole frames:     %.2f%% of one core (%.1f ticks a second)\n", whole.share(),
               double(whole.ticks) / whole.wall);
   std::printf("what changed:     %.2f%% of one core (%.1f ticks a second)\n", changed.share(),
               double(changed.ticks) / changed.wall);
-  if (changed.share() > 0) std::printf("ratio whole/changed: %.1f\n", whole.share() / changed.share());
+  if (changed.share() > 0 && whole.share() > 0) std::printf("ratio whole/changed: %.1f\n", whole.share() / changed.share());
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,8 @@ const OpChange opChanges[] = {
        f.ops[3].x = -25;
      }},
 };
+
+void PrintTo(const OpChange& c, std::ostream* os) { *os << c.name; }
 
 class RepaintOps : public testing::TestWithParam<OpChange> {};
 
