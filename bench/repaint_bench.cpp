@@ -28,6 +28,7 @@ class WorkApp : public App {
   Clock::time_point t0;
   double cpu0 = 0;
   int64_t tick0 = 0;
+  double wall = 0, cpu = 0;  // of the measured ticks
 
   bool Update(const Input& input) override {
     ticks++;
@@ -36,7 +37,12 @@ class WorkApp : public App {
       cpu0 = cpuSeconds();
       tick0 = ticks;
     }
-    if (ticks > 30 && std::chrono::duration<double>(Clock::now() - t0).count() >= seconds) return false;
+    if (ticks > 30 && std::chrono::duration<double>(Clock::now() - t0).count() >= seconds) {
+      // Measured up to here: closing the window (seconds under Wine) is not the work screen's.
+      wall = std::chrono::duration<double>(Clock::now() - t0).count();
+      cpu = cpuSeconds() - cpu0;
+      return false;
+    }
     return App::Update(input);
   }
 };
@@ -66,8 +72,7 @@ bool turn(bool whole, double seconds, Figure& sum) {
     std::fprintf(stderr, "repaint_bench: %s\n", e.message().c_str());
     return false;
   }
-  double wall = std::chrono::duration<double>(Clock::now() - a.t0).count();
-  double cpu = cpuSeconds() - a.cpu0;
+  double wall = a.wall, cpu = a.cpu;
   std::printf("  %-7s %lld ticks in %.2f s, CPU %.3f s = %.2f%% of one core\n", whole ? "whole" : "changed",
               (long long)(a.ticks - a.tick0), wall, cpu, 100 * cpu / wall);
   std::fflush(stdout);

@@ -119,6 +119,8 @@ std::vector<RECT> updateRects(HWND h) {
 
 Win* self(HWND h) { return reinterpret_cast<Win*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
 
+void blit(HDC dc, const Win& w, RECT r);
+
 // Runs the tick whose time has come, if any. The frame loop and the timer of the move and size
 // loop both come here, so that one schedule holds across the two: no tick is doubled or lost
 // when the system's loop starts or ends.
@@ -186,13 +188,16 @@ void Win::present() {
   const std::vector<PixelBox>& boxes = painter.paint(cur, canvas);
   if (all) {
     InvalidateRect(hwnd, nullptr, FALSE);
-  } else {
-    for (const PixelBox& b : boxes) {
-      RECT r{b.x0, b.y0, b.x1, b.y1};
-      InvalidateRect(hwnd, &r, FALSE);
+    UpdateWindow(hwnd);
+  } else if (!boxes.empty()) {
+    // Straight onto the window: a paint message per frame costs more than the blits themselves
+    // (under Wine several server round trips). What the system invalidates still comes through
+    // WM_PAINT.
+    if (HDC dc = GetDC(hwnd)) {
+      for (const PixelBox& b : boxes) blit(dc, *this, RECT{b.x0, b.y0, b.x1, b.y1});
+      ReleaseDC(hwnd, dc);
     }
   }
-  if (all || !boxes.empty()) UpdateWindow(hwnd);
 }
 
 // Leaves the system's move or size loop, so that the frame loop can end: Windows ends it when
