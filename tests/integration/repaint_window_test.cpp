@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -13,6 +15,7 @@
 
 #include "core/error.h"
 #include "gfx/canvas.h"
+#include "gfx/font.h"
 #include "gfx/frame.h"
 #include "gfx/window.h"
 #include "support/look.h"
@@ -121,6 +124,15 @@ TEST(RepaintWindow, ShowsEveryFrameAsItsWholePicture) {
   auto named = road(a, tmp / "root");
   std::vector<Frame> frames;
   for (auto& [name, f] : named) frames.push_back(f);
+  // The expected pictures are rendered on the test's thread with faces of their own, twins of the
+  // App's: painting fills a face's glyph cache, and the window's thread paints the App's faces.
+  std::map<const Face*, std::unique_ptr<Face>> twins;
+  for (auto& [key, face] : a.faces)
+    twins[face.get()] = std::make_unique<Face>(a.srcs[size_t(key.second)], face->size(), a.fallback);
+  std::vector<Frame> mine = frames;
+  for (Frame& f : mine)
+    for (Op& op : f.ops)
+      if (op.face) op.face = twins.at(op.face).get();
   Player player(frames);
   const std::string title = "repaint window test";
 
@@ -141,7 +153,7 @@ TEST(RepaintWindow, ShowsEveryFrameAsItsWholePicture) {
         return false;
       }
       Canvas expect(width, height), got;
-      paintOnto(frames[i], expect);
+      paintOnto(mine[i], expect);
       bool same = eventually([&] { return capture(win, got) && differ(got, expect).count == 0; }, 10);
       if (!same) {
         std::string p = keep("repaint-" + name + "-expected", expect);
