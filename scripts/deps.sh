@@ -28,7 +28,7 @@ else
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev libre2-dev
     clang libclang-rt-14-dev fonts-wqy-microhei
-    wine wine64 xvfb xauth xdotool x11-utils libx11-dev imagemagick desktop-file-utils unzip zip openssl
+    wine wine64 xvfb xauth xdotool x11-utils libx11-dev imagemagick desktop-file-utils unzip zip openssl gdb
     locales"
 fi
 missing=""

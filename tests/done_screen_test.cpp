@@ -126,10 +126,17 @@ class NineLaunchers : public DoneScreen {
       if (h.r.has(x, y)) return &h;
     return nullptr;
   }
-  // The frame's hit of a button; nullptr for none.
+  // The frame's hit of a button named by its text; nullptr for none.
   const hit* byId(const std::string& id) {
     for (const hit& h : a.nextHits)
       if (h.id == id) return &h;
+    return nullptr;
+  }
+  // The frame's hit of the focused button, found the way the drawing finds it (by the identity
+  // the focus holds, never by the path's text); nullptr for none.
+  const hit* focused() {
+    for (const hit& h : a.nextHits)
+      if (h.id == a.focus) return &h;
     return nullptr;
   }
   // Nothing of the buttons is drawn outside the view: below it (the hint line) and above it (the
@@ -222,10 +229,10 @@ TEST_F(NineLaunchers, EveryOneReachedByTab) {
     frame();
     for (size_t step = 0; step < want.size(); step++) {
       key(k);
-      got.push_back(a.focus);
+      got.push_back(a.focus.text());
       frame();
-      nothingOutsideTheView("focus on " + a.focus);
-      const hit* h = byId(a.focus);
+      nothingOutsideTheView("focus on " + a.focus.text());
+      const hit* h = focused();
       ASSERT_NE(h, nullptr) << a.focus;
       if (h->r.minX != 36) continue;  // one of the three on the right
       EXPECT_EQ(h->r.maxY - h->r.minY, 58) << a.focus << " is not whole in view";
@@ -256,9 +263,50 @@ TEST_F(NineLaunchers, EveryOneReachedByTab) {
   frame();
   std::string ran;
   for (hit& h : a.nextHits)
-    if (h.id == ids[1]) h.fn = [&ran, id = h.id] { ran = id; };
+    if (h.id == ids[1]) h.fn = [&ran, id = h.id.text()] { ran = id; };
   key(Key::Enter);
   EXPECT_EQ(ran, ids[1]);
+}
+
+// The launchers are listed again while the done screen shows (the build folder looked at anew):
+// the focus stays with its launcher's path, not its place. A launcher listed above it takes
+// nothing over; when the focused one is gone, Return runs nothing.
+TEST_F(NineLaunchers, FocusStaysWithItsLauncherWhenListedAgain) {
+  const struct {
+    const char* what;
+    bool keepFocused;   // the focused launcher is still listed
+    std::string added;  // listed first, before the others
+  } cases[] = {
+      {"a launcher listed above it", true, "Game 0.sh"},
+      {"the same list again", true, ""},
+      {"the focused one gone", false, "Game 0.sh"},
+  };
+  for (const auto& c : cases) {
+    a.launchers = ids;
+    a.restate();
+    a.focus.clear();
+    frame();
+    key(Key::Tab);
+    key(Key::Tab);
+    ASSERT_EQ(a.focus, ids[1]) << c.what;
+    frame();
+
+    // A new list: new strings, equal paths.
+    std::vector<std::string> again;
+    if (!c.added.empty()) again.push_back(join({a.repoDir(), c.added}));
+    for (size_t i = 0; i < ids.size(); i++)
+      if (i != 1 || c.keepFocused) again.push_back(std::string(ids[i].data(), ids[i].size()));
+    a.launchers = again;
+    a.restate();
+    frame();
+    std::string ran = "nothing";
+    for (hit& h : a.nextHits)
+      if (h.r.minX == 36) h.fn = [&ran, id = h.id.text()] { ran = id; };
+    const hit* h = focused();
+    EXPECT_EQ(h != nullptr, c.keepFocused) << c.what;
+    key(Key::Enter);
+    EXPECT_EQ(ran, c.keepFocused ? ids[1] : "nothing") << c.what;
+  }
 }
 
 // Thousands of launchers: the frame draws what is in view and a few hits more, however many there
@@ -279,7 +327,7 @@ TEST_F(NineLaunchers, ThousandsCostWhatIsShown) {
   key(Key::BackTab);
   EXPECT_EQ(a.focus, a.launchers.back());
   frame();
-  const hit* h = byId(a.focus);
+  const hit* h = focused();
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->r.maxY - h->r.minY, 58);
   EXPECT_NE(textOp(f, "Play Game 5000"), nullptr);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 
 #include "app/column.h"
 #include "app/launchers.h"
@@ -234,13 +235,18 @@ const Derived& App::folderTexts() {
     d.doneText = fit("Built in " + keepEnds(doneDir, 16384), 14, 0, 828);
   }
   if (d.launchers != launchers) {
-    d.launchers = launchers;
+    // A path listed before keeps its object: the focus on its play button stays there.
+    std::unordered_map<std::string_view, std::shared_ptr<const std::string>> before;
+    for (const auto& p : d.plays) before.emplace(*p, p);
+    std::vector<std::shared_ptr<const std::string>> plays;
     d.playLabels.clear();
-    d.plays.clear();
     for (const std::string& p : launchers) {
       d.playLabels.push_back(playLabel(p));
-      d.plays.push_back(std::make_shared<const std::string>(p));
+      auto it = before.find(p);
+      plays.push_back(it != before.end() ? it->second : std::make_shared<const std::string>(p));
     }
+    d.plays = std::move(plays);
+    d.launchers = launchers;
   }
   return d;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -34,6 +35,37 @@ enum screen : int { startScreen = 0, workScreen = 1, doneScreen = 2, failScreen 
 
 using Action = std::function<void()>;
 
+// A button's identity, which the keyboard focus holds: what it does, never its label (labels can
+// repeat) nor its place in the frame (a button that appears above it shifts every place). A fixed
+// button's is a short name ("build", "desktop"); a play button's is its launcher's path, shared
+// with what the done screen derives from the launchers and compared by that sharing, never by its
+// text: a path may be megabytes, and the focus is compared with every button of every frame.
+class ButtonId {
+ public:
+  ButtonId() = default;
+  ButtonId(const char* name) : name_(name) {}
+  ButtonId(std::string name) : name_(std::move(name)) {}
+  explicit ButtonId(std::shared_ptr<const std::string> path) : path_(std::move(path)) {}
+
+  bool empty() const { return !path_ && name_.empty(); }
+  void clear() { *this = ButtonId(); }
+  // The name, or the launcher's path.
+  const std::string& text() const { return path_ ? *path_ : name_; }
+  const std::shared_ptr<const std::string>& path() const { return path_; }
+
+  friend bool operator==(const ButtonId& a, const ButtonId& b) {
+    return a.path_ == b.path_ && (a.path_ || a.name_ == b.name_);
+  }
+  // By text, for what is not drawn every frame (tests, a launcher looked up by its path).
+  friend bool operator==(const ButtonId& a, const std::string& b) { return a.text() == b; }
+  friend bool operator==(const ButtonId& a, const char* b) { return a.text() == b; }
+  friend std::ostream& operator<<(std::ostream& o, const ButtonId& id) { return o << id.text(); }
+
+ private:
+  std::string name_;
+  std::shared_ptr<const std::string> path_;
+};
+
 // A clickable rectangle in whole logical pixels (min inclusive, max exclusive) and its action.
 // The keyboard reads the two marks: Return with no button focused runs the frame's first
 // primary button; Escape runs the one marked escape.
@@ -45,10 +77,7 @@ struct hit {
   Action fn;
   bool primary = false;
   bool escape = false;
-  // The button's identity, which the keyboard focus holds: what it does ("build", "desktop"; a
-  // play button's is its launcher's path), never its label (labels can repeat) nor its place in
-  // the frame (a button that appears above it shifts every place).
-  std::string id = {};
+  ButtonId id = {};
   // For a button that scrolls: brings it into view; run when it takes the focus.
   Action show = nullptr;
 };
@@ -127,8 +156,9 @@ struct Derived {
   std::string doneText;   // "Built in " and doneDir, fitted for the done screen
   std::vector<std::string> launchers;  // launchers, as last seen
   std::vector<std::string> playLabels;  // "Play …" for each launcher
-  // Each launcher's path for its play button's action, shared so that binding it at every frame
-  // copies no path.
+  // Each launcher's path for its play button's action and identity, shared so that binding it at
+  // every frame copies no path. A path that stays among the launchers when they are listed again
+  // keeps its object, and with it the keyboard focus.
   std::vector<std::shared_ptr<const std::string>> plays;
 };
 
@@ -199,7 +229,7 @@ class App : public Game {
   // UI: the keyboard focus, the id of the focused button (hit::id); "" for none. Tab moves it
   // through the enabled buttons of the last frame in drawing order. Dropped whenever the screen
   // changes (focusScr: the screen it belongs to).
-  std::string focus;
+  ButtonId focus;
   int focusScr = -1;
   // UI: how far the done screen's play buttons are scrolled (PlayColumn), in logical pixels; back
   // to 0 whenever the screen changes.
@@ -362,7 +392,7 @@ class App : public Game {
   void card(Frame& dst, double y, double h, const std::string& label);
   // id: the button's identity for the keyboard focus (hit::id).
   void button(Frame& dst, double x, double y, double w, double h, const std::string& label, bool primary, bool on,
-              Action fn, std::string id);
+              Action fn, ButtonId id);
   // Until unclip: drawing and the buttons' clicks and hover only inside the rectangle.
   void clip(Frame& dst, double x, double y, double w, double h);
   void unclip(Frame& dst);

@@ -20,7 +20,7 @@ void App::drawDone(Frame& dst) {
   auto playOf = [this, &d](size_t i) { return [this, p = d.plays[i]] { play(*p); }; };
   if (!col.scrolls()) {
     for (size_t i = 0; i < launchers.size(); i++)
-      button(dst, 36, col.y(i, 0), 420, 58, d.playLabels[i], true, true, playOf(i), launchers[i]);
+      button(dst, 36, col.y(i, 0), 420, 58, d.playLabels[i], true, true, playOf(i), ButtonId(d.plays[i]));
   } else {
     // Only the buttons in view are drawn, a build may leave thousands. The keyboard reaches the
     // others through hits that take no click (PlayColumn::reveal brings each into view as it
@@ -31,10 +31,10 @@ void App::drawDone(Frame& dst) {
     const size_t first = col.first(s), last = col.last(s), n = launchers.size();
     std::vector<size_t> order{0, n - 1};
     for (size_t i = first > 0 ? first - 1 : 0; i <= std::min(last + 1, n - 1); i++) order.push_back(i);
-    if (!focus.empty()) {
-      auto it = std::find(launchers.begin(), launchers.end(), focus);
-      if (it != launchers.end()) {
-        size_t f = size_t(it - launchers.begin());
+    if (focus.path()) {
+      auto it = std::find(d.plays.begin(), d.plays.end(), focus.path());
+      if (it != d.plays.end()) {
+        size_t f = size_t(it - d.plays.begin());
         for (size_t i = f > 0 ? f - 1 : 0; i <= std::min(f + 1, n - 1); i++) order.push_back(i);
       }
     }
@@ -45,10 +45,10 @@ void App::drawDone(Frame& dst) {
     for (size_t i : order) {
       Action show = [this, i, col] { doneScroll = col.reveal(i, doneScroll); };
       if (i >= first && i <= last) {
-        button(dst, 36, col.y(i, s), 420, 58, d.playLabels[i], true, true, playOf(i), launchers[i]);
+        button(dst, 36, col.y(i, s), 420, 58, d.playLabels[i], true, true, playOf(i), ButtonId(d.plays[i]));
       } else {
         hit::Rect none{36, 0, 36, 0};
-        nextHits.push_back(hit{none, playOf(i), true, false, launchers[i], nullptr});
+        nextHits.push_back(hit{none, playOf(i), true, false, ButtonId(d.plays[i]), nullptr});
       }
       nextHits.back().show = std::move(show);
     }

@@ -221,7 +221,7 @@ void App::card(Frame& dst, double y, double h, const std::string& label) {
 }
 
 void App::button(Frame& dst, double x, double y, double w, double h, const std::string& label, bool primary, bool on,
-                 Action fn, std::string id) {
+                 Action fn, ButtonId id) {
   Color fillC = primary ? accent : edge;
   Color labelC = primary ? rgb(255, 255, 255) : ink;
 

@@ -130,6 +130,40 @@ TEST(Fetch, BodyWithoutLengthCutShortIsCaughtByTheZipReader) {
   EXPECT_TRUE(tmp.leftovers().empty());
 }
 
+// A chunked archive cut short: the connection closes inside a chunk, or after whole chunks with
+// no last chunk. libcurl and WinHTTP fail the body itself; where a WinHTTP takes such a body as
+// complete (Wine's does), the zip reader still finds the archive cut short: nothing is unpacked.
+TEST(Fetch, ChunkedArchiveCutShortIsNeverUnpacked) {
+  const std::string zip = tree();
+  const std::string half = zip.substr(0, zip.size() / 2);
+  auto hex = [](size_t n) { return strf("%zx", n); };
+  const struct {
+    const char* what;
+    std::string body;
+  } cases[] = {
+      {"closed inside a chunk", hex(zip.size()) + "\r\n" + half},
+      {"no last chunk", hex(half.size()) + "\r\n" + half + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CodeHost host;
+    HostEnv env(host);
+    OwnTemp tmp;
+    host.archive(repo, "dev", zip);
+    host.fault(CodeHost::archivePath(repo, "dev"),
+               Fault::answer("HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n" + c.body));
+    TempDir t;
+    Error e = fetch(repo, "dev", t / "out");
+    ASSERT_TRUE(e) << "half an archive was taken as whole";
+    // The transfer's own error, or the zip reader's.
+    EXPECT_TRUE(e.message().rfind("downloading brenvik/tarnwick: GET ", 0) == 0 ||
+                e.message().find("the zip archive is cut short") != std::string::npos)
+        << e.message();
+    EXPECT_FALSE(isDir(t / "out")) << "something was unpacked from a broken download";
+    EXPECT_TRUE(tmp.leftovers().empty());
+  }
+}
+
 TEST(Fetch, NoServerAtAll) {
   int port;
   {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <regex>
 #include <thread>
@@ -41,9 +42,12 @@ const std::string stoppedNotice = "Stopped. Build again to carry on: finished st
 
 std::string windowTitle() { return std::string("Quillon \u2014 recomp installer ") + version; }
 
-// The longest the installer under test may run before it is ended: far longer than a test takes,
-// even a slow one (sanitizers, a loaded machine).
-constexpr int programSeconds = 180;
+// The longest the installer under test may run before it is ended. Its life is bound to the
+// test's (it is ended with the test process, and by each test's end), so this is only the last
+// guard, as long as the suite's own limit: a fixed life shorter than a slow test (ThreadSanitizer
+// on a loaded machine takes minutes over the resizing) ended the installer under a test that was
+// still using it.
+constexpr int programSeconds = 900;
 
 // A wait in a setup script for the test's go-ahead: the file GATES/NAME. It gives up after
 // programSeconds, so that a failed test never leaves a script waiting, while a slow test never
@@ -70,6 +74,11 @@ class RealWindow : public testing::Test {
   }
 
   void TearDown() override {
+    // A failed test with the installer still running: what its threads were doing tells a hang
+    // from a slow machine.
+    if (HasFailure() && prog && !prog->ended())
+      std::cerr << "the installer still runs; its threads:\n" << threadStacks(prog->pid()) << "\nits log:\n"
+                << programLog() << "\n";
     // A test that stopped half-way: nothing it started may outlive it.
     if (prog) (void)prog->wait(0);
     for (const char* f : {"setup.pid", "child.pid", "away.pid"})
@@ -120,7 +129,10 @@ class RealWindow : public testing::Test {
   // Closes the window as its close button does; the installer must end with status 0.
   void closeAndWait() {
     ASSERT_TRUE(closeWindow(win));
-    Ran r = prog->wait(20);
+    if (!eventually([&] { return prog->ended(); }, 20))
+      ADD_FAILURE() << "the installer did not end within 20 s of its close button; its threads:\n"
+                    << threadStacks(prog->pid()) << "\nits log:\n" << programLog();
+    Ran r = prog->wait(0);
     EXPECT_EQ(r.status, 0) << r.err;
   }
 
@@ -209,7 +221,7 @@ TEST_F(RealWindow, BuildReachesTheDoneScreen) {
   EXPECT_EQ(log.rfind(head, 0), 0u) << log;
   EXPECT_NE(log.find("> sh setup.sh -GameDir " + game + "\n"), std::string::npos) << log;
   EXPECT_NE(log.find("VOSTREL=1\n"), std::string::npos) << log;
-  EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code 0 after \\d+s\n$"))) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code 0 after (\\d+h)?(\\d+m)?\\d+s\n$"))) << log;
   EXPECT_NE(programLog().find("setup exit 0:  (its output: " + logPath + ")\n"), std::string::npos) << programLog();
 }
 

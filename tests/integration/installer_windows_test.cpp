@@ -296,7 +296,7 @@ TEST_F(RealExe, BuildWithSetupCmd) {
                      "\nbuilding in: " + join({root, "quillon-recomp"}) + "\n";
   EXPECT_EQ(log.rfind(head, 0), 0u) << log;
   EXPECT_NE(log.find("> cmd /c Setup.cmd -Yes -GameDir " + game + "\n"), std::string::npos) << log;
-  EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code 0 after \\d+s\n$"))) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code 0 after (\\d+h)?(\\d+m)?\\d+s\n$"))) << log;
   EXPECT_NE(programLog().find("setup exit 0:  (its output: " + logPath + ")"), std::string::npos) << programLog();
 }
 
@@ -397,7 +397,7 @@ TEST_F(RealExe, BuildUnderANonAsciiProfile) {
                           "\nbuilding in: " + repo + "\n", 0),
             0u)
       << log;
-  EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code 0 after \\d+s\n$"))) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code 0 after (\\d+h)?(\\d+m)?\\d+s\n$"))) << log;
   EXPECT_NE(programLog().find("setup exit 0:  (its output: " + logPath + ")"), std::string::npos) << programLog();
 }
 

@@ -1,10 +1,7 @@
 // The test runner's entry point, shared by the unit and integration binaries.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
-#include "app/launchers.h"
+#include "support/proc.h"
 
 namespace {
 
@@ -14,11 +11,7 @@ namespace {
 // test begins once those tasks are done. (The wait is the ordering that lets ThreadSanitizer see
 // that the task's reads came first; it ends as soon as the tasks do.)
 class StartsSettle : public testing::EmptyTestEventListener {
-  void OnTestStart(const testing::TestInfo&) override {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (startsUnderWay() > 0 && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  void OnTestStart(const testing::TestInfo&) override { waitForStartsToEnd(); }
 };
 
 }  // namespace

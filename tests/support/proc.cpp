@@ -33,10 +33,13 @@ ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_
   else unsetEnv(name_);
 }
 
-ScopedEnv::~ScopedEnv() {
-  // A program started by a play button or "Open the build folder" in this scope may still be
-  // starting with the environment: restored only once its task is done.
+void waitForStartsToEnd() {
   for (int i = 0; i < 6000 && startsUnderWay() > 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+ScopedEnv::~ScopedEnv() {
+  // A program started in this scope may still be starting with the environment.
+  waitForStartsToEnd();
   if (old_) setEnv(name_, *old_);
   else unsetEnv(name_);
 }

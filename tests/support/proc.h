@@ -14,6 +14,11 @@ std::string toolPath(const std::string& name);
 // The full path of tests/fixtures/REL (a Wine-visible path on Windows).
 std::string fixturePath(const std::string& rel);
 
+// Waits (at most 30 s) until the tasks of the programs that play buttons and "Open the build
+// folder" started have ended: they read the environment as they start their programs, so it may
+// change only after.
+void waitForStartsToEnd();
+
 // Sets (or with nullopt removes) a variable in this process's environment and restores the old
 // value when the scope ends.
 class ScopedEnv {

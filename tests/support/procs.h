@@ -18,3 +18,6 @@ bool underWine();
 int64_t pidFromFile(const std::string& path);
 // Ends one process at once (SIGKILL, TerminateProcess), for cleaning up after a skipped test.
 void terminate(int64_t pid);
+// What each thread of a live process is doing, for the message of a test that found it stuck:
+// the backtraces gdb prints (POSIX); a line saying why there are none where they cannot be had.
+std::string threadStacks(int64_t pid);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "support/procs.h"
+#include "support/run.h"
 
 bool processAlive(int64_t pid) {
   char path[64];
@@ -41,4 +42,11 @@ bool underWine() { return false; }
 
 void terminate(int64_t pid) {
   if (pid > 1) kill(pid_t(pid), SIGKILL);
+}
+
+std::string threadStacks(int64_t pid) {
+  if (!processAlive(pid)) return "(no stacks: the process has ended)";
+  Ran r = runProgram({"/usr/bin/gdb", "-p", std::to_string(pid), "-batch", "-nx", "-ex", "thread apply all bt 30"}, {}, 60);
+  if (r.status < 0) return "(no stacks: gdb did not run or did not end; scripts/deps.sh installs it)";
+  return r.out.empty() ? "(no stacks: " + r.err + ")" : r.out;
 }

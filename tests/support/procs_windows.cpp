@@ -37,3 +37,5 @@ void terminate(int64_t pid) {
   WaitForSingleObject(h, 5000);
   CloseHandle(h);
 }
+
+std::string threadStacks(int64_t) { return "(no stacks: the Windows tests have no debugger to attach)"; }

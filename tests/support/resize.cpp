@@ -20,7 +20,7 @@ void resizeAnyWay(WindowId win, App& want, const std::vector<std::pair<int, int>
       SCOPED_TRACE(strf("round %d, %d x %d", round + 1, w, h));
       ASSERT_TRUE(resizeWindow(win, w, h));
       nextFocus();
-      ASSERT_TRUE(showsClipped(win, want, w, h, strf("%sresize-%dx%d", prefix.c_str(), w, h)));
+      ASSERT_TRUE(showsClipped(win, want, w, h, strf("%sresize-%dx%d", prefix.c_str(), w, h))) << trouble();
       std::string why = trouble();
       ASSERT_TRUE(why.empty()) << why;
     }
@@ -31,7 +31,7 @@ void resizeAnyWay(WindowId win, App& want, const std::vector<std::pair<int, int>
   }
   ASSERT_TRUE(resizeWindow(win, 640, 480));
   nextFocus();
-  ASSERT_TRUE(showsClipped(win, want, 640, 480, prefix + "resize-after-burst"));
+  ASSERT_TRUE(showsClipped(win, want, 640, 480, prefix + "resize-after-burst")) << trouble();
   std::string why = trouble();
   ASSERT_TRUE(why.empty()) << why;
 }

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +22,13 @@ Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::stri
   Ran r;
   int outp[2], errp[2];
   if (pipe2(outp, O_CLOEXEC) != 0 || pipe2(errp, O_CLOEXEC) != 0) return r;
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
+    // The program lives no longer than the test that runs it, however long that takes: when the
+    // thread that started it ends (the test process ended or was killed), so does the program.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);  // it ended before the line above
     dup2(outp[1], 1);
     dup2(errp[1], 2);
     for (const std::string& e : env) {
