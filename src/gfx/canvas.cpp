@@ -89,15 +89,21 @@ Color Canvas::at(int x, int y) const {
   return stored(Color{p[0], p[1], p[2], p[3]});
 }
 
-void Canvas::fill(Color c) {
-  if (w_ == 0 || h_ == 0) return;
+void Canvas::fill(Color c) { fill(c, 0, 0, w_, h_); }
+
+void Canvas::fill(Color c, int x0, int y0, int x1, int y1) {
+  x0 = std::clamp(x0, 0, w_);
+  y0 = std::clamp(y0, 0, h_);
+  x1 = std::clamp(x1, x0, w_);
+  y1 = std::clamp(y1, y0, h_);
+  if (x0 == x1 || y0 == y1) return;
   c = stored(c);
   uint8_t px[4] = {c.r, c.g, c.b, c.a};
   uint32_t v;
   std::memcpy(&v, px, 4);
-  for (int y = 0; y < h_; y++) {
+  for (int y = y0; y < y1; y++) {
     uint32_t* d = reinterpret_cast<uint32_t*>(row(y));
-    std::fill(d, d + w_, v);
+    std::fill(d + x0, d + x1, v);
   }
 }
 

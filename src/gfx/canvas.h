@@ -59,6 +59,8 @@ class Canvas {
 
   // Replaces every pixel with c, the clip ignored.
   void fill(Color c);
+  // Replaces every pixel of [x0, x1) × [y0, y1) (within the image) with c, the clip ignored.
+  void fill(Color c, int x0, int y0, int x1, int y1);
   // Exact area coverage at fractional edges; a negative width or height extends to the left or up.
   void rect(float x, float y, float w, float h, Color c);
   // Coverage of each edge pixel from its exact horizontal overlap with the disc, sampled on 16

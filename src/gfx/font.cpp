@@ -270,6 +270,9 @@ struct Face::Impl {
     }
     return glyphs.emplace(k, std::move(gl)).first->second;
   }
+
+  template <class Fn>
+  void layout(std::string_view s, double x, double y, int dstWidth, Fn&& fn);
 };
 
 Face::Face(const FontSource& src, double px, std::shared_ptr<FontFallback> fallback) : impl_(std::make_unique<Impl>()) {
@@ -337,26 +340,50 @@ void Face::pens(std::string_view s, std::vector<double>& out) const {
   out.push_back(pen);
 }
 
-void Face::draw(Canvas& dst, std::string_view s, double x, double y, Color c) {
-  Impl& f = *impl_;
+// Walks s as draw lays it out on a canvas dstWidth pixels wide with the line box's top-left
+// corner at (x, y): fn(glyph, left, top) for every glyph bitmap with ink, its top-left pixel at
+// (left, top). draw and ink share it, so that ink bounds exactly what draw touches.
+template <class Fn>
+void Face::Impl::layout(std::string_view s, double x, double y, int dstWidth, Fn&& fn) {
   // A line that starts far outside the canvas shows nothing of itself; such positions would
   // also overflow the int pixel positions below.
   const double reach = 1e8;
   if (!(std::abs(x) < reach && std::abs(y) < reach)) return;
   // The baseline snaps to a whole pixel (crisp horizontal stems); x keeps quarter pixels.
-  int base = int(std::floor(y + f.asc + 0.5));
+  int base = int(std::floor(y + asc + 0.5));
   double pen = 0;
-  Impl::Ref prev{0, -1};
+  Ref prev{0, -1};
   for (size_t i = 0; i < s.size();) {
     // Nothing right of the canvas shows, not even a glyph that reaches back by a few ems.
-    if (x + pen > double(dst.width()) + 4 * f.px) break;
-    Impl::Ref g = f.glyphOf(nextRune(s, i));
-    if (prev.glyph >= 0) pen += f.kernG(prev, g);
+    if (x + pen > double(dstWidth) + 4 * px) break;
+    Ref g = glyphOf(nextRune(s, i));
+    if (prev.glyph >= 0) pen += kernG(prev, g);
     double q = std::floor((x + pen) * 4 + 0.5);
     double ix = std::floor(q / 4);
-    const Impl::Glyph& gl = f.bitmap(g, int(q - ix * 4));
-    if (gl.w > 0) dst.mask(int(ix) + gl.x0, base + gl.y0, gl.bits.data(), gl.w, gl.h, gl.w, c);
-    pen += f.advance(g);
+    const Glyph& gl = bitmap(g, int(q - ix * 4));
+    if (gl.w > 0) fn(gl, int(ix) + gl.x0, base + gl.y0);
+    pen += advance(g);
     prev = g;
   }
+}
+
+void Face::draw(Canvas& dst, std::string_view s, double x, double y, Color c) {
+  impl_->layout(s, x, y, dst.width(), [&](const Impl::Glyph& gl, int left, int top) {
+    dst.mask(left, top, gl.bits.data(), gl.w, gl.h, gl.w, c);
+  });
+}
+
+Face::Ink Face::ink(std::string_view s, double x, double y, int dstWidth) {
+  Ink box;
+  impl_->layout(s, x, y, dstWidth, [&](const Impl::Glyph& gl, int left, int top) {
+    if (box.x0 >= box.x1) {
+      box = Ink{left, top, left + gl.w, top + gl.h};
+      return;
+    }
+    box.x0 = std::min(box.x0, left);
+    box.y0 = std::min(box.y0, top);
+    box.x1 = std::max(box.x1, left + gl.w);
+    box.y1 = std::max(box.y1, top + gl.h);
+  });
+  return box;
 }

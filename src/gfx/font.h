@@ -61,6 +61,13 @@ class Face {
   double kern(char32_t a, char32_t b) const;
   // Draws s with the top-left corner of its line box (the top of the ascent) at (x, y).
   void draw(Canvas& dst, std::string_view s, double x, double y, Color c);
+  // The pixels that draw of the same text at (x, y) on a canvas dstWidth pixels wide may change:
+  // the union of its glyphs' bitmaps, [x0, x1) × [y0, y1), canvas bounds not applied; empty
+  // (x0 >= x1) when nothing has ink. Renders the glyphs it has not met yet, as draw would.
+  struct Ink {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+  Ink ink(std::string_view s, double x, double y, int dstWidth);
 
   // True when the font, or a loaded font of the fallback, has a glyph for every character of s.
   bool covers(std::string_view s) const;

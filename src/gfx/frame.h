@@ -1,6 +1,6 @@
 // A recorded frame: the drawing operations that draw asked for, in device pixels. The window
-// rasterizes a frame onto its canvas only when it differs from the last one, so an unchanged
-// frame costs nearly nothing; tests read the operations directly.
+// paints a frame onto its canvas only where it differs from the last one (gfx/repaint.h), so an
+// unchanged frame costs nearly nothing; tests read the operations directly.
 #pragma once
 
 #include <cstdint>
@@ -64,3 +64,6 @@ void rasterize(const Frame& f, Canvas& dst);
 // Paints the frame's operations onto the canvas as it is, whatever its size: what lies beyond the
 // canvas is clipped at its right and bottom, never scaled, and a fill covers the whole canvas.
 void paintOnto(const Frame& f, Canvas& dst);
+// Paints one operation onto the canvas within the canvas's clip; a Clip operation does nothing
+// here (its callers set the canvas's clip from it).
+void paintOp(const Op& op, Canvas& dst);

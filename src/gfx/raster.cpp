@@ -7,6 +7,7 @@
 #include "gfx/font.h"
 #include "gfx/frame.h"
 #include "gfx/png.h"
+#include "gfx/repaint.h"
 #include "platform/fs.h"
 
 #pragma GCC diagnostic push
@@ -26,29 +27,26 @@ void rasterize(const Frame& f, Canvas& dst) {
   paintOnto(f, dst);
 }
 
+void paintOp(const Op& op, Canvas& dst) {
+  switch (op.kind) {
+    case Op::Fill: dst.fill(op.c); break;
+    case Op::Rect: dst.rect(op.x, op.y, op.w, op.h, op.c); break;
+    case Op::Circle: dst.circle(op.x, op.y, op.w, op.c); break;
+    case Op::Text:
+      if (op.face) op.face->draw(dst, op.s, op.x, op.y, op.c);
+      break;
+    case Op::Clip: break;
+  }
+}
+
 void paintOnto(const Frame& f, Canvas& dst) {
   for (const Op& op : f.ops) {
-    switch (op.kind) {
-      case Op::Fill: dst.fill(op.c); break;
-      case Op::Rect: dst.rect(op.x, op.y, op.w, op.h, op.c); break;
-      case Op::Circle: dst.circle(op.x, op.y, op.w, op.c); break;
-      case Op::Text:
-        if (op.face) op.face->draw(dst, op.s, op.x, op.y, op.c);
-        break;
-      case Op::Clip: {
-        if (!(op.w >= 0 && op.h >= 0)) {
-          dst.unclip();
-          break;
-        }
-        // Whole pixels, with coordinates beyond any canvas (or NaN) held to the int range.
-        auto px = [](double v) {
-          if (std::isnan(v)) return 0;
-          return int(std::clamp(std::round(v), -1e9, 1e9));
-        };
-        dst.clip(px(op.x), px(op.y), px(double(op.x) + op.w), px(double(op.y) + op.h));
-        break;
-      }
+    if (op.kind == Op::Clip) {
+      PixelBox c = clipOf(op, dst.width(), dst.height());
+      dst.clip(c.x0, c.y0, c.x1, c.y1);
+      continue;
     }
+    paintOp(op, dst);
   }
   dst.unclip();
 }

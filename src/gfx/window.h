@@ -1,6 +1,6 @@
 // The window and its frame loop, one implementation per system (SDL2 on Linux, Win32 on
 // Windows): a fixed-size window whose close button is reported, 30 ticks a second, and the
-// recorded frame presented only when it changed.
+// recorded frame repainted and presented only where it changed.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +55,9 @@ struct WindowOptions {
   // runs dbus-launch), and a child forked while another thread holds an allocator lock can
   // hang before its exec, and the window with it.
   std::function<void()> opened;
+  // Paints and presents every changed frame whole instead of only where it changed: the
+  // reference that the benchmarks measure partial repainting against.
+  bool wholeFrames = false;
 };
 
 // Opens the window and runs the loop until tick returns false; an error means the loop could

@@ -1,5 +1,6 @@
-// The window on Linux with SDL2: a fixed-size window, 30 ticks a second, the frame rasterized and
-// presented only when it differs from the last one (so an idle window costs almost nothing);
+// The window on Linux with SDL2: a fixed-size window, 30 ticks a second, the frame repainted and
+// presented only where it differs from the last one (so an idle window costs almost nothing, and
+// a moving progress bar little more);
 // keys and dropped files go into the tick's input. The frame is drawn straight into the window's
 // own surface (shared memory on X11) when its pixels are 32-bit RGBA or BGRA, as they are on every
 // usual display; other formats get a canvas of ours converted into the surface. No GPU renderer
@@ -10,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "gfx/canvas.h"
 #include "gfx/frame.h"
+#include "gfx/repaint.h"
 #include "gfx/window.h"
 
 namespace {
@@ -63,9 +66,6 @@ bool orderOf(const SDL_Surface* s, Canvas::Order* order) {
   return true;
 }
 
-// Whether the frame starts by covering every pixel (the window's background fill does).
-bool coversAll(const Frame& f) { return !f.ops.empty() && f.ops[0].kind == Op::Fill && f.ops[0].c.a == 255; }
-
 }  // namespace
 
 Error runWindow(WindowClient& game, const WindowOptions& ws) {
@@ -94,8 +94,9 @@ Error runWindow(WindowClient& game, const WindowOptions& ws) {
   if (ws.opened) ws.opened();
 
   Canvas canvas;
-  Frame last, cur;
-  bool haveFrame = false;
+  Frame cur;
+  Repainter painter;
+  painter.setWhole(ws.wholeFrames);
   CursorPtr arrow(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW));
   CursorPtr handCursor(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND));
   bool handShown = false;
@@ -104,39 +105,58 @@ Error runWindow(WindowClient& game, const WindowOptions& ws) {
   SDL_Surface* drawn = nullptr;
   void* drawnPixels = nullptr;
   bool lent = false;  // the canvas draws into the surface's pixels
+  std::vector<SDL_Rect> rects;
 
-  // Draws frame f into the window's surface and shows it: straight into the surface's pixels
-  // when it can, else onto a canvas of ours and converted. The surface has whatever size the
-  // window has now - the system or the user may have made it smaller or larger than the frame -
-  // so the frame is painted at the surface's own size: clipped at the right and bottom, never
-  // scaled, and the frame's background fill covers what lies beyond it.
-  auto paint = [&](const Frame& f) -> Error {
+  // Paints frame f into the window's surface where it differs from the frame there, and shows
+  // those parts (all of it when showAll): straight into the surface's pixels when it can, else
+  // onto a canvas of ours converted into the surface. The surface has whatever size the window
+  // has now - the system or the user may have made it smaller or larger than the frame - so the
+  // frame is painted at the surface's own size: clipped at the right and bottom, never scaled,
+  // and the frame's background fill covers what lies beyond it. f is left holding the frame
+  // before (Repainter::paint).
+  auto paint = [&](Frame& f, bool showAll) -> Error {
     SDL_Surface* dst = SDL_GetWindowSurface(win.get());
     if (!dst) return sdlErr("reaching the window's image");
-    if (dst->w <= 0 || dst->h <= 0) return {};  // a window with no inside: nothing to show
+    if (dst->w <= 0 || dst->h <= 0) {
+      painter.forget();  // a window with no inside: nothing to show, everything to paint later
+      return {};
+    }
     if (SDL_MUSTLOCK(dst) && SDL_LockSurface(dst) != 0) return sdlErr("reaching the window's image");
+    // A surface other than the one painted last holds nothing of ours. SDL makes a new one after
+    // a size change, which may come back at the same addresses: the size event says so too.
+    if (dst != drawn || dst->pixels != drawnPixels) painter.forget();
     Canvas::Order order;
+    const std::vector<PixelBox>* boxes = nullptr;
     if (orderOf(dst, &order)) {
-      bool fresh = dst != drawn || dst->pixels != drawnPixels;
       canvas.lend(static_cast<uint8_t*>(dst->pixels), dst->w, dst->h, dst->pitch, order);
       lent = true;
-      // A new surface holds nothing of ours yet: a frame that does not cover it starts from the
-      // transparent black of a new canvas, as it would on a canvas of our own.
-      if (fresh && !coversAll(f)) canvas.fill(Color{});
-      paintOnto(f, canvas);
-      drawn = dst;
-      drawnPixels = dst->pixels;
+      boxes = &painter.paint(f, canvas);
     } else {
-      drawn = nullptr;
-      if (lent) canvas = Canvas();  // pixels of our own again
+      if (lent) {
+        canvas = Canvas();  // pixels of our own again, which hold no frame yet
+        painter.forget();
+      }
       lent = false;
       canvas.resize(dst->w, dst->h);
-      paintOnto(f, canvas);
-      (void)SDL_ConvertPixels(canvas.width(), canvas.height(), SDL_PIXELFORMAT_ABGR8888, canvas.pixels(),
-                              canvas.stride(), dst->format->format, dst->pixels, dst->pitch);
+      boxes = &painter.paint(f, canvas);
+      for (const PixelBox& b : *boxes) {
+        const uint8_t* from = canvas.pixels() + size_t(b.y0) * size_t(canvas.stride()) + size_t(b.x0) * 4;
+        uint8_t* to = static_cast<uint8_t*>(dst->pixels) + size_t(b.y0) * size_t(dst->pitch) +
+                      size_t(b.x0) * size_t(dst->format->BytesPerPixel);
+        (void)SDL_ConvertPixels(b.x1 - b.x0, b.y1 - b.y0, SDL_PIXELFORMAT_ABGR8888, from, canvas.stride(),
+                                dst->format->format, to, dst->pitch);
+      }
     }
+    drawn = dst;
+    drawnPixels = dst->pixels;
     if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
-    SDL_UpdateWindowSurface(win.get());
+    if (showAll || (boxes->size() == 1 && (*boxes)[0] == PixelBox{0, 0, dst->w, dst->h})) {
+      SDL_UpdateWindowSurface(win.get());
+    } else if (!boxes->empty()) {
+      rects.clear();
+      for (const PixelBox& b : *boxes) rects.push_back(SDL_Rect{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+      SDL_UpdateWindowSurfaceRects(win.get(), rects.data(), int(rects.size()));
+    }
     return {};
   };
 
@@ -146,15 +166,16 @@ Error runWindow(WindowClient& game, const WindowOptions& ws) {
   int cx = 0, cy = 0;
   for (;;) {
     Input in;
-    bool exposed = false;
+    bool exposed = false;  // the window's inside must be shown again
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
       switch (ev.type) {
         case SDL_QUIT: in.close = true; break;
         case SDL_WINDOWEVENT:
           if (ev.window.event == SDL_WINDOWEVENT_CLOSE) in.close = true;
-          // A new size gives the window a new surface, which must be painted even when the
-          // frame is the same.
+          // A new size gives the window a new surface, which must be painted whole even when the
+          // frame is the same; an exposed window shows its surface again.
+          if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) painter.forget();
           if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             exposed = true;
           if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.focused = true;
@@ -227,15 +248,17 @@ Error runWindow(WindowClient& game, const WindowOptions& ws) {
 
     cur.reset(sw, sh);
     game.draw(cur);
-    if (!haveFrame || !(cur == last)) {
-      if (Error e = paint(cur)) return e;
-      std::swap(last, cur);
-      haveFrame = true;
+    if (!painter.same(cur)) {
+      if (Error e = paint(cur, exposed)) return e;
     } else if (exposed) {
       // The surface still holds the frame unless the system made a new one meanwhile.
       SDL_Surface* dst = SDL_GetWindowSurface(win.get());
-      if (dst && dst == drawn && dst->pixels == drawnPixels) SDL_UpdateWindowSurface(win.get());
-      else if (Error e = paint(last)) return e;
+      if (dst && dst == drawn && dst->pixels == drawnPixels) {
+        SDL_UpdateWindowSurface(win.get());
+      } else {
+        painter.forget();
+        if (Error e = paint(cur, true)) return e;
+      }
     }
 
     next += period;

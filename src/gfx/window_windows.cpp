@@ -1,7 +1,7 @@
 // The window on Windows: a Win32 window of our own, per-monitor DPI aware (WM_DPICHANGED), the
 // close button reported instead of closing, 30 ticks a second (also while the title bar is held
-// or dragged), the frame drawn straight into the DIB's own BGRA pixels and blitted with
-// SetDIBitsToDevice only when the recorded frame changed.
+// or dragged), the frame repainted straight into the DIB's own BGRA pixels where it changed, and
+// only those parts (or what the system asks to be painted again) blitted with SetDIBitsToDevice.
 #include <windows.h>
 #include <shellapi.h>
 #include <timeapi.h>
@@ -13,6 +13,7 @@
 
 #include "gfx/canvas.h"
 #include "gfx/frame.h"
+#include "gfx/repaint.h"
 #include "gfx/window.h"
 #include "platform/win.h"
 
@@ -41,8 +42,8 @@ struct Win {
   bool rescaled = false;
   int sw = 0, sh = 0;  // the screen in device pixels, from layout
   Canvas canvas;
-  Frame last, cur;
-  bool haveFrame = false;
+  Frame cur;
+  Repainter painter;  // the frame in bgra, and where the next one differs from it
   std::vector<uint8_t> bgra;  // the pixels the canvas draws into, in the byte order of DIBs
   int bw = 0, bh = 0;
   // The frame's background (its first, opaque fill; black without one): what the window shows
@@ -60,23 +61,65 @@ struct Win {
   void endModal();
 };
 
-// Owns a GDI brush.
-class Brush {
+// Owns a GDI object (a brush, a region).
+template <class H>
+class Gdi {
  public:
-  explicit Brush(HBRUSH h) : h_(h) {}
-  Brush(const Brush&) = delete;
-  Brush& operator=(const Brush&) = delete;
-  ~Brush() {
+  explicit Gdi(H h) : h_(h) {}
+  Gdi(const Gdi&) = delete;
+  Gdi& operator=(const Gdi&) = delete;
+  ~Gdi() {
     if (h_) DeleteObject(h_);
   }
-  HBRUSH get() const { return h_; }
+  H get() const { return h_; }
   explicit operator bool() const { return h_ != nullptr; }
 
  private:
-  HBRUSH h_;
+  H h_;
 };
 
+// Copies the rows and columns of the DIB inside r (clipped to it) to the same place of dc. Each
+// piece goes as a band of whole rows of its own, so that the source needs no offset from the
+// DIB's bottom, which top-down DIBs count differently.
+void blit(HDC dc, const Win& w, RECT r) {
+  r.left = std::max<LONG>(r.left, 0);
+  r.top = std::max<LONG>(r.top, 0);
+  r.right = std::min<LONG>(r.right, w.bw);
+  r.bottom = std::min<LONG>(r.bottom, w.bh);
+  if (r.left >= r.right || r.top >= r.bottom) return;
+  const int rows = int(r.bottom - r.top);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = w.bw;
+  bi.bmiHeader.biHeight = -rows;  // top-down rows
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  const uint8_t* band = w.bgra.data() + size_t(r.top) * size_t(w.bw) * 4;
+  SetDIBitsToDevice(dc, r.left, r.top, DWORD(r.right - r.left), DWORD(rows), r.left, 0, 0, UINT(rows), band, &bi,
+                    DIB_RGB_COLORS);
+}
+
+// The rectangles of the window's update region, read before BeginPaint validates it; the paint
+// box alone when the region cannot be read.
+std::vector<RECT> updateRects(HWND h) {
+  std::vector<RECT> out;
+  Gdi<HRGN> rgn(CreateRectRgn(0, 0, 0, 0));
+  if (rgn && GetUpdateRgn(h, rgn.get(), FALSE) > NULLREGION) {
+    DWORD size = GetRegionData(rgn.get(), 0, nullptr);
+    std::vector<uint8_t> mem(size);
+    auto* data = reinterpret_cast<RGNDATA*>(mem.data());
+    if (size >= sizeof(RGNDATAHEADER) && GetRegionData(rgn.get(), size, data) == size) {
+      const RECT* r = reinterpret_cast<const RECT*>(data->Buffer);
+      out.assign(r, r + data->rdh.nCount);
+    }
+  }
+  return out;
+}
+
 Win* self(HWND h) { return reinterpret_cast<Win*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
+
+void blit(HDC dc, const Win& w, RECT r);
 
 // Runs the tick whose time has come, if any. The frame loop and the timer of the move and size
 // loop both come here, so that one schedule holds across the two: no tick is doubled or lost
@@ -119,27 +162,42 @@ void Win::tick() {
   }
   cur.reset(sw, sh);
   game->draw(cur);
-  if (!haveFrame || !(cur == last)) present();
+  if (!painter.same(cur)) present();
 }
 
-// Rasterizes the recorded frame straight into the DIB's pixels and paints it at once.
+// Repaints the recorded frame straight into the DIB's pixels where it differs from the frame
+// there, and has those parts (the whole inside after a new size or background) painted at once.
 void Win::present() {
   int w = std::max(cur.width(), 0), h = std::max(cur.height(), 0);
+  bool all = false;
   if (w != bw || h != bh || canvas.pixels() != bgra.data()) {
-    // New pixels start from the transparent black of a new canvas.
+    // New pixels hold no frame yet.
     bgra.assign(size_t(w) * size_t(h) * 4, 0);
     bw = w;
     bh = h;
     canvas.lend(bgra.data(), w, h, w * 4, Canvas::Order::BGRA);
+    painter.forget();
+    all = true;
   }
-  rasterize(cur, canvas);
+  COLORREF was = back;
   back = !cur.ops.empty() && cur.ops[0].kind == Op::Fill && cur.ops[0].c.a == 255
              ? RGB(cur.ops[0].c.r, cur.ops[0].c.g, cur.ops[0].c.b)
              : RGB(0, 0, 0);
-  InvalidateRect(hwnd, nullptr, FALSE);
-  UpdateWindow(hwnd);
-  std::swap(last, cur);
-  haveFrame = true;
+  // What lies beyond the frame (an inside larger than the frame) shows the background too.
+  all = all || back != was;
+  const std::vector<PixelBox>& boxes = painter.paint(cur, canvas);
+  if (all) {
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+  } else if (!boxes.empty()) {
+    // Straight onto the window: a paint message per frame costs more than the blits themselves
+    // (under Wine several server round trips). What the system invalidates still comes through
+    // WM_PAINT.
+    if (HDC dc = GetDC(hwnd)) {
+      for (const PixelBox& b : boxes) blit(dc, *this, RECT{b.x0, b.y0, b.x1, b.y1});
+      ReleaseDC(hwnd, dc);
+    }
+  }
 }
 
 // Leaves the system's move or size loop, so that the frame loop can end: Windows ends it when
@@ -257,26 +315,19 @@ LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
+      std::vector<RECT> parts = updateRects(h);
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
-      if (w && !w->bgra.empty()) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w->bw;
-        bi.bmiHeader.biHeight = -w->bh;  // top-down rows
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(dc, 0, 0, DWORD(w->bw), DWORD(w->bh), 0, 0, 0, UINT(w->bh), w->bgra.data(), &bi,
-                          DIB_RGB_COLORS);
-      }
+      if (parts.empty()) parts.push_back(ps.rcPaint);
+      if (w && !w->bgra.empty())
+        for (const RECT& r : parts) blit(dc, *w, r);
       if (w) {
         // An inside larger than the frame (the window made larger than its design, or the frame
         // not drawn yet): the rest in the background colour. The frame itself is clipped at the
         // right and bottom by the device context, never scaled.
         RECT in{};
         GetClientRect(h, &in);
-        Brush b(CreateSolidBrush(w->back));
+        Gdi<HBRUSH> b(CreateSolidBrush(w->back));
         RECT right{w->bw, 0, in.right, in.bottom}, below{0, w->bh, std::min<LONG>(w->bw, in.right), in.bottom};
         if (b && right.left < right.right && right.top < right.bottom) FillRect(dc, &right, b.get());
         if (b && below.left < below.right && below.top < below.bottom) FillRect(dc, &below, b.get());
@@ -351,6 +402,7 @@ Error runWindow(WindowClient& game, const WindowOptions& ws) {
   Win w;
   w.game = &game;
   w.opts = &ws;
+  w.painter.setWhole(ws.wholeFrames);
   std::wstring title = toWide(ws.title);
   // Destroyed before w, which its window procedure reads.
   Window window(CreateWindowExW(0, wc.lpszClassName, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, ws.w,

@@ -10,6 +10,8 @@
 bool processAlive(int64_t pid);
 // The number of open descriptors (POSIX) or handles (Windows) of this process.
 int64_t openHandles();
+// The processor time this process has used so far (user and system, every thread), in seconds.
+double cpuSeconds();
 // True when the Windows build runs under Wine; always false on other systems.
 bool underWine();
 // The process id written into a file by fakesetup's pid action; 0 while the file is missing.

@@ -1,6 +1,7 @@
 // Process helpers for tests on POSIX systems: /proc tells states and open descriptors.
 #include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,12 @@ bool processAlive(int64_t pid) {
   buf[n] = 0;
   const char* close = std::strrchr(buf, ')');
   return close && close[1] == ' ' && close[2] != 'Z' && close[2] != 'X';
+}
+
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 int64_t openHandles() {

@@ -47,6 +47,10 @@ bool dropOn(WindowId w, int x, int y, const std::vector<std::string>& paths);
 // Makes the window's inside w × h of its own pixels, as a user or the system resizing it would
 // (the window need not offer a border to drag); false when the request could not be made.
 bool resizeWindow(WindowId w, int width, int height);
+// Paints over the window's inside from outside, as a window moved away from it leaves it, then
+// has the system ask the window to paint itself again (an Expose on X11, WM_PAINT of the whole
+// inside on Windows); false when it could not be done.
+bool spoil(WindowId w);
 // Asks the window to close as its close button does (WM_DELETE_WINDOW on X11, WM_CLOSE on
 // Windows); false when the request could not be sent.
 bool closeWindow(WindowId w);

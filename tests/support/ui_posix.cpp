@@ -188,6 +188,23 @@ bool resizeWindow(WindowId id, int width, int height) {
   return true;
 }
 
+bool spoil(WindowId id) {
+  Display* d = display();
+  if (!d || !id) return false;
+  Window w = Window(id);
+  XWindowAttributes at;
+  if (!XGetWindowAttributes(d, w, &at)) return false;
+  GC gc = XCreateGC(d, w, 0, nullptr);
+  if (!gc) return false;
+  XSetForeground(d, gc, 0xff00ff);
+  XFillRectangle(d, w, gc, 0, 0, unsigned(at.width), unsigned(at.height));
+  XFreeGC(d, gc);
+  // A window without a background keeps what is on it; the area is only announced as exposed.
+  XClearArea(d, w, 0, 0, 0, 0, True);
+  XSync(d, False);
+  return true;
+}
+
 bool closeWindow(WindowId id) {
   Display* d = display();
   if (!d || !id) return false;

@@ -150,6 +150,20 @@ bool resizeWindow(WindowId id, int width, int height) {
   return SetWindowPos(h, nullptr, 0, 0, width + fw, height + fh, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != 0;
 }
 
+bool spoil(WindowId id) {
+  HWND h = reinterpret_cast<HWND>(uintptr_t(id));
+  RECT r;
+  if (!h || !GetClientRect(h, &r)) return false;
+  HDC dc = GetDC(h);
+  if (!dc) return false;
+  HBRUSH b = CreateSolidBrush(RGB(255, 0, 255));
+  bool ok = b && FillRect(dc, &r, b) != 0;
+  if (b) DeleteObject(b);
+  GdiFlush();
+  ReleaseDC(h, dc);
+  return ok && InvalidateRect(h, nullptr, FALSE) != 0;
+}
+
 bool closeWindow(WindowId id) {
   HWND h = reinterpret_cast<HWND>(uintptr_t(id));
   return h && PostMessageW(h, WM_CLOSE, 0, 0) != 0;
