@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "gfx/canvas.h"
 #include "gfx/font.h"
 #include "gfx/frame.h"
