@@ -111,7 +111,7 @@ static std::string undoubleBackslashes(const std::string& s) {
   return out;
 }
 
-std::vector<std::string> steamLibraries() {
+std::vector<std::string> steamRoots() {
   std::vector<std::string> roots = {
       regValue("HKCU\\Software\\Valve\\Steam\\SteamPath"),
       regValue("HKLM\\SOFTWARE\\WOW6432Node\\Valve\\Steam\\InstallPath"),
@@ -128,8 +128,14 @@ std::vector<std::string> steamLibraries() {
         roots.push_back(join({h, rel}));
   }
   std::vector<std::string> out;
-  for (const std::string& root : roots) {
-    if (root.empty() || !isDir(root)) continue;
+  for (std::string& root : roots)
+    if (!root.empty() && isDir(root)) out.push_back(std::move(root));
+  return out;
+}
+
+std::vector<std::string> steamLibraries() {
+  std::vector<std::string> out;
+  for (const std::string& root : steamRoots()) {
     out.push_back(root);
     auto text = readFile(join({root, "steamapps", "libraryfolders.vdf"}));
     if (!text.ok()) continue;

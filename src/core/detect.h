@@ -22,7 +22,10 @@ bool foundGame(const Manifest& m, const std::string& dir);
 // quoted value of one or more characters.
 std::vector<std::string> vdfPath(std::string_view text);
 
-// The Steam roots (the registry's two values, then the fixed folder; on Linux then the usual
-// Steam folders in the home folder), each one that is a folder followed by the libraries its
-// steamapps/libraryfolders.vdf lists. Repeats are kept.
+// The Steam roots that are folders, in search order: the registry's two values, then the fixed
+// folder; on Linux then the usual Steam folders in the home folder (its own links, native,
+// Debian's package, Flatpak, Snap). Repeats are kept (the links usually name another root).
+std::vector<std::string> steamRoots();
+// Each Steam root followed by the libraries its steamapps/libraryfolders.vdf lists. Repeats are
+// kept.
 std::vector<std::string> steamLibraries();
