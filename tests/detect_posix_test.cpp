@@ -66,10 +66,12 @@ TEST_F(SteamHome, FindGameTakesTheFirstLibraryThatHoldsIt) {
   game(lib1, "Quillon");
   EXPECT_EQ(m.findGame().first, join({lib1, "steamapps", "common", "Quillon"}));
 
-  // Without a Steam name the libraries are not searched; registry values read as empty here.
+  // Without a Steam name the game is still found among every installed app, in the same order;
+  // registry values read as empty here.
   m.Game.Steam = "";
   m.Game.Registry = {"HKCU\\Software\\Quillon\\Path"};
-  EXPECT_EQ(m.findGame(), (std::pair<std::string, std::string>{"", ""}));
+  EXPECT_EQ(m.findGame(), (std::pair<std::string, std::string>{join({lib1, "steamapps", "common", "Quillon"}),
+                                                               "Found in your Steam library"}));
 }
 
 // A library whose folder name is not UTF-8 (made under another encoding): the game there is

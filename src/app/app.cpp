@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "ui/column.h"
+#include "ui/screens.h"
 #include "app/launchers.h"
 #include "base/path.h"
 #include "core/detect.h"
@@ -224,6 +225,10 @@ const Derived& App::folderTexts() {
     d.root = state.Root;
     d.name = name;
     d.buildText = paint.fit(repoDir(), 13, FontKind::mono, 600);
+  }
+  if (scaled || d.found != found) {
+    d.found = found;
+    d.foundText = paint.fit(found, 17, FontKind::bold, StartView::foundWidth);
   }
   if (scaled || d.game != state.Game) {
     d.game = state.Game;

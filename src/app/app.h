@@ -102,6 +102,8 @@ struct Derived {
   double scale = 0;
   uint64_t fonts = 0;  // the system fonts' generation the texts were fitted with
   std::string root, game, done, name;  // state.Root, state.Game, doneDir and the manifest's name, as last seen
+  std::string found;      // found, as last seen
+  std::string foundText;  // found fitted for the start screen
   std::string gameText;   // state.Game fitted for the start screen
   std::string buildText;  // repoDir fitted for the start screen
   std::string doneText;   // "Built in " and doneDir, fitted for the done screen

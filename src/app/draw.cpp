@@ -54,7 +54,7 @@ void App::drawScreen(Frame& dst, const BuildView& shown) {
       StartView v;
       // The last check's answer: drawing never asks the disk (see gameOk).
       v.gameOk = gameOk;
-      v.found = found;
+      v.found = d.foundText;
       v.gameText = d.gameText;
       v.gameName = manifest.Game.Name;
       if (!gameOk) v.filesText = manifest.filesText();

@@ -1,12 +1,13 @@
 // Game detection: whether a folder holds the game (isGame, hasFile), how the required files are
 // named to the user (filesText), and where the game is installed (findGame: registry values,
-// Steam libraries, then discs and removable media). Everything here only reads; whatever cannot
-// be read counts as absent.
+// Steam libraries, the launchers' records, then discs and removable media). Everything here only
+// reads; whatever cannot be read counts as absent.
 #include "core/detect.h"
 
 #include "base/path.h"
 #include "base/utf8.h"
 #include "core/log.h"
+#include "core/installed.h"
 #include "core/lower.h"
 #include "core/manifest.h"
 #include "core/match.h"
@@ -176,10 +177,14 @@ std::pair<std::string, std::string> Manifest::findGame() const {
       if (foundGame(*this, p)) return {p, "Found in your Steam library"};
     }
   }
-  // Discs and removable media: each one's root first, then the folders directly in it (a copy of
-  // the game's files on a stick). A drive with no medium in it fails quietly. Without files to
-  // look for every folder would pass for the game, so then no medium is searched.
+  // Without files to look for every folder would pass for the game: then neither the launchers'
+  // records nor any medium is searched.
   if (Game.Files.empty()) return {"", ""};
+  // Wherever a launcher installed it: every Steam app, GOG's and Epic's records and the installed
+  // programs; on Linux Heroic, Lutris and the Wine prefixes.
+  if (auto found = findInstalled(*this); !found.first.empty()) return found;
+  // Discs and removable media: each one's root first, then the folders directly in it (a copy of
+  // the game's files on a stick). A drive with no medium in it fails quietly.
   QuietDrives quiet;
   for (const Medium& md : media()) {
     std::string how = "Found on the disc in " + md.where;

@@ -44,8 +44,9 @@ struct Manifest {
   // Game detection (detect.cpp).
   bool isGame(const std::string& dir) const;
   std::string filesText() const;
-  // The folder found and the words saying where (registry values, Steam libraries, then discs and
-  // removable media); two empty texts when nothing is found. May block on a dead mount: start-up
+  // The folder found and the words saying where (registry values, Steam libraries, the
+  // launchers' records (installed.h), then discs and removable media); two empty texts when
+  // nothing is found. May block on a dead mount: start-up
   // runs it on a background task.
   std::pair<std::string, std::string> findGame() const;
 };

@@ -103,6 +103,10 @@ Error removeFile(const std::string& p);
 Error setMode(const std::string& p, int mode);
 // The absolute form of a path (made from the current folder), cleaned.
 std::string absolute(const std::string& p);
+// The target of the symbolic link p, as written in the link (it may be relative to the link's
+// folder). An error when p is not a link or cannot be read; always one on Windows, where the
+// installer reads no link.
+Result<std::string> readLink(const std::string& p);
 // The absolute, clean form of p with every link in it resolved (symbolic links; on Windows
 // junctions too): where a write into p lands. The part of p that does not exist yet is kept as
 // written after the resolved part that does; a part that cannot be read is kept as written too.

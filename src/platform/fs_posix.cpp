@@ -282,6 +282,17 @@ std::string absolute(const std::string& p) {
   return join({buf, p});
 }
 
+Result<std::string> readLink(const std::string& p) {
+  fileStatusWatch(p);
+  // A target is at most PATH_MAX bytes on Linux; a longer answer means the link grew meanwhile.
+  std::string buf(4096, '\0');
+  ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+  if (n < 0) return sysErr("readlink", p);
+  if (size_t(n) == buf.size()) return Error("readlink " + p + ": the target is too long");
+  buf.resize(size_t(n));
+  return buf;
+}
+
 std::string resolved(const std::string& p) {
   std::string a = absolute(p);
   // The longest leading part that resolves; the rest, not there yet, follows it as written.

@@ -272,6 +272,10 @@ Error removeTree(const std::string& p) {
   return removeW(w, p, a);
 }
 
+Result<std::string> readLink(const std::string& p) {
+  return Error("readlink " + p + ": links are not read on Windows");
+}
+
 Error removeFile(const std::string& p) {
   if (!DeleteFileW(longPath(p).c_str())) return winErr("remove", p);
   return {};

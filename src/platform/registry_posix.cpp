@@ -1,4 +1,5 @@
-// No registry outside Windows: every value is absent.
+// No registry outside Windows: every value is absent and no key has subkeys.
 #include "platform/registry.h"
 
-std::string regValue(const std::string&) { return ""; }
+std::string regValue(const std::string&, RegView) { return ""; }
+std::vector<std::string> regSubkeys(const std::string&, const std::string&, RegView, size_t) { return {}; }

@@ -1,8 +1,10 @@
-// Registry reads on Windows: RegOpenKeyExW with KEY_QUERY_VALUE and no view flag (this 64-bit
-// program sees the 64-bit view; a name that wants the 32-bit one says WOW6432Node itself), then
-// RegQueryValueExW for string values only.
+// Registry reads on Windows: RegOpenKeyExW with KEY_QUERY_VALUE (or KEY_ENUMERATE_SUB_KEYS) and
+// the view's flag, none for the program's own view (this 64-bit program sees the 64-bit keys; a
+// name that wants the 32-bit ones says WOW6432Node itself), then RegQueryValueExW for string
+// values only, or RegEnumKeyExW for the names of subkeys.
 #include <windows.h>
 
+#include <iterator>
 #include <vector>
 
 #include "platform/registry.h"
@@ -21,18 +23,33 @@ class Key {
  private:
   HKEY k_;
 };
+
+// The predefined key of a root's name, case and all; null for any other name.
+HKEY rootKey(const std::string& name) {
+  if (name == "HKLM") return HKEY_LOCAL_MACHINE;
+  if (name == "HKCU") return HKEY_CURRENT_USER;
+  return nullptr;
+}
+
+REGSAM viewFlag(RegView view) {
+  switch (view) {
+    case RegView::bits64: return KEY_WOW64_64KEY;
+    case RegView::bits32: return KEY_WOW64_32KEY;
+    case RegView::own: break;
+  }
+  return 0;
+}
 }  // namespace
 
-std::string regValue(const std::string& p) {
+std::string regValue(const std::string& p, RegView view) {
   auto path = parseRegSpec(p);
   if (!path) return "";
-  HKEY root;
-  if (path->root == "HKLM") root = HKEY_LOCAL_MACHINE;
-  else if (path->root == "HKCU") root = HKEY_CURRENT_USER;
-  else return "";
+  HKEY root = rootKey(path->root);
+  if (!root) return "";
 
   HKEY opened = nullptr;
-  if (RegOpenKeyExW(root, toWide(path->key).c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return "";
+  if (RegOpenKeyExW(root, toWide(path->key).c_str(), 0, KEY_QUERY_VALUE | viewFlag(view), &opened) != ERROR_SUCCESS)
+    return "";
   Key key(opened);
 
   std::wstring name = toWide(path->value);
@@ -52,4 +69,26 @@ std::string regValue(const std::string& p) {
     return fromWide(buf.data(), end);
   }
   return "";
+}
+
+std::vector<std::string> regSubkeys(const std::string& rootName, const std::string& key, RegView view, size_t limit) {
+  std::vector<std::string> out;
+  HKEY root = rootKey(rootName);
+  if (!root) return out;
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(root, toWide(key).c_str(), 0, KEY_ENUMERATE_SUB_KEYS | viewFlag(view), &opened) != ERROR_SUCCESS)
+    return out;
+  Key k(opened);
+  // A key's name is at most 255 characters. A subkey made or removed while the list is read may
+  // be missed or shift the rest by one: the list is a snapshot no better than the registry's.
+  wchar_t name[256];
+  for (DWORD i = 0; out.size() < limit; i++) {
+    DWORD n = DWORD(std::size(name));
+    LONG r = RegEnumKeyExW(k.get(), i, name, &n, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    if (r == ERROR_MORE_DATA) continue;  // longer than a key's name can be: passed over
+    if (r != ERROR_SUCCESS) break;
+    out.push_back(fromWide(name, n));
+  }
+  return out;
 }

@@ -43,8 +43,12 @@ void drawHeader(Painter& p, Frame& dst, const ChromeView& v);
 void drawNotice(Painter& p, Frame& dst, const ChromeView& v);
 
 struct StartView {
+  // The width the found line is fitted to: from its start at x 76 to 16 short of the "Choose
+  // folder…" button at x 674 (a Wine prefix's path can make it long).
+  static constexpr double foundWidth = 674 - 16 - 76;
+
   bool gameOk = false;          // the last check of the game folder found the game there
-  std::string_view found;       // how it was found ("Found in your Steam library")
+  std::string_view found;       // how it was found ("Found in your Steam library"), fitted
   std::string_view gameText;    // the game folder, fitted
   std::string_view gameName;    // the game's name ("… was not found yet")
   std::string filesText;        // the files that mark its folder
