@@ -9,59 +9,32 @@
 #include "core/manifest.h"
 #include "platform/registry.h"
 #include "platform/win.h"
+#include "support/regkeys.h"
 #include "support/tmp.h"
 
 namespace {
 
-// Writes a value, making its key; fails the test on error.
-void setValue(HKEY root, const std::wstring& key, const std::wstring& name, DWORD type, const void* data, DWORD size,
-              REGSAM view = 0) {
-  HKEY k = nullptr;
-  LONG r = RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr, &k, nullptr);
-  ASSERT_EQ(r, ERROR_SUCCESS) << "create key";
-  r = RegSetValueExW(k, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
-  RegCloseKey(k);
-  ASSERT_EQ(r, ERROR_SUCCESS) << "set value";
-}
-
-void setText(HKEY root, const std::wstring& key, const std::wstring& name, const std::wstring& text,
-             DWORD type = REG_SZ, REGSAM view = 0) {
-  setValue(root, key, name, type, text.c_str(), DWORD((text.size() + 1) * sizeof(wchar_t)), view);
-}
-
-void removeKey(HKEY root, const std::wstring& key, REGSAM view = 0) {
-  if (view == 0) {
-    RegDeleteTreeW(root, key.c_str());
-    return;
-  }
-  HKEY k = nullptr;
-  if (RegOpenKeyExW(root, nullptr, 0, KEY_ALL_ACCESS | view, &k) == ERROR_SUCCESS) {
-    RegDeleteTreeW(k, key.c_str());
-    RegCloseKey(k);
-  }
-}
-
 class Registry : public ::testing::Test {
  protected:
   void TearDown() override {
-    removeKey(HKEY_CURRENT_USER, L"Software\\RecompDetectTest");
+    removeRegKey(HKEY_CURRENT_USER, L"Software\\RecompDetectTest");
     RegDeleteKeyValueW(HKEY_CURRENT_USER, nullptr, L"RecompRootValue");
-    removeKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\RecompDetectTest32", KEY_WOW64_32KEY);
+    removeRegKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\RecompDetectTest32", KEY_WOW64_32KEY);
   }
 };
 
 TEST_F(Registry, ReadsStringValuesOnly) {
   const std::wstring key = L"Software\\RecompDetectTest";
-  setText(HKEY_CURRENT_USER, key, L"Sz", L"C:\\Games\\Quillon \u00e9");
-  setText(HKEY_CURRENT_USER, key, L"Expand", L"%SystemRoot%\\Quillon", REG_EXPAND_SZ);
+  setRegText(HKEY_CURRENT_USER, key, L"Sz", L"C:\\Games\\Quillon \u00e9");
+  setRegText(HKEY_CURRENT_USER, key, L"Expand", L"%SystemRoot%\\Quillon", REG_EXPAND_SZ);
   DWORD dw = 42;
-  setValue(HKEY_CURRENT_USER, key, L"Dword", REG_DWORD, &dw, sizeof dw);
+  setRegValue(HKEY_CURRENT_USER, key, L"Dword", REG_DWORD, &dw, sizeof dw);
   const wchar_t nul[] = L"first\0second";
-  setValue(HKEY_CURRENT_USER, key, L"Nul", REG_SZ, nul, sizeof nul);
+  setRegValue(HKEY_CURRENT_USER, key, L"Nul", REG_SZ, nul, sizeof nul);
   const wchar_t multi[] = L"a\0b\0";
-  setValue(HKEY_CURRENT_USER, key, L"Multi", REG_MULTI_SZ, multi, sizeof multi);
-  setText(HKEY_CURRENT_USER, key, L"", L"the default");
-  setText(HKEY_CURRENT_USER, L"", L"RecompRootValue", L"at the root");
+  setRegValue(HKEY_CURRENT_USER, key, L"Multi", REG_MULTI_SZ, multi, sizeof multi);
+  setRegText(HKEY_CURRENT_USER, key, L"", L"the default");
+  setRegText(HKEY_CURRENT_USER, L"", L"RecompRootValue", L"at the root");
 
   const std::pair<const char*, std::string> cases[] = {
       {"HKCU\\Software\\RecompDetectTest\\Sz", "C:\\Games\\Quillon \xC3\xA9"},
@@ -83,7 +56,7 @@ TEST_F(Registry, ReadsStringValuesOnly) {
 
 // The 64-bit view is read; the 32-bit one only when the name says WOW6432Node.
 TEST_F(Registry, SixtyFourBitViewUnlessNamed) {
-  setText(HKEY_LOCAL_MACHINE, L"SOFTWARE\\RecompDetectTest32", L"InstallPath", L"C:\\Q32", REG_SZ, KEY_WOW64_32KEY);
+  setRegText(HKEY_LOCAL_MACHINE, L"SOFTWARE\\RecompDetectTest32", L"InstallPath", L"C:\\Q32", REG_SZ, KEY_WOW64_32KEY);
   EXPECT_EQ(regValue("HKLM\\SOFTWARE\\WOW6432Node\\RecompDetectTest32\\InstallPath"), "C:\\Q32");
   EXPECT_EQ(regValue("HKLM\\SOFTWARE\\RecompDetectTest32\\InstallPath"), "");
 }
@@ -92,9 +65,9 @@ TEST_F(Registry, FindGameThroughAValueWithTrailingBackslashes) {
   TempDir t;
   put(t / "Quillon/FILE0001.EXE");
   const std::wstring key = L"Software\\RecompDetectTest";
-  setText(HKEY_CURRENT_USER, key, L"Game", toWide(t / "Quillon") + L"\\\\");
-  setText(HKEY_CURRENT_USER, key, L"Slashes", L"\\\\\\");
-  setText(HKEY_CURRENT_USER, key, L"Elsewhere", toWide(t.path()));
+  setRegText(HKEY_CURRENT_USER, key, L"Game", toWide(t / "Quillon") + L"\\\\");
+  setRegText(HKEY_CURRENT_USER, key, L"Slashes", L"\\\\\\");
+  setRegText(HKEY_CURRENT_USER, key, L"Elsewhere", toWide(t.path()));
 
   Manifest m;
   m.Game.Files = {"FILE0001.EXE|file0001.exe"};
@@ -116,7 +89,7 @@ class SteamRegistry : public Registry {
     hadKey_ = had_.size() > 0;
   }
   void TearDown() override {
-    if (hadKey_) setText(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath", toWide(had_));
+    if (hadKey_) setRegText(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath", toWide(had_));
     else RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath");
     Registry::TearDown();
   }
@@ -141,7 +114,7 @@ TEST_F(SteamRegistry, LibrariesFromTheSteamPathValue) {
   std::string forward = steam;
   for (char& c : forward)
     if (c == '\\') c = '/';
-  setText(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath", toWide(forward));
+  setRegText(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath", toWide(forward));
 
   std::vector<std::string> libs = steamLibraries();
   ASSERT_GE(libs.size(), 3u);
@@ -157,7 +130,7 @@ TEST_F(SteamRegistry, LibrariesFromTheSteamPathValue) {
 
   // A registry entry that holds the game wins over Steam.
   put(t / "Installed/FILE0001.EXE");
-  setText(HKEY_CURRENT_USER, L"Software\\RecompDetectTest", L"Game", toWide(t / "Installed"));
+  setRegText(HKEY_CURRENT_USER, L"Software\\RecompDetectTest", L"Game", toWide(t / "Installed"));
   m.Game.Registry = {"HKCU\\Software\\RecompDetectTest\\Game"};
   EXPECT_EQ(m.findGame(), (std::pair<std::string, std::string>{t / "Installed", "Found on this computer"}));
 }

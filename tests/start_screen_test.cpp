@@ -246,6 +246,37 @@ TEST_F(StartScreen, LongGamePathIsShortenedInTheMiddle) {
   EXPECT_LE(a.paint.width(path->s, 13, FontKind::mono), 600);
 }
 
+// How the game was found can name a Wine prefix by its whole path: the line is cut in its middle
+// so that it ends before "Choose folder…" (674), and comes back whole once it is short again.
+TEST_F(StartScreen, LongFoundLineStopsBeforeTheChooseButton) {
+  std::string prefix = "/home/deck/.var/app/com.heroicgameslauncher.hgl/config/heroic/Prefixes/";
+  for (int i = 0; i < 6; i++) prefix += "a prefix with a long name " + std::to_string(i) + "/";
+  a.state.Game = gameDir();
+  a.found = "Found in the Wine prefix " + prefix + "pfx";
+  ASSERT_TRUE(settleGame(a));
+  screen();
+  auto line = [&]() -> const Op* {
+    for (const Op& o : f.ops)
+      if (o.kind == Op::Text && o.x == 76 && o.y == 156) return &o;
+    return nullptr;
+  };
+  const Op* found = line();
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->face, a.paint.face(17, FontKind::bold));
+  EXPECT_EQ(found->s, a.paint.fit(a.found, 17, FontKind::bold, 674 - 16 - 76));
+  ASSERT_NE(found->s.find(" … "), std::string::npos) << found->s;
+  EXPECT_TRUE(found->s.starts_with("Found in the Wine prefix /home")) << found->s;
+  EXPECT_TRUE(found->s.ends_with("/pfx")) << found->s;
+  EXPECT_LT(76 + a.paint.width(found->s, 17, FontKind::bold), 674 - 8);
+
+  a.queue([&] { a.found = "Found in your Steam library"; });
+  a.tick(Input{});
+  screen();
+  found = line();
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->s, "Found in your Steam library");
+}
+
 // What the start screen shows of the folders is made when they change, not at every frame: a
 // build root and a game folder set by an action (a dialog's answer) show at the next frame, as do
 // a root written outside an action once restate says so, and a new scale.

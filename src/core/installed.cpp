@@ -351,7 +351,8 @@ std::string recordFolder(std::string_view raw) {
   auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (p.size() < 2 || !letter(p[0]) || p[1] != ':') return "";
   if (p.size() > 2 && p[2] != '\\' && p[2] != '/') return "";
-  return driveRoot(clean(p));
+  // A bare drive is its root ("D:" alone would name the drive's current folder).
+  return clean(driveRoot(p));
 }
 
 std::pair<std::string, std::string> findInstalled(const Manifest& m, InstalledStats* stats) {

@@ -50,6 +50,31 @@ bool directlyUnder(std::string_view key, std::string_view parent) {
   return key.find('\\', parent.size() + 1) == std::string_view::npos;
 }
 
+// Whether the key whose escaped name starts raw may lie under the parent whose escaped,
+// lower-cased form (each backslash doubled, a doubled one after it) is esc. Wine escapes none of
+// a parent's characters but the backslash, so a raw name that differs from esc by a plain
+// character cannot name a key under it; one that differs by an escape (a letter written as \x61,
+// which Wine never writes but reads) is left to the exact test. Most keys of a system.reg are
+// passed over here without being decoded.
+bool mayBeUnder(std::string_view raw, std::string_view esc) {
+  for (size_t i = 0; i < esc.size();) {
+    if (i >= raw.size()) return false;
+    if (esc[i] == '\\') {  // a doubled backslash: the file must spell it so, or escape otherwise
+      if (raw.substr(i, 2) == "\\\\") {
+        i += 2;
+        continue;
+      }
+      return raw[i] == '\\';
+    }
+    if (raw[i] == '\\') return true;
+    char c = raw[i];
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != esc[i]) return false;
+    i++;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> wineUnescape(std::string_view s, char end, size_t* used) {
@@ -111,7 +136,13 @@ std::vector<RegString> wineRegValues(std::string_view file, const std::vector<Wi
   if (first != header || eol == std::string_view::npos) return out;
 
   std::vector<WineWanted> want;
-  for (const WineWanted& w : wanted) want.push_back({lower(w.parent), lower(w.value)});
+  std::vector<std::string> escaped;  // each parent as the file spells it, lower-cased, and "\\\\"
+  for (const WineWanted& w : wanted) {
+    want.push_back({lower(w.parent), lower(w.value)});
+    std::string e;
+    for (char c : want.back().parent + "\\") e += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    escaped.push_back(std::move(e));
+  }
 
   const WineWanted* inside = nullptr;  // what is wanted of the current key, if anything
   std::string key;
@@ -123,6 +154,9 @@ std::vector<RegString> wineRegValues(std::string_view file, const std::vector<Wi
     if (line.empty()) continue;
     if (line[0] == '[') {
       inside = nullptr;
+      bool may = false;
+      for (const std::string& e : escaped) may = may || mayBeUnder(line.substr(1), e);
+      if (!may) continue;
       auto k = wineUnescape(line.substr(1), ']');
       if (!k) continue;
       std::string l = lower(*k);

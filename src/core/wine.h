@@ -14,6 +14,7 @@
 struct RegString {
   std::string key;
   std::string text;
+  bool operator==(const RegString&) const = default;
 };
 
 // Wine's escaped form of one string, from the start of s up to the first unescaped end
