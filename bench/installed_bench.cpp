@@ -5,18 +5,17 @@
 // search runs. Reported: CPU time, folders tested, record files and bytes read, against one file
 // status call as the reference.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "base/path.h"
 #include "core/installed.h"
 #include "core/manifest.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
+#include "support/proc.h"
+#include "support/tmp.h"
 
 namespace {
 
@@ -27,21 +26,11 @@ Manifest quillon() {
   return m;
 }
 
-// A home of its own for one benchmark; HOME and the XDG folders point into it while it lives.
+// A home of its own for one benchmark: HOME points into it, the XDG folders at their defaults.
 class BenchHome {
  public:
-  BenchHome() {
-    char tmpl[] = "/tmp/recomp-bench-XXXXXX";
-    path = mkdtemp(tmpl);
-    for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) old_.emplace_back(v, getEnv(v));
-    (void)setEnv("HOME", path);
-    (void)unsetEnv("XDG_CONFIG_HOME");
-    (void)unsetEnv("XDG_DATA_HOME");
-  }
-  ~BenchHome() {
-    for (auto& [name, value] : old_) value.empty() ? (void)unsetEnv(name) : (void)setEnv(name, value);
-    (void)removeTree(path);
-  }
+  BenchHome() : path(dir_.path()), home_("HOME", path), config_("XDG_CONFIG_HOME", std::nullopt),
+                data_("XDG_DATA_HOME", std::nullopt) {}
 
   // A Wine prefix at rel with programs in Program Files (x86) and their Uninstall keys.
   void prefix(const std::string& rel, int programs) {
@@ -66,10 +55,11 @@ class BenchHome {
     (void)writeFile(join({p, "user.reg"}), "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n");
   }
 
+  TempDir dir_;
   std::string path;
 
  private:
-  std::vector<std::pair<std::string, std::string>> old_;
+  ScopedEnv home_, config_, data_;
 };
 
 void report(benchmark::State& s, const InstalledStats& st) {

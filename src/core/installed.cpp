@@ -34,8 +34,9 @@ constexpr const char* uninstallKey = "Software\\Microsoft\\Windows\\CurrentVersi
 constexpr const char* gogKey = "Software\\GOG.com\\Games";
 
 // The Wine prefixes looked into, at most (each one costs its drive links, two registry files
-// and three listings).
+// and three listings), and the folders looked at to find them.
 constexpr size_t maxPrefixes = 64;
+constexpr size_t maxPrefixCandidates = 1024;
 
 // The state of one search: the budget, the folders tested so far, and the answer once found.
 class Search {
@@ -188,7 +189,7 @@ void installedPrograms(Search& s) {
 // and Lutris, and the Wine prefixes (found ones only, each once, in search order).
 class LinuxRecords {
  public:
-  LinuxRecords(Search& s) : s_(s), home_(homeDir()) {}
+  explicit LinuxRecords(Search& s) : s_(s), home_(homeDir()) {}
 
   const std::vector<std::string>& heroicFolders() {
     gather();
@@ -233,8 +234,8 @@ class LinuxRecords {
       for (const std::string& name : Search::folders(f)) candidates.push_back(joinFor(false, {f, name}));
     }
 
-    // Lutris, native (its data folder, and its configuration folder before version 0.5.13) and
-    // Flatpak: each game's exe and prefix.
+    // Lutris, native (its data folder, and its configuration folder where older versions kept
+    // its games) and Flatpak: each game's exe and prefix.
     std::string data = dataHome(home_);
     std::string flatpak = joinFor(false, {home_, ".var", "app", "net.lutris.Lutris"});
     std::vector<std::string> lutrisDirs;
@@ -265,9 +266,11 @@ class LinuxRecords {
       for (const std::string& app : Search::folders(compat)) candidates.push_back(joinFor(false, {compat, app, "pfx"}));
     }
 
+    // A folder of many bottles or compatdata entries is looked at up to a bound, prefixes or not.
     std::unordered_set<std::string> seen;
+    size_t looked = 0;
     for (const std::string& c : candidates) {
-      if (prefixes_.size() >= maxPrefixes) break;
+      if (prefixes_.size() >= maxPrefixes || looked++ >= maxPrefixCandidates) break;
       std::string p = recordFolder(expandHome(c, home_));
       if (p.empty()) continue;
       // Heroic's Proton prefixes keep the Wine prefix in pfx, as Steam's do.

@@ -35,6 +35,14 @@ void add(std::vector<std::string>& out, std::string s) {
   if (!s.empty()) out.push_back(std::move(s));
 }
 
+// The entries of the array o[key]; none when o is not an object or o[key] not an array.
+const json::array_t& entries(const json& o, const char* key) {
+  static const json::array_t none;
+  if (!o.is_object()) return none;
+  auto it = o.find(key);
+  return it != o.end() && it->is_array() ? it->get_ref<const json::array_t&>() : none;
+}
+
 }  // namespace
 
 std::vector<std::string> epicItemFolders(std::string_view s) {
@@ -45,11 +53,8 @@ std::vector<std::string> epicItemFolders(std::string_view s) {
 
 std::vector<std::string> heroicGogFolders(std::string_view s) {
   std::vector<std::string> out;
-  json j = parse(s);
-  if (!j.is_object()) return out;
-  auto installed = j.find("installed");
-  if (installed == j.end() || !installed->is_array()) return out;
-  for (const json& e : *installed) add(out, text(e, "install_path"));
+  const json j = parse(s);  // named: a range over a part of a temporary would outlive it
+  for (const json& e : entries(j, "installed")) add(out, text(e, "install_path"));
   return out;
 }
 
@@ -63,11 +68,8 @@ std::vector<std::string> legendaryFolders(std::string_view s) {
 
 std::vector<std::string> heroicSideloadFolders(std::string_view s) {
   std::vector<std::string> out;
-  json j = parse(s);
-  if (!j.is_object()) return out;
-  auto games = j.find("games");
-  if (games == j.end() || !games->is_array()) return out;
-  for (const json& g : *games) {
+  const json j = parse(s);
+  for (const json& g : entries(j, "games")) {
     std::string folder = text(g, "folder_name");
     if (folder.empty() && g.is_object()) {
       // Heroic keeps the folder beside the executable it was given; an older entry may lack it.
