@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "gfx/repaint.h"
 #include "gfx/window.h"
 #include "gfx/xinput_windows.h"
+#include "platform/crash.h"
 #include "platform/win.h"
 
 namespace {
@@ -60,9 +62,12 @@ struct Win {
   bool ended = false;    // tick asked to end the loop
   bool modal = false;    // the system's move or size loop runs, inside DispatchMessageW
   // The pads: read through slots (a test's, or the system's XInput once loaded) from the tick
-  // after the first frame was shown; none when XInput could not be loaded.
+  // after the first frame was shown; none when XInput could not be loaded. The system's loads on
+  // a thread of its own: loading it and its first answer take some 50 ms under Wine (Proton),
+  // where it starts its own device watch, and the window goes on meanwhile.
   XInputSlots* slots = nullptr;
   std::unique_ptr<XInputSlots> systemSlots;
+  std::future<std::unique_ptr<XInputSlots>> loading;  // waited for when the loop ends
   XInputPads pads;
   bool presented = false;       // a frame has been shown
   bool padsStarted = false;
@@ -157,6 +162,10 @@ void Win::tick() {
     in.x = cx;
     in.y = cy;
   }
+  if (loading.valid() && loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    systemSlots = loading.get();
+    slots = systemSlots.get();
+  }
   if (padsStarted && slots) in.pad = pads.poll(*slots, GetForegroundWindow() == hwnd, devicesChanged);
   devicesChanged = false;
   in.at = std::chrono::steady_clock::now();
@@ -173,8 +182,13 @@ void Win::tick() {
     // Loading XInput (and the libraries it brings) never delays the first frame.
     padsStarted = true;
     if (!slots) {
-      systemSlots = loadXInput();
-      slots = systemSlots.get();
+      loading = std::async(std::launch::async, [] {
+        ThreadGuard tg;
+        std::unique_ptr<XInputSlots> x = loadXInput();
+        XINPUT_STATE s{};
+        if (x) (void)x->getState(0, &s);  // the first answer is the slow one
+        return x;
+      });
     }
   }
   bool h = game->hand();

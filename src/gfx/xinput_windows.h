@@ -56,6 +56,6 @@ class XInputPads {
 };
 
 // runWindow with the pads read from slots (a test's; not owned) instead of the system's XInput.
-// Either is taken up at the tick after the first frame was shown, so that loading XInput never
-// delays that frame.
+// Either is taken up from the tick after the first frame was shown on, so that XInput never
+// delays that frame; the system's is loaded on a thread of its own meanwhile.
 Error runWindowWith(WindowClient& game, const WindowOptions& ws, XInputSlots* slots);
