@@ -127,15 +127,6 @@ class PadWindow : public testing::Test {
 
   std::string go() const { return tmp / "go"; }
 
-  // What the App shows, read on the window's thread.
-  std::string focus() { return w.onWindow([this] { return a.paint.focus.text(); }).value_or("(no answer)"); }
-  Screen screen() {
-    return w.onWindow([this] {
-             std::lock_guard<std::mutex> lock(a.run.mu);
-             return a.run.screen;
-           })
-        .value_or(Screen::none);
-  }
   // Waits until the window's pixel at (x, y) has the colour c; keeps the picture as NAME.png.
   bool shows(WindowId win, int x, int y, Color c, const std::string& name) {
     Canvas img;
@@ -182,7 +173,7 @@ TEST_F(PadWindow, DrivesTheScreensAndABuild) {
       // The start screen: the first press shows the ring on "Build my recomp" (where A acts), on
       // the window's pixels too; then the D-pad and the stick walk the column of buttons.
       ASSERT_TRUE(pad.tap(SDL_CONTROLLER_BUTTON_DPAD_UP));
-      EXPECT_EQ(focus(), "build");
+      EXPECT_EQ(w.focus(), "build");
       EXPECT_TRUE(shows(win, 633, 505, a.paint.accent, "pad-start-ring")) << "no ring left of \"Build my recomp\"";
       const struct {
         std::function<bool()> press;
@@ -198,13 +189,13 @@ TEST_F(PadWindow, DrivesTheScreensAndABuild) {
       };
       for (const auto& r : road) {
         ASSERT_TRUE(r.press()) << r.what;
-        EXPECT_EQ(focus(), r.focus) << r.what;
+        EXPECT_EQ(w.focus(), r.focus) << r.what;
       }
       EXPECT_TRUE(shows(win, 673, 300, panel, "pad-start-no-ring-on-change")) << "a ring left on \"Change…\"";
 
       // A presses the focused "Build my recomp": the build downloads and runs its setup.
       ASSERT_TRUE(pad.tap(SDL_CONTROLLER_BUTTON_A));
-      EXPECT_EQ(screen(), Screen::work);
+      EXPECT_EQ(w.screen(), Screen::work);
       ASSERT_TRUE(eventually(
           [&] {
             return w.onWindow([&] {
@@ -217,13 +208,13 @@ TEST_F(PadWindow, DrivesTheScreensAndABuild) {
           << "the setup did not start";
       // B is nothing here: the build goes on (to its own end, when the test is slow).
       ASSERT_TRUE(pad.tap(SDL_CONTROLLER_BUTTON_B));
-      Screen s = screen();
+      Screen s = w.screen();
       EXPECT_TRUE(s == Screen::work || s == Screen::fail) << "B on the work screen gave the " << s << " screen";
       EXPECT_EQ(w.onWindow([&] { return a.msg; }).value_or("?"), "") << "B stopped the build";
 
       // The setup stops: the failure screen, walked from "Try again" (where A acts) to "Back".
       put(go());
-      ASSERT_TRUE(eventually([&] { return screen() == Screen::fail; }, 60)) << "no failure screen";
+      ASSERT_TRUE(eventually([&] { return w.screen() == Screen::fail; }, 60)) << "no failure screen";
       const struct {
         SDL_GameControllerButton b;
         const char* focus;
@@ -233,32 +224,25 @@ TEST_F(PadWindow, DrivesTheScreensAndABuild) {
                   {SDL_CONTROLLER_BUTTON_DPAD_LEFT, "back"}};
       for (const auto& f : fail) {
         ASSERT_TRUE(pad.tap(f.b));
-        EXPECT_EQ(focus(), f.focus);
+        EXPECT_EQ(w.focus(), f.focus);
       }
       EXPECT_TRUE(shows(win, 35, 538, a.paint.accent, "pad-fail-ring-on-back")) << "no ring left of \"Back\"";
       ASSERT_TRUE(pad.tap(SDL_CONTROLLER_BUTTON_B));
-      EXPECT_EQ(screen(), Screen::start) << "B is \"Back\" on the failure screen";
+      EXPECT_EQ(w.screen(), Screen::start) << "B is \"Back\" on the failure screen";
 
       // Pulled out with up held: from the next tick on nothing is held, and the focus stays where
       // it is (a direction left held would go on moving it every 120 ms).
       ASSERT_TRUE(pad.hold(SDL_CONTROLLER_BUTTON_DPAD_UP));
       ASSERT_TRUE(w.onWindow([&] { return (w.pad.held & padUp) != 0; }).value_or(false)) << "up is not held";
-      EXPECT_NE(focus(), "");
+      EXPECT_NE(w.focus(), "");
       // Watched from the tick after the one that pulls it out: that one's input was read before.
       ASSERT_TRUE(pad.unplug([&] {
         w.watchFrom = w.ticks + 1;
         w.heldSince = 0;
       }));
-      std::string after = focus();
-      const auto pulled = std::chrono::steady_clock::now();
-      const uint64_t at = w.onWindow([&] { return w.ticks; }).value_or(0);
-      ASSERT_TRUE(eventually(
-          [&] {
-            return std::chrono::steady_clock::now() - pulled > 700ms &&
-                   w.onWindow([&] { return w.ticks; }).value_or(0) > at + 20;
-          },
-          60));
-      EXPECT_EQ(focus(), after) << "the focus moved after the pad was pulled out";
+      std::string after = w.focus();
+      ASSERT_TRUE(w.waitTicks(20, 700ms));
+      EXPECT_EQ(w.focus(), after) << "the focus moved after the pad was pulled out";
       EXPECT_EQ(w.onWindow([&] { return w.heldSince; }).value_or(0xff), 0) << "buttons held after the pad was pulled out";
 
       // Plugged in again: it works at once.
@@ -270,7 +254,7 @@ TEST_F(PadWindow, DrivesTheScreensAndABuild) {
       ASSERT_TRUE(pad.tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN));
       EXPECT_EQ(w.onWindow([&] { return w.pressedSeen; }).value_or(0), padDown);
       ASSERT_TRUE(pad.tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN));
-      EXPECT_EQ(focus(), "build");
+      EXPECT_EQ(w.focus(), "build");
     }();
     (void)pad.unplug();
     w.stop = true;

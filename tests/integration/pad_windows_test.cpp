@@ -107,14 +107,6 @@ class PadWindow : public testing::Test {
   }
   // Held for one tick, then let go.
   bool tap(WORD buttons, SHORT lx = 0, SHORT ly = 0) { return set(buttons, lx, ly) && set(0); }
-  std::string focus() { return w.onWindow([this] { return a.paint.focus.text(); }).value_or("(no answer)"); }
-  Screen screen() {
-    return w.onWindow([this] {
-             std::lock_guard<std::mutex> lock(a.run.mu);
-             return a.run.screen;
-           })
-        .value_or(Screen::none);
-  }
 
   TempDir tmp;
   App a;
@@ -152,7 +144,7 @@ TEST_F(PadWindow, DrivesTheWindowThroughXInput) {
       };
       for (const auto& r : road) {
         ASSERT_TRUE(tap(r.buttons, r.lx, r.ly)) << r.what;
-        EXPECT_EQ(focus(), r.focus) << r.what;
+        EXPECT_EQ(w.focus(), r.focus) << r.what;
       }
 
       // Another window in front: the pad is not ours meanwhile.
@@ -162,12 +154,12 @@ TEST_F(PadWindow, DrivesTheWindowThroughXInput) {
         ASSERT_TRUE(focusWindow(WindowId(uintptr_t(other.hwnd()))));
         ASSERT_TRUE(eventually([&] { return w.onWindow([&] { return GetForegroundWindow() != hwnd; }).value_or(false); }, 10));
         ASSERT_TRUE(tap(XINPUT_GAMEPAD_DPAD_DOWN));
-        EXPECT_EQ(focus(), "choose-root") << "a pad drove the window behind another";
+        EXPECT_EQ(w.focus(), "choose-root") << "a pad drove the window behind another";
         ASSERT_TRUE(focusWindow(win));
         ASSERT_TRUE(eventually([&] { return w.onWindow([&] { return GetForegroundWindow() == hwnd; }).value_or(false); }, 10));
       }
       ASSERT_TRUE(tap(XINPUT_GAMEPAD_DPAD_DOWN));
-      EXPECT_EQ(focus(), "build");
+      EXPECT_EQ(w.focus(), "build");
 
       // The failure screen: B is "Back".
       ASSERT_TRUE(w.onWindow([&] {
@@ -178,7 +170,7 @@ TEST_F(PadWindow, DrivesTheWindowThroughXInput) {
                    }).value_or(false));
       ASSERT_TRUE(tap(0));  // a frame of the failure screen is drawn meanwhile
       ASSERT_TRUE(tap(XINPUT_GAMEPAD_B));
-      EXPECT_EQ(screen(), Screen::start);
+      EXPECT_EQ(w.screen(), Screen::start);
 
       // Pulled out with up held: nothing held from the next tick on, the focus stays.
       ASSERT_TRUE(set(XINPUT_GAMEPAD_DPAD_UP));
@@ -189,15 +181,9 @@ TEST_F(PadWindow, DrivesTheWindowThroughXInput) {
                      w.heldSince = 0;
                      return true;
                    }).value_or(false));
-      std::string after = focus();
-      const auto pulled = std::chrono::steady_clock::now();
-      const uint64_t at = w.onWindow([&] { return w.ticks; }).value_or(0);
-      ASSERT_TRUE(eventually(
-          [&] {
-            return std::chrono::steady_clock::now() - pulled > 700ms && w.onWindow([&] { return w.ticks; }).value_or(0) > at + 20;
-          },
-          60));
-      EXPECT_EQ(focus(), after) << "the focus moved after the pad was pulled out";
+      std::string after = w.focus();
+      ASSERT_TRUE(w.waitTicks(20, 700ms));
+      EXPECT_EQ(w.focus(), after) << "the focus moved after the pad was pulled out";
       EXPECT_EQ(w.onWindow([&] { return w.heldSince; }).value_or(0xff), 0) << "buttons held after the pad was pulled out";
 
       // Plugged in again, and the system says devices changed: read at the next tick.

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -51,6 +53,29 @@ class Driven : public WindowClient {
     }
     if (got.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return std::nullopt;
     return got.get();
+  }
+
+  // What the App shows, read on the window's thread; "(no answer)" and Screen::none when the
+  // window did not get to it.
+  std::string focus() { return onWindow([this] { return a_.paint.focus.text(); }).value_or("(no answer)"); }
+  Screen screen() {
+    return onWindow([this] {
+             std::lock_guard<std::mutex> lock(a_.run.mu);
+             return a_.run.screen;
+           })
+        .value_or(Screen::none);
+  }
+  // Waits until at least n more ticks have run and at least d has passed (longer than any
+  // repeat of a held direction); false when the window stopped ticking.
+  bool waitTicks(uint64_t n, std::chrono::milliseconds d) {
+    const auto from = std::chrono::steady_clock::now();
+    const uint64_t at = onWindow([this] { return ticks; }).value_or(0);
+    while (std::chrono::steady_clock::now() - from < d) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (;;) {
+      std::optional<uint64_t> now = onWindow([this] { return ticks; });
+      if (!now) return false;
+      if (*now >= at + n) return true;
+    }
   }
 
   std::atomic<bool> stop{false};
