@@ -318,10 +318,14 @@ bool App::tick(const Input& input) {
     }
   }
   // Keys after an action of this tick are dropped: they would act on the buttons of a frame that
-  // may be gone (a second Return must not start a second build).
-  for (Key key : input.keys) {
-    if (acted) break;
-    acted = press(key);
+  // may be gone (a second Return must not start a second build). The pads' keys come after the
+  // keyboard's; their held direction is followed at every tick, acted or not.
+  const std::vector<Key> padKeys = pad.keys(input.pad, input.at);
+  for (const std::vector<Key>* ks : {&input.keys, &padKeys}) {
+    for (Key key : *ks) {
+      if (acted) break;
+      acted = press(key);
+    }
   }
 
   if (!input.drops.empty() || input.wheel != 0) {
@@ -389,6 +393,25 @@ bool App::press(Key key) {
       for (const Hit& h : paint.hits)
         if (h.escape) return run(h);
       return false;
+    case Key::Up:
+    case Key::Down:
+    case Key::Left:
+    case Key::Right: {
+      if (n == 0) return false;
+      if (at < 0) {
+        // The first move shows the ring where Return would act.
+        int start = 0;
+        for (int i = 0; i < n; i++) {
+          if (paint.hits[size_t(i)].primary) {
+            start = i;
+            break;
+          }
+        }
+        return take(start);
+      }
+      int to = towards(paint.hits, size_t(at), key);
+      return to >= 0 ? take(to) : false;  // nothing that way: the focus stays
+    }
   }
   return false;
 }

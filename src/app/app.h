@@ -21,6 +21,7 @@
 
 #include "app/buildrun.h"
 #include "app/output.h"
+#include "ui/padnav.h"
 #include "ui/painter.h"
 #include "app/parts.h"
 #include "base/color.h"
@@ -155,6 +156,8 @@ class App : public WindowClient, public PlayerRecord {
   double doneScroll = 0;
   // The screen that the keyboard focus and doneScroll belong to; none before the first frame.
   std::optional<Screen> focusScreen;
+  // The game pads' keys: their buttons' presses and their held direction's repeats.
+  PadNav pad;
   int firstFrame = 0;     // 0 before the first draw, 1 once drawn, 2 once announced as shown
   bool quitting = false;  // the loop ends at the next tick
   // The ticks check the game folder again (on focus, and every 2 s on the start screen); off
@@ -204,8 +207,10 @@ class App : public WindowClient, public PlayerRecord {
   void queue(Action a);
   // One key of a tick: Tab and Shift+Tab move the focus through hits, Return and Space run the
   // focused button (Return with none focused runs the first primary one), Escape runs the button
-  // marked escape. False when nothing ran; true when an action ran (hits are then stale until the
-  // next frame).
+  // marked escape; Up, Down, Left and Right (a pad's) move the focus to the button that lies that
+  // way (towards), and with none focused put it on the button that Return would run, else on the
+  // first. False when nothing ran; true when an action ran (hits are then stale until the next
+  // frame).
   bool press(Key key);
   // The start-up check on a background task: when stateDue, the saved state is read first (its
   // answer through the action queue; a folder or root chosen meanwhile stands) and the build

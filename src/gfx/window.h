@@ -3,6 +3,7 @@
 // recorded frame repainted and presented only where it changed.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,6 +20,38 @@ enum class Key : uint8_t {
   Enter,    // Return or the keypad's Enter
   Space,
   Escape,
+  // Moves of the focus towards a side, which only a game pad gives (PadNav turns its directions
+  // into these); the keyboard's arrows are not read.
+  Up,
+  Down,
+  Left,
+  Right,
+};
+
+// The buttons of a game pad that the installer reads, as bits of PadInput's masks. A and B are
+// the pad's own (SDL's and XInput's A: the lower face button on an Xbox layout).
+enum PadButton : uint8_t {
+  padUp = 1 << 0,  // the D-pad's four directions
+  padDown = 1 << 1,
+  padLeft = 1 << 2,
+  padRight = 1 << 3,
+  padA = 1 << 4,
+  padB = 1 << 5,
+  padStart = 1 << 6,
+};
+
+// The game pads at one tick, all of them as one (any pad drives the window), and only while the
+// window has the focus: a pad pressed for another program is nothing here, and a pad pulled out
+// holds nothing.
+struct PadInput {
+  uint8_t held = 0;     // PadButton bits held down now
+  // Bits that went down since the last tick. Where the system reports presses (SDL) a tap that
+  // was over before the tick counts too; where pads are polled once a tick (XInput) a press counts
+  // from the tick that sees it held.
+  uint8_t pressed = 0;
+  // The left stick of the pad that leans its stick furthest, each axis in -1 … 1 of its full
+  // travel: x to the right, y down (as on the screen).
+  float x = 0, y = 0;
 };
 
 // What the user did since the last tick.
@@ -30,6 +63,10 @@ struct Input {
   bool focused = false;  // the window gained the keyboard focus (the user came back to it)
   std::vector<Key> keys;              // keys pressed, in order
   std::vector<std::string> drops;     // paths (UTF-8) of files and folders dropped on the window
+  PadInput pad;                       // the game pads
+  // When the tick's input was taken (the pads' held directions repeat by it); the default for
+  // input made by hand.
+  std::chrono::steady_clock::time_point at;
 };
 
 // What the loop drives; every call comes on the loop's thread, one at a time.

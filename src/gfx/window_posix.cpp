@@ -1,13 +1,16 @@
 // The window on Linux with SDL2: a fixed-size window, 30 ticks a second, the frame repainted and
 // presented only where it differs from the last one (so an idle window costs almost nothing, and
 // a moving progress bar little more);
-// keys and dropped files go into the tick's input. The frame is drawn straight into the window's
+// keys, game pads (SDL's game controller API, started once the first frame is on the screen) and
+// dropped files go into the tick's input. The frame is drawn straight into the window's
 // own surface (shared memory on X11) when its pixels are 32-bit RGBA or BGRA, as they are on every
 // usual display; other formats get a canvas of ours converted into the surface. No GPU renderer
 // is needed for a CPU-drawn image, and making one (a GL context, software GL under Xvfb) costs
 // more than the whole start.
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -28,6 +31,7 @@ struct SdlFree {
 };
 using WindowPtr = std::unique_ptr<SDL_Window, SdlFree<SDL_Window, SDL_DestroyWindow>>;
 using CursorPtr = std::unique_ptr<SDL_Cursor, SdlFree<SDL_Cursor, SDL_FreeCursor>>;
+using ControllerPtr = std::unique_ptr<SDL_GameController, SdlFree<SDL_GameController, SDL_GameControllerClose>>;
 
 // SDL_Init and SDL_Quit as a pair.
 struct SdlVideo {
@@ -35,6 +39,96 @@ struct SdlVideo {
   ~SdlVideo() {
     if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
+};
+
+// The game pads: SDL's game controller subsystem, started by start() (it reads the system's
+// input devices, which the first frame does not wait for), and the controllers open. Each one is
+// opened when SDL announces it (at the start for those already there, later for one plugged in)
+// and closed when it is pulled out, which takes its buttons and stick with it.
+class SdlPads {
+ public:
+  SdlPads() = default;
+  SdlPads(const SdlPads&) = delete;
+  SdlPads& operator=(const SdlPads&) = delete;
+  ~SdlPads() {
+    open_.clear();
+    if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  }
+
+  bool started() const { return tried_; }
+  // Starts the subsystem, once; without it (no input devices to read) there are simply no pads.
+  void start() {
+    tried_ = true;
+    started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  }
+
+  void handle(const SDL_Event& ev) {
+    switch (ev.type) {
+      case SDL_CONTROLLERDEVICEADDED: {
+        // which: a device index. One already open (announced twice) is not opened again.
+        SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(ev.cdevice.which);
+        for (const ControllerPtr& c : open_)
+          if (instance(c.get()) == id) return;
+        if (SDL_GameController* c = SDL_GameControllerOpen(ev.cdevice.which)) open_.emplace_back(c);
+        break;
+      }
+      case SDL_CONTROLLERDEVICEREMOVED:
+        // which: an instance id.
+        open_.erase(std::remove_if(open_.begin(), open_.end(),
+                                   [&](const ControllerPtr& c) { return instance(c.get()) == ev.cdevice.which; }),
+                    open_.end());
+        break;
+      case SDL_CONTROLLERBUTTONDOWN: pressed_ |= bit(ev.cbutton.button); break;
+      default: break;
+    }
+  }
+
+  // The pads for this tick: nothing while the window lacks the keyboard focus (SDL passes no
+  // press on then, and a held direction must not go on moving the focus behind another window).
+  PadInput take(bool focused) {
+    PadInput p;
+    if (focused) {
+      p.pressed = pressed_;
+      double lean = -1;
+      for (const ControllerPtr& c : open_) {
+        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++)
+          if (SDL_GameControllerGetButton(c.get(), SDL_GameControllerButton(b))) p.held |= bit(uint8_t(b));
+        float x = axis(c.get(), SDL_CONTROLLER_AXIS_LEFTX), y = axis(c.get(), SDL_CONTROLLER_AXIS_LEFTY);
+        if (double l = double(x) * x + double(y) * y; l > lean) {
+          lean = l;
+          p.x = x;
+          p.y = y;
+        }
+      }
+    }
+    pressed_ = 0;
+    return p;
+  }
+
+ private:
+  static SDL_JoystickID instance(SDL_GameController* c) {
+    return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+  }
+  // SDL's axes run from -32768 to 32767, y downwards.
+  static float axis(SDL_GameController* c, SDL_GameControllerAxis a) {
+    return std::clamp(float(SDL_GameControllerGetAxis(c, a)) / 32767.0f, -1.0f, 1.0f);
+  }
+  static uint8_t bit(uint8_t button) {
+    switch (button) {
+      case SDL_CONTROLLER_BUTTON_DPAD_UP: return padUp;
+      case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return padDown;
+      case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return padLeft;
+      case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return padRight;
+      case SDL_CONTROLLER_BUTTON_A: return padA;
+      case SDL_CONTROLLER_BUTTON_B: return padB;
+      case SDL_CONTROLLER_BUTTON_START: return padStart;
+      default: return 0;
+    }
+  }
+
+  bool tried_ = false, started_ = false;
+  std::vector<ControllerPtr> open_;
+  uint8_t pressed_ = 0;  // buttons that went down since the last tick
 };
 
 Error sdlErr(const char* what) { return Error(strf("%s: %s", what, SDL_GetError())); }
@@ -72,6 +166,8 @@ Error runWindow(WindowClient& game, const WindowOptions& ws) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // The system's own framebuffer (shared memory on X11), not a GL texture behind it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A pad pressed while another program has the focus is for that program.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
   SdlVideo video;
   if (!video.ok) return sdlErr("opening the display");
   if (Error e = noDisplay()) return e;
@@ -100,6 +196,8 @@ Error runWindow(WindowClient& game, const WindowOptions& ws) {
   CursorPtr arrow(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW));
   CursorPtr handCursor(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND));
   bool handShown = false;
+  SdlPads pads;  // closed before the video subsystem ends
+  bool presented = false;  // a frame has been on the screen
 
   // The surface drawn last, while its pixels still hold that frame.
   SDL_Surface* drawn = nullptr;
@@ -150,6 +248,7 @@ Error runWindow(WindowClient& game, const WindowOptions& ws) {
     drawn = dst;
     drawnPixels = dst->pixels;
     if (SDL_MUSTLOCK(dst)) SDL_UnlockSurface(dst);
+    presented = true;
     if (showAll || (boxes->size() == 1 && (*boxes)[0] == PixelBox{0, 0, dst->w, dst->h})) {
       SDL_UpdateWindowSurface(win.get());
     } else if (!boxes->empty()) {
@@ -180,6 +279,9 @@ Error runWindow(WindowClient& game, const WindowOptions& ws) {
             exposed = true;
           if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.focused = true;
           break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN: pads.handle(ev); break;
         case SDL_MOUSEMOTION:
           cx = int(ev.motion.x * scale);
           cy = int(ev.motion.y * scale);
@@ -233,12 +335,17 @@ Error runWindow(WindowClient& game, const WindowOptions& ws) {
       in.x = cx;
       in.y = cy;
     }
+    in.pad = pads.take(SDL_GetKeyboardFocus() == win.get());
+    in.at = std::chrono::steady_clock::now();
 
     if (double s = scaleNow(); s != scale) {
       scale = s;
       game.layout(ws.w, ws.h, scale, &sw, &sh);
     }
     if (!game.tick(in)) break;
+    // The pads from the tick after the first frame was shown on: their start (a look through the
+    // system's input devices) never delays that frame.
+    if (presented && !pads.started()) pads.start();
 
     bool hand = game.hand();
     if (hand != handShown) {

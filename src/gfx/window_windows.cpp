@@ -1,13 +1,18 @@
 // The window on Windows: a Win32 window of our own, per-monitor DPI aware (WM_DPICHANGED), the
 // close button reported instead of closing, 30 ticks a second (also while the title bar is held
 // or dragged), the frame repainted straight into the DIB's own BGRA pixels where it changed, and
-// only those parts (or what the system asks to be painted again) blitted with SetDIBitsToDevice.
+// only those parts (or what the system asks to be painted again) blitted with SetDIBitsToDevice;
+// game pads through XInput (gfx/xinput_windows.h), read at each tick from the one after the first
+// frame was shown on.
 #include <windows.h>
 #include <shellapi.h>
 #include <timeapi.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +20,8 @@
 #include "gfx/frame.h"
 #include "gfx/repaint.h"
 #include "gfx/window.h"
+#include "gfx/xinput_windows.h"
+#include "platform/crash.h"
 #include "platform/win.h"
 
 namespace {
@@ -54,6 +61,17 @@ struct Win {
   bool ticking = false;  // inside a tick (an action that pumps messages must not start another)
   bool ended = false;    // tick asked to end the loop
   bool modal = false;    // the system's move or size loop runs, inside DispatchMessageW
+  // The pads: read through slots (a test's, or the system's XInput once loaded) from the tick
+  // after the first frame was shown; none when XInput could not be loaded. The system's loads on
+  // a thread of its own: loading it and its first answer take some 50 ms under Wine (Proton),
+  // where it starts its own device watch, and the window goes on meanwhile.
+  XInputSlots* slots = nullptr;
+  std::unique_ptr<XInputSlots> systemSlots;
+  std::future<std::unique_ptr<XInputSlots>> loading;  // waited for when the loop ends
+  XInputPads pads;
+  bool presented = false;       // a frame has been shown
+  bool padsStarted = false;
+  bool devicesChanged = false;  // WM_DEVICECHANGE since the last tick
 
   void due();
   void tick();
@@ -144,6 +162,13 @@ void Win::tick() {
     in.x = cx;
     in.y = cy;
   }
+  if (loading.valid() && loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    systemSlots = loading.get();
+    slots = systemSlots.get();
+  }
+  if (padsStarted && slots) in.pad = pads.poll(*slots, GetForegroundWindow() == hwnd, devicesChanged);
+  devicesChanged = false;
+  in.at = std::chrono::steady_clock::now();
   if (rescaled) {
     rescaled = false;
     game->layout(opts->w, opts->h, scale, &sw, &sh);
@@ -152,6 +177,19 @@ void Win::tick() {
     ended = true;
     if (modal) endModal();
     return;
+  }
+  if (presented && !padsStarted) {
+    // Loading XInput (and the libraries it brings) never delays the first frame.
+    padsStarted = true;
+    if (!slots) {
+      loading = std::async(std::launch::async, [] {
+        ThreadGuard tg;
+        std::unique_ptr<XInputSlots> x = loadXInput();
+        XINPUT_STATE s{};
+        if (x) (void)x->getState(0, &s);  // the first answer is the slow one
+        return x;
+      });
+    }
   }
   bool h = game->hand();
   if (h != hand) {
@@ -186,6 +224,7 @@ void Win::present() {
   // What lies beyond the frame (an inside larger than the frame) shows the background too.
   all = all || back != was;
   const std::vector<PixelBox>& boxes = painter.paint(cur, canvas);
+  presented = true;
   if (all) {
     InvalidateRect(hwnd, nullptr, FALSE);
     UpdateWindow(hwnd);
@@ -222,6 +261,11 @@ LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;  // the program decides when to end
     case WM_SETFOCUS:
       if (w) w->pending.focused = true;
+      break;
+    case WM_DEVICECHANGE:
+      // Sent to every top-level window when a device comes or goes (DBT_DEVNODES_CHANGED): a
+      // pad plugged in is looked for at once.
+      if (w) w->devicesChanged = true;
       break;
     case WM_ENTERSIZEMOVE:
       // Holding or dragging the title bar runs the system's own loop inside DispatchMessageW
@@ -389,7 +433,9 @@ class Window {
 
 }  // namespace
 
-Error runWindow(WindowClient& game, const WindowOptions& ws) {
+Error runWindow(WindowClient& game, const WindowOptions& ws) { return runWindowWith(game, ws, nullptr); }
+
+Error runWindowWith(WindowClient& game, const WindowOptions& ws, XInputSlots* slots) {
   HINSTANCE inst = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
@@ -402,6 +448,7 @@ Error runWindow(WindowClient& game, const WindowOptions& ws) {
   Win w;
   w.game = &game;
   w.opts = &ws;
+  w.slots = slots;
   w.painter.setWhole(ws.wholeFrames);
   std::wstring title = toWide(ws.title);
   // Destroyed before w, which its window procedure reads.

@@ -46,7 +46,10 @@ void drawDone(Painter& p, Frame& dst, const DoneView& v) {
         p.button(dst, contentLeft, col.y(i, s), 420, 58, labels[i], true, true, actions[i], ButtonId(plays[i]));
       } else {
         Hit::Rect none{contentLeft, 0, contentLeft, 0};
-        p.nextHits.push_back(Hit{none, actions[i], true, false, ButtonId(plays[i]), nullptr});
+        // Where it would be drawn: a pad's move reaches it from its neighbour in view.
+        const double y = col.y(i, s);
+        Hit::Rect place{contentLeft, int64_t(y), contentLeft + 420, int64_t(y + PlayColumn::height)};
+        p.nextHits.push_back(Hit{none, actions[i], true, false, ButtonId(plays[i]), nullptr, place});
       }
       p.nextHits.back().show = std::move(show);
     }

@@ -228,6 +228,7 @@ void Painter::button(Frame& dst, double x, double y, double w, double h, const s
   Hit::Rect r{int64_t(x), int64_t(y), int64_t(x + w), int64_t(y + h)};
   if (r.minX > r.maxX) std::swap(r.minX, r.maxX);
   if (r.minY > r.maxY) std::swap(r.minY, r.maxY);
+  const Hit::Rect whole = r;
   if (clipHits) {
     // Only the part inside the clip takes clicks; a button wholly outside it none.
     r.minX = std::clamp(r.minX, clipHits->minX, clipHits->maxX);
@@ -261,7 +262,7 @@ void Painter::button(Frame& dst, double x, double y, double w, double h, const s
   double tw = width(label, size, kind);
   text(dst, label, x + (w - tw) / 2, y + (h - 1.25 * size) / 2, size, kind, labelC);
 
-  if (on) nextHits.push_back(Hit{r, std::move(fn), primary, false, std::move(id), nullptr});
+  if (on) nextHits.push_back(Hit{r, std::move(fn), primary, false, std::move(id), nullptr, whole});
 }
 
 void Painter::clip(Frame& dst, double x, double y, double w, double h) {

@@ -65,8 +65,9 @@ class ButtonId {
 };
 
 // A clickable rectangle in whole logical pixels (min inclusive, max exclusive) and its action.
-// The keyboard reads the two marks: Return with no button focused runs the frame's first
-// primary button; Escape runs the one marked escape.
+// The keyboard reads the two marks: Return (and a pad's A) with no button focused runs the frame's
+// first primary button; Escape runs the one marked escape, and so does a pad's B, which must stop
+// nothing: only the failure screen's "Back" carries the mark.
 struct Hit {
   struct Rect {
     int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
@@ -78,6 +79,10 @@ struct Hit {
   ButtonId id = {};
   // For a button that scrolls: brings it into view; run when it takes the focus.
   Action show = nullptr;
+  // The button's whole rectangle where it is drawn, before a clip cuts r down (or empties it, for
+  // a play button scrolled out of view): what a pad's moves measure from and to. None for a hit
+  // made by hand, which r then stands for.
+  std::optional<Rect> place = std::nullopt;
 };
 
 // The palette.

@@ -31,7 +31,10 @@ Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::stri
   Ran r;
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE outR, outW, errR, errW;
-  if (!CreatePipe(&outR, &outW, &sa, 0) || !CreatePipe(&errR, &errW, &sa, 0)) return r;
+  if (!CreatePipe(&outR, &outW, &sa, 0) || !CreatePipe(&errR, &errW, &sa, 0)) {
+    r.err = "(the test could not make its pipes: " + sysText(GetLastError()) + ")";
+    return r;
+  }
   SetHandleInformation(outR, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errR, HANDLE_FLAG_INHERIT, 0);
   // The environment block: ours, then the changes.
@@ -69,6 +72,8 @@ Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::stri
   PROCESS_INFORMATION pi{};
   BOOL ok = CreateProcessW(nullptr, wcmd.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, block.data(),
                            nullptr, &si, &pi);
+  // Said in err, so that a test failing on a program that never ran says why it did not.
+  if (!ok) r.err = "(the test could not start " + cmd + ": " + sysText(GetLastError()) + ")";
   CloseHandle(outW);
   CloseHandle(errW);
   if (!ok) {

@@ -51,6 +51,9 @@ bool resizeWindow(WindowId w, int width, int height);
 // has the system ask the window to paint itself again (an Expose on X11, WM_PAINT of the whole
 // inside on Windows); false when it could not be done.
 bool spoil(WindowId w);
+// Gives the window the keyboard focus, as a click on it would (pads, like keys, drive only the
+// window in front); false when it could not be asked.
+bool focusWindow(WindowId w);
 // Asks the window to close as its close button does (WM_DELETE_WINDOW on X11, WM_CLOSE on
 // Windows); false when the request could not be sent.
 bool closeWindow(WindowId w);

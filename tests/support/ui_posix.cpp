@@ -245,6 +245,14 @@ bool answerMessageBox(const std::string& caption, long long pid) {
   return std::system(("xdotool key --window " + id + " Return >/dev/null 2>&1").c_str()) == 0;
 }
 
+bool focusWindow(WindowId id) {
+  Display* d = display();
+  if (!d || !id) return false;
+  XSetInputFocus(d, Window(id), RevertToParent, CurrentTime);
+  XSync(d, False);
+  return true;
+}
+
 bool pressKeys(WindowId id, const std::vector<std::string>& keys) {
   Display* d = display();
   if (!d || !id) return false;

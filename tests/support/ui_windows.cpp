@@ -169,6 +169,11 @@ bool closeWindow(WindowId id) {
   return h && PostMessageW(h, WM_CLOSE, 0, 0) != 0;
 }
 
+bool focusWindow(WindowId id) {
+  HWND h = reinterpret_cast<HWND>(uintptr_t(id));
+  return h && SetForegroundWindow(h) != 0;
+}
+
 bool pressKeys(WindowId id, const std::vector<std::string>& keys) {
   HWND h = reinterpret_cast<HWND>(uintptr_t(id));
   if (!h) return false;
