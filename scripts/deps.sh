@@ -13,7 +13,7 @@ set -e
 # The Linux build: compiler, CMake, the libraries and the fonts it embeds (cut to size with
 # fonttools, run by python3, which also runs make run's sample code host).
 build="cmake make g++ pkg-config python3 ccache
-  libsdl2-dev libcurl4-openssl-dev zlib1g-dev nlohmann-json3-dev libstb-dev libfontconfig-dev
+  libsdl2-dev libcurl4-openssl-dev zlib1g-dev nlohmann-json3-dev libstb-dev libfontconfig-dev nettle-dev
   fonts-inter fonts-jetbrains-mono fonttools python3-fonttools"
 if [ "$1" = run ]; then
   packages="$build"

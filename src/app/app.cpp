@@ -18,7 +18,10 @@
 #include "term/term.h"
 
 App::App() = default;
-App::~App() { poster->cut(); }
+App::~App() {
+  poster->cut();
+  if (copy.progress) copy.progress->stop = true;  // its task ends at its next read
+}
 
 void Poster::post(Action a) {
   std::lock_guard<std::mutex> lock(mu_);
@@ -166,6 +169,7 @@ void App::scan(std::chrono::milliseconds wait) {
         state.Game = dir;
         found = how;
         gameOk = !dir.empty();
+        checkCopy();
         if (buildOnFind) {
           buildOnFind = false;
           Screen s;
@@ -201,8 +205,15 @@ void App::checkGame() {
     bool holds = mm.isGame(dir);
     post->post([this, dir, holds] {
       checking = false;
-      if (state.Game == dir) gameOk = holds;
-      else checkAgain = true;  // changed meanwhile: that folder's answer is still to come
+      if (state.Game == dir) {
+        // A game that went (a disc taken out) and came back may be another copy now.
+        if (gameOk != holds) {
+          gameOk = holds;
+          checkCopy();
+        }
+      } else {
+        checkAgain = true;  // changed meanwhile: that folder's answer is still to come
+      }
       if (checkAgain) checkGame();
     });
   }).detach();

@@ -108,8 +108,9 @@ void App::build() {
     localTime(int64_t(std::chrono::system_clock::to_time_t(now)), &tm, &off);
     job.logName = logName(manifest.name(), tm);
   }
-  job.logHead = strf("recomp installer: %s at %s, %s/%s\ngame: %s\nbuilding in: %s\n", manifest.Repo.c_str(), commit, osName,
-                     archName, job.game.c_str(), job.dir.c_str());
+  job.logHead = strf("recomp installer: %s at %s, %s/%s\ngame: %s\n%sbuilding in: %s\n", manifest.Repo.c_str(), commit,
+                     osName, archName, job.game.c_str(), releaseLine(copy.folder == job.game ? copy : CopyCheck{}, !manifest.Game.Variants.empty()).c_str(),
+                     job.dir.c_str());
   msg.clear();
   details = false;
   {
