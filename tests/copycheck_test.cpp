@@ -6,7 +6,6 @@
 // nothing read or said for a manifest that knows no release.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "platform/fs.h"
 #include "platform/sha256.h"
 #include "support/later.h"
+#include "support/readgate.h"
 #include "support/screen.h"
 
 using namespace std::chrono_literals;
@@ -29,36 +29,19 @@ std::string digest(const std::string& bytes) {
   return d.ok() ? hexDigest(*d) : "";
 }
 
-// The file layer's calls under one folder as the test sees them: the reads (watchFileReads), of
-// which only as many pass as the test allows, and whether any call on that folder came from the UI
-// thread (this one). Shared with the watches, so that a task still reading after the test finds it
-// alive.
-struct Watch {
+// The file-status calls under one folder made on the UI thread (this one), as the status watch
+// (watchFileStatus) sees them. Shared with the watch, so that a task still at it after the test
+// finds it alive.
+struct OnUi {
   std::string under;
   std::thread::id ui = std::this_thread::get_id();
   std::mutex mu;
-  std::condition_variable cv;
-  int allowed = INT_MAX;  // reads that may pass in all
-  int reads = 0;          // reads that passed
-  int held = 0;           // reads waiting to pass
-  std::vector<std::string> onUi;
+  std::vector<std::string> calls;
 
-  bool mine(const std::string& p) { return p.compare(0, under.size(), under) == 0; }
   void status(const std::string& p) {
-    if (!mine(p)) return;
+    if (p.compare(0, under.size(), under) != 0 || std::this_thread::get_id() != ui) return;
     std::lock_guard<std::mutex> lock(mu);
-    if (std::this_thread::get_id() == ui) onUi.push_back(p);
-  }
-  void read(const std::string& p) {
-    if (!mine(p)) return;
-    std::unique_lock<std::mutex> lock(mu);
-    if (std::this_thread::get_id() == ui) onUi.push_back(p);
-    held++;
-    cv.notify_all();
-    cv.wait(lock, [&] { return reads < allowed; });
-    held--;
-    reads++;
-    cv.notify_all();
+    calls.push_back(p);
   }
 };
 
@@ -66,17 +49,16 @@ class CopyCheckTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    w->under = tmp.path();
-    watchFileStatus([w = w](const std::string& p) { w->status(p); });
-    watchFileReads([w = w](const std::string& p, size_t) { w->read(p); });
+    ui->under = tmp.path();
+    watchFileStatus([ui = ui](const std::string& p) { ui->status(p); });
+    gate = std::make_unique<ReadGate>(tmp.path());
     a.manifest.Note = {{"default", "The build takes a few minutes."}};
     a.manifest.Game.Variants = {{"English 1.1", {{"FILE0001.EXE", digest(english)}}},
                                 {"German 1.0", {{"FILE0001.EXE", digest(german)}}}};
     a.checkDue = std::chrono::steady_clock::now() + 1h;  // no timed check of the folder unless asked
   }
   void TearDown() override {
-    release();
-    watchFileReads(nullptr);
+    gate.reset();
     watchFileStatus(nullptr);
   }
 
@@ -84,31 +66,6 @@ class CopyCheckTest : public ScreenTest {
     std::string d = tmp / name;
     put(join({d, "file0001.exe"}), content);
     return d;
-  }
-  // From here on no read passes until the test lets it.
-  void hold() {
-    std::lock_guard<std::mutex> lock(w->mu);
-    w->allowed = w->reads;
-  }
-  void release() {
-    {
-      std::lock_guard<std::mutex> lock(w->mu);
-      w->allowed = INT_MAX;
-    }
-    w->cv.notify_all();
-  }
-  // Lets n more reads pass, then waits until the reader is held at its next one: by then it has
-  // taken everything it read.
-  void letThrough(int n) {
-    std::unique_lock<std::mutex> lock(w->mu);
-    w->allowed = w->reads + n;
-    w->cv.notify_all();
-    bool held = w->cv.wait_for(lock, 20s, [&] { return w->reads == w->allowed && w->held > 0; });
-    ASSERT_TRUE(held) << "the check did not come to its next read";
-  }
-  int readsSoFar() {
-    std::lock_guard<std::mutex> lock(w->mu);
-    return w->reads;
   }
   // Runs the answers queued until the copy's check has answered.
   bool answered() {
@@ -132,8 +89,8 @@ class CopyCheckTest : public ScreenTest {
   // thread before it (the test's own setting up) are forgotten.
   void pick(const std::string& dir) {
     {
-      std::lock_guard<std::mutex> lock(w->mu);
-      w->onUi.clear();
+      std::lock_guard<std::mutex> lock(ui->mu);
+      ui->calls.clear();
     }
     a.takeGame(dir);
     ASSERT_TRUE(eventually([&] {
@@ -142,7 +99,8 @@ class CopyCheckTest : public ScreenTest {
     }));
   }
 
-  std::shared_ptr<Watch> w = std::make_shared<Watch>();
+  std::shared_ptr<OnUi> ui = std::make_shared<OnUi>();
+  std::unique_ptr<ReadGate> gate;
 };
 
 const std::string unknownWarning =
@@ -173,8 +131,9 @@ TEST_F(CopyCheckTest, KnownAndUnknownCopiesOnTheStartScreen) {
     EXPECT_EQ(note, c.note);
     EXPECT_EQ(colour, c.c);
     EXPECT_EQ(a.paint.nextHits.size(), 3u) << "the build button is off";
-    std::lock_guard<std::mutex> lock(w->mu);
-    EXPECT_EQ(w->onUi, std::vector<std::string>{}) << "file calls on the UI thread";
+    EXPECT_EQ(gate->madeOn(std::this_thread::get_id()), 0) << "reads on the UI thread";
+    std::lock_guard<std::mutex> lock(ui->mu);
+    EXPECT_EQ(ui->calls, std::vector<std::string>{}) << "file-status calls on the UI thread";
   }
 }
 
@@ -184,21 +143,21 @@ TEST_F(CopyCheckTest, FiguresWhileTheCheckTakesLongerThanHalfASecond) {
   const std::string big = std::string(8 * readSize - 100, 'Z');
   a.manifest.Game.Variants.push_back({"Demo", {{"FILE0001.EXE", digest(big)}}});
   const std::string dir = gameDir("slow", big);
-  hold();
+  gate->hold();
   pick(dir);
   ASSERT_EQ(a.copy.is, CopyCheck::Is::checking);
-  letThrough(0);
+  ASSERT_TRUE(gate->letThrough(0));
   screen();
   EXPECT_EQ(notePlace().first, "The build takes a few minutes.") << "figures before half a second";
-  letThrough(2);
+  ASSERT_TRUE(gate->letThrough(2));
   std::this_thread::sleep_for(copyFiguresAfter + 50ms);
   screen();
   EXPECT_EQ(notePlace(), std::make_pair(std::string("Checking your copy of Quillon (CD): 0.5 of 2.1 MB"), dim));
   EXPECT_NE(textOp(f, "Chosen by you"), nullptr);
-  letThrough(3);
+  ASSERT_TRUE(gate->letThrough(3));
   screen();
   EXPECT_EQ(notePlace().first, "Checking your copy of Quillon (CD): 1.3 of 2.1 MB");
-  release();
+  gate->release();
   ASSERT_TRUE(answered());
   screen();
   EXPECT_NE(textOp(f, "Chosen by you (Demo)"), nullptr);
@@ -210,9 +169,9 @@ TEST_F(CopyCheckTest, FiguresWhileTheCheckTakesLongerThanHalfASecond) {
 TEST_F(CopyCheckTest, NewerFolderStopsTheOlderCheck) {
   const std::string slow = gameDir("older", std::string(50 * readSize, 'Z'));
   const std::string newer = gameDir("newer", german);
-  hold();
+  gate->hold();
   pick(slow);
-  letThrough(1);
+  ASSERT_TRUE(gate->letThrough(1));
   auto older = a.copy.progress;
   ASSERT_NE(older, nullptr);
   Input drop;
@@ -223,13 +182,13 @@ TEST_F(CopyCheckTest, NewerFolderStopsTheOlderCheck) {
     return a.state.Game == newer;
   }));
   EXPECT_TRUE(older->stop);
-  release();
+  gate->release();
   ASSERT_TRUE(answered());
   EXPECT_EQ(a.copy.folder, newer);
   EXPECT_EQ(a.copy.release, "German 1.0");
   // The older task ends after its read under way: the newer file's two reads, the older one's two.
   ASSERT_TRUE(eventually([&] { return older.use_count() == 1; })) << "the older check is still running";
-  EXPECT_EQ(readsSoFar(), 4);
+  EXPECT_EQ(gate->passed(), 4);
   for (int i = 0; i < 5; i++) runLater(a);
   EXPECT_EQ(a.copy.folder, newer);
 }
@@ -251,11 +210,11 @@ TEST_F(CopyCheckTest, GameThatComesBackIsCheckedAgain) {
   EXPECT_EQ(a.copy.is, CopyCheck::Is::unknown);
   EXPECT_EQ(a.copy.differs, "FILE0001.EXE");
   // The folder checked again with the same copy in it keeps the answer and reads nothing.
-  int reads = readsSoFar();
+  int reads = gate->passed();
   a.checkDue = std::chrono::steady_clock::now() - 1ms;
   a.tick(Input{});
   ASSERT_TRUE(answered());
-  EXPECT_EQ(readsSoFar(), reads);
+  EXPECT_EQ(gate->passed(), reads);
   EXPECT_EQ(a.copy.is, CopyCheck::Is::unknown);
 }
 
@@ -276,7 +235,7 @@ TEST_F(CopyCheckTest, ManifestWithoutReleasesReadsNothing) {
   ASSERT_TRUE(answered());
   pick(gameDir("other", "MZ patched"));
   ASSERT_TRUE(answered());
-  EXPECT_EQ(readsSoFar(), 0);
+  EXPECT_EQ(gate->passed(), 0);
   EXPECT_EQ(a.copy.is, CopyCheck::Is::none);
   screen();
   EXPECT_NE(textOp(f, "Chosen by you"), nullptr);

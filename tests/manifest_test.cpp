@@ -52,6 +52,10 @@ TEST(Manifest, DocumentedExamplesLoad) {
   EXPECT_EQ(m->Game.Files, (std::vector<std::string>{"FILE0001.EXE|file0001.exe", "DATA\\INTRO.PAK", "*.DAT"}));
   EXPECT_EQ(m->Game.Steam, "Quillon");
   EXPECT_EQ(m->Game.Registry, std::vector<std::string>{"HKLM\\SOFTWARE\\WOW6432Node\\Brenvik\\Quillon\\InstallPath"});
+  ASSERT_EQ(m->Game.Variants.size(), 2u);
+  EXPECT_EQ(m->Game.Variants[0].Name, "English 1.1");
+  EXPECT_EQ(m->Game.Variants[0].Sha256.count("DATA/INTRO.PAK"), 1u);
+  EXPECT_EQ(m->Game.Variants[1].Name, "German 1.0");
   ASSERT_EQ(m->Sources.size(), 1u);
   EXPECT_EQ(m->Sources[0].Dir, "tarnwick");
   EXPECT_EQ(m->Play, "Quillon*");

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -17,6 +16,7 @@
 #include "platform/fs.h"
 #include "platform/sha256.h"
 #include "support/proc.h"
+#include "support/readgate.h"
 #include "support/tmp.h"
 
 using namespace std::chrono_literals;
@@ -161,35 +161,17 @@ TEST(Variants, StopInTheMiddleOfAFile) {
   put(join({dir, "SECOND.PAK"}), "second");
   std::vector<Variant> vs = {{"English 1.1", {{"FILE0001.EXE", digest(english)}, {"SECOND.PAK", digest("second")}}}};
 
-  struct Gate {
-    std::mutex mu;
-    std::condition_variable cv;
-    int reads = 0;
-    bool open = false;
-  };
-  auto g = std::make_shared<Gate>();
-  watchFileReads([g, dir](const std::string& p, size_t) {
-    if (p.compare(0, dir.size(), dir) != 0) return;  // another test's task
-    std::unique_lock<std::mutex> lock(g->mu);
-    if (++g->reads == 3) g->cv.wait(lock, [&] { return g->open; });  // the third read waits
-  });
+  ReadGate gate(dir);
+  gate.hold();
   CopyProgress p;
   CopyAnswer a;
   std::thread check([&] { a = identifyCopy(vs, dir, p); });
-  ASSERT_TRUE(eventually([&] {
-    std::lock_guard<std::mutex> lock(g->mu);
-    return g->reads == 3;
-  }));
+  ASSERT_TRUE(gate.holdAt(2)) << "the check did not come to its third read";  // the third read waits
   p.stop = true;
-  {
-    std::lock_guard<std::mutex> lock(g->mu);
-    g->open = true;
-  }
-  g->cv.notify_all();
+  gate.release();
   check.join();
-  watchFileReads(nullptr);
   EXPECT_EQ(a.is, CopyAnswer::Is::stopped);
-  EXPECT_EQ(g->reads, 3) << "reads after the stop";
+  EXPECT_EQ(gate.passed(), 3) << "reads after the stop";
   EXPECT_EQ(p.done, 3 * readSize);
   EXPECT_EQ(p.total, 40 * readSize + 6);
 }

@@ -418,6 +418,35 @@ TEST_F(RealWindow, DroppedFolderBecomesTheGame) {
   closeAndWait();
 }
 
+// installers/releases knows two releases by the digest of FILE0001.EXE: the window names the one
+// in the saved game folder after the found line; a copy that is neither, copied all in lower case,
+// gets the warning in the note's place, the file named as it is on disk, and the build stays on.
+TEST_F(RealWindow, KnownAndUnknownCopiesNamed) {
+  prepareFrom(want, fixturePath("installers/releases.json"));
+  want.state.Game = game;
+  const struct {
+    const char* name;
+    std::string file, content;
+    CopyCheck::Is is;
+    std::string said;
+  } cases[] = {
+      {"known", "FILE0001.EXE", "MZ", CopyCheck::Is::known, "English 1.1"},
+      {"unknown", "file0001.exe", "MZ patched", CopyCheck::Is::unknown, "file0001.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    removeAll(game);
+    put(join({game, c.file}), c.content);
+    want.copy = CopyCheck{};
+    want.copy.is = c.is;
+    (c.is == CopyCheck::Is::known ? want.copy.release : want.copy.differs) = c.said;
+    launch(false, {}, "installers/releases");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(shows(std::string("copy-") + c.name));
+    closeAndWait();
+  }
+}
+
 // Without zenity and kdialog on the search path, "Choose folder…" says so and what to do instead.
 TEST_F(RealWindow, ChooseFolderWithoutADialogProgram) {
   put(tmp / "bin/.keep");
