@@ -10,11 +10,13 @@
 #include <mutex>
 #include <thread>
 
+#include "base/os.h"
 #include "base/path.h"
 #include "core/manifest.h"
 #include "platform/fs.h"
 #include "platform/sha256.h"
 #include "support/later.h"
+#include "support/proc.h"
 #include "support/readgate.h"
 #include "support/screen.h"
 
@@ -52,6 +54,8 @@ class CopyCheckTest : public ScreenTest {
     ui->under = tmp.path();
     watchFileStatus([ui = ui](const std::string& p) { ui->status(p); });
     gate = std::make_unique<ReadGate>(tmp.path());
+    // The checks' lines go to a program log of the test's own.
+    config = std::make_unique<ScopedEnv>(onWindows ? "APPDATA" : "XDG_CONFIG_HOME", tmp / "config");
     a.manifest.Note = {{"default", "The build takes a few minutes."}};
     a.manifest.Game.Variants = {{"English 1.1", {{"FILE0001.EXE", digest(english)}}},
                                 {"German 1.0", {{"FILE0001.EXE", digest(german)}}}};
@@ -60,6 +64,7 @@ class CopyCheckTest : public ScreenTest {
   void TearDown() override {
     gate.reset();
     watchFileStatus(nullptr);
+    config.reset();
   }
 
   std::string gameDir(const std::string& name, const std::string& content) {
@@ -101,6 +106,7 @@ class CopyCheckTest : public ScreenTest {
 
   std::shared_ptr<OnUi> ui = std::make_shared<OnUi>();
   std::unique_ptr<ReadGate> gate;
+  std::unique_ptr<ScopedEnv> config;
 };
 
 const std::string unknownWarning =

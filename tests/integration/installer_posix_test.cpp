@@ -26,6 +26,7 @@
 #include "support/look.h"
 #include "support/proc.h"
 #include "support/procs.h"
+#include "support/releases.h"
 #include "support/resize.h"
 #include "support/run.h"
 #include "support/tmp.h"
@@ -424,22 +425,11 @@ TEST_F(RealWindow, DroppedFolderBecomesTheGame) {
 TEST_F(RealWindow, KnownAndUnknownCopiesNamed) {
   prepareFrom(want, fixturePath("installers/releases.json"));
   want.state.Game = game;
-  const struct {
-    const char* name;
-    std::string file, content;
-    CopyCheck::Is is;
-    std::string said;
-  } cases[] = {
-      {"known", "FILE0001.EXE", "MZ", CopyCheck::Is::known, "English 1.1"},
-      {"unknown", "file0001.exe", "MZ patched", CopyCheck::Is::unknown, "file0001.exe"},
-  };
-  for (const auto& c : cases) {
+  for (const ReleaseCopy& c : releaseCopies()) {
     SCOPED_TRACE(c.name);
     removeAll(game);
     put(join({game, c.file}), c.content);
-    want.copy = CopyCheck{};
-    want.copy.is = c.is;
-    (c.is == CopyCheck::Is::known ? want.copy.release : want.copy.differs) = c.said;
+    want.copy = c.copy;
     launch(false, {}, "installers/releases");
     if (HasFatalFailure()) return;
     ASSERT_TRUE(shows(std::string("copy-") + c.name));
