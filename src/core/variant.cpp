@@ -78,8 +78,8 @@ CopyAnswer identifyCopy(const std::vector<Variant>& variants, const std::string&
   Listings lists;
   uint64_t total = 0;
   for (const Variant& v : variants) {
-    for (const auto& [rel, digest] : v.Sha256) {
-      (void)digest;
+    for (const auto& entry : v.Sha256) {
+      const std::string& rel = entry.first;
       if (!index.emplace(lower(rel), files.size()).second) continue;
       Wanted w;
       std::string found = findIn(lists, dir, rel);
@@ -96,17 +96,19 @@ CopyAnswer identifyCopy(const std::vector<Variant>& variants, const std::string&
   }
   progress.total = total;
 
+  // The system's hash would not start or take the bytes: nothing can be told of the copy.
+  auto failed = [&](const Error& e) {
+    answer.is = CopyAnswer::Is::failed;
+    answer.why = e.message();
+    return answer;
+  };
   std::vector<unsigned char> buf(readSize);
   for (Wanted& w : files) {
     if (w.path.empty()) continue;
     auto f = File::open(w.path, File::Read | File::Regular);
     if (!f.ok()) continue;
     auto h = Sha256::begin();
-    if (!h.ok()) {
-      answer.is = CopyAnswer::Is::failed;
-      answer.why = h.error().message();
-      return answer;
-    }
+    if (!h.ok()) return failed(h.error());
     bool whole = false;
     for (;;) {
       if (progress.stop) return answer;  // stopped
@@ -119,21 +121,13 @@ CopyAnswer identifyCopy(const std::vector<Variant>& variants, const std::string&
         whole = true;
         break;
       }
-      if (Error e = h->add(buf.data(), *n)) {
-        answer.is = CopyAnswer::Is::failed;
-        answer.why = e.message();
-        return answer;
-      }
+      if (Error e = h->add(buf.data(), *n)) return failed(e);
       progress.done += *n;
     }
     (void)f->close();
     if (!whole) continue;
     auto d = h->end();
-    if (!d.ok()) {
-      answer.is = CopyAnswer::Is::failed;
-      answer.why = d.error().message();
-      return answer;
-    }
+    if (!d.ok()) return failed(d.error());
     w.digest = hexDigest(*d);
   }
   if (progress.stop) return answer;

@@ -47,6 +47,9 @@ TEST(CopyCheckWindow, SlowCheckShowsItsFiguresThenTheAnswer) {
 
   ReadGate gate(game);
   gate.hold();
+  // Out of the way before the window opens: a pointer that leaves the window later is not seen
+  // to leave, and the button it was over would keep its hover colour.
+  ASSERT_TRUE(parkPointer()) << "the pointer could not be moved out of the window's way";
   const std::string title = "copy check window test";
   std::thread driver([&] {
     // Ends the window's loop from here: actions are the one way in from another thread.
@@ -56,7 +59,6 @@ TEST(CopyCheckWindow, SlowCheckShowsItsFiguresThenTheAnswer) {
       ADD_FAILURE() << "the window did not open";
       return end();
     }
-    (void)parkPointer();
     // 229 and 458 reads of readSize: 60.0 and 120.0 MB.
     for (auto [reads, figure] : {std::pair{229, "60.0"}, std::pair{458, "120.0"}}) {
       if (!gate.holdAt(reads)) {
