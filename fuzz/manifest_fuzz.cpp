@@ -1,6 +1,7 @@
-// The manifest and saved-state parsers on any bytes. loadManifest gives a manifest or an error;
-// parseState either refuses and leaves the state as it was, or takes the keys it names, and a
-// state it took comes back unchanged through the file form that save writes. The loader that
+// The manifest and saved-state parsers on any bytes. loadManifest gives a manifest or an error,
+// and the known releases of a manifest it gives are well formed; parseState either refuses and
+// leaves the state as it was, or takes the keys it names, and a state it took comes back
+// unchanged through the file form that save writes. The loader that
 // reads a state file (and removes what interrupted saves left beside it) takes the bytes as a
 // real file, beside a leftover of an interrupted save and a file that is not one. Set TMPDIR to
 // a memory file system (/dev/shm) for speed.
@@ -45,6 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)perOS(m->Setup);
     (void)parseAccent(m->Accent);
     (void)m->filesText();
+    // Known releases as the check relies on them: named, each with files, every path relative
+    // (no "." or ".." element, no drive, no backslash) and every digest 64 lower-case hex digits.
+    for (const Variant& v : m->Game.Variants) {
+      check(!v.Name.empty() && !v.Sha256.empty());
+      for (const auto& [rel, digest] : v.Sha256) {
+        check(!rel.empty() && rel.front() != '/' && rel.back() != '/');
+        check(rel.find('\\') == std::string::npos && rel.find(':') == std::string::npos);
+        check(("/" + rel + "/").find("/../") == std::string::npos && ("/" + rel + "/").find("/./") == std::string::npos);
+        check(digest.size() == 64 && digest.find_first_not_of("0123456789abcdef") == std::string::npos);
+      }
+    }
   } else {
     check(!m.error().message().empty());
   }

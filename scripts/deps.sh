@@ -10,11 +10,12 @@
 #                has no folder dialog (kdialog serves too where KDE has it), and a virtual display
 #                when there is no display at all.
 set -e
-# The Linux build: compiler, CMake, the libraries (yaml-cpp reads Lutris's game files) and the
-# fonts it embeds (cut to size with fonttools, run by python3, which also runs make run's sample
-# code host).
+# The Linux build: compiler, CMake, the libraries (yaml-cpp reads Lutris's game files, nettle
+# hashes the game's) and the fonts it embeds (cut to size with fonttools, run by python3, which
+# also runs make run's sample code host).
 build="cmake make g++ pkg-config python3 ccache
   libsdl2-dev libcurl4-openssl-dev zlib1g-dev nlohmann-json3-dev libstb-dev libfontconfig-dev libyaml-cpp-dev
+  nettle-dev
   fonts-inter fonts-jetbrains-mono fonttools python3-fonttools"
 if [ "$1" = run ]; then
   packages="$build"

@@ -52,6 +52,10 @@ TEST(Manifest, DocumentedExamplesLoad) {
   EXPECT_EQ(m->Game.Files, (std::vector<std::string>{"FILE0001.EXE|file0001.exe", "DATA\\INTRO.PAK", "*.DAT"}));
   EXPECT_EQ(m->Game.Steam, "Quillon");
   EXPECT_EQ(m->Game.Registry, std::vector<std::string>{"HKLM\\SOFTWARE\\WOW6432Node\\Brenvik\\Quillon\\InstallPath"});
+  ASSERT_EQ(m->Game.Variants.size(), 2u);
+  EXPECT_EQ(m->Game.Variants[0].Name, "English 1.1");
+  EXPECT_EQ(m->Game.Variants[0].Sha256.count("DATA/INTRO.PAK"), 1u);
+  EXPECT_EQ(m->Game.Variants[1].Name, "German 1.0");
   ASSERT_EQ(m->Sources.size(), 1u);
   EXPECT_EQ(m->Sources[0].Dir, "tarnwick");
   EXPECT_EQ(m->Play, "Quillon*");
@@ -87,6 +91,73 @@ TEST(Manifest, Errors) {
     if (!m.ok()) {
       EXPECT_FALSE(m.error().message().empty()) << c.json;
     }
+  }
+}
+
+// The known releases: what a well-formed list gives (names in order, paths with slashes, digests
+// in lower case), and for each malformed one the error that says what is wrong and where.
+TEST(Manifest, Variants) {
+  const std::string a64(64, 'a'), b64 = std::string(63, 'B') + "0", b64lower = std::string(63, 'b') + "0";
+  auto game = [](const std::string& variants) { return R"({"game": {"name": "Q", "variants": )" + variants + "}}"; };
+  auto one = [&](const std::string& sha) { return game(R"([{"name": "English 1.1", "sha256": )" + sha + "}]"); };
+  // A "sha256" object of one file, its digest d.
+  auto file = [&](const std::string& key, const std::string& d) { return one(R"({")" + key + R"(": ")" + d + R"("})"); };
+
+  auto m = loadManifest(game(R"([{"name": "English 1.1", "sha256": {"FILE0001.EXE": ")" + a64 +
+                             R"(", "DATA\\INTRO.PAK": ")" + b64 + R"("}},
+                                 {"name": "German 1.0", "sha256": {"file0001.exe": ")" + b64 + R"("}, "extra": 1}])"));
+  ASSERT_TRUE(m.ok()) << m.error().message();
+  ASSERT_EQ(m->Game.Variants.size(), 2u);
+  EXPECT_EQ(m->Game.Variants[0].Name, "English 1.1");
+  EXPECT_EQ(m->Game.Variants[0].Sha256,
+            (std::map<std::string, std::string>{{"FILE0001.EXE", a64}, {"DATA/INTRO.PAK", b64lower}}));
+  EXPECT_EQ(m->Game.Variants[1].Name, "German 1.0");
+  EXPECT_EQ(m->Game.Variants[1].Sha256, (std::map<std::string, std::string>{{"file0001.exe", b64lower}}));
+  auto none = loadManifest(R"({"game": {"name": "Q", "variants": null}})");
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none->Game.Variants.empty());
+
+  const std::string sha = R"({"FILE0001.EXE": ")" + a64 + R"("})";
+  const std::string notInside = ": not the path of a file inside the game folder";
+  const std::string notDigest = ": not a SHA-256 digest of 64 hexadecimal digits";
+  const std::pair<std::string, std::string> bad[] = {
+      {game(R"("English")"), "cannot read string into game.variants of type []variant"},
+      {game("[]"), "game.variants: no release is listed (leave the key out when the recomp knows none)"},
+      {game("[5]"), "cannot read number into game.variants[0] of type variant"},
+      {game("[{}]"), "game.variants[0]: a release without a name"},
+      {game(R"([{"sha256": )" + sha + "}]"), "game.variants[0]: a release without a name"},
+      {game(R"([{"name": 11, "sha256": )" + sha + "}]"), "cannot read number into game.variants[0].name of type string"},
+      {game(R"([{"name": "English 1.1"}])"), R"(game.variants[0]: "English 1.1" names no file in "sha256")"},
+      {one("{}"), R"(game.variants[0]: "English 1.1" names no file in "sha256")"},
+      {one(R"(["FILE0001.EXE"])"), "cannot read array into game.variants[0].sha256 of type map[string]string"},
+      {one(R"({"FILE0001.EXE": 5})"), R"(cannot read number into game.variants[0].sha256["FILE0001.EXE"] of type string)"},
+      {one(R"({"FILE0001.EXE": null})"), R"(game.variants[0].sha256["FILE0001.EXE"])" + notDigest},
+      {file("FILE0001.EXE", "abc"), R"(game.variants[0].sha256["FILE0001.EXE"])" + notDigest},
+      {file("FILE0001.EXE", std::string(63, 'a') + "g"), R"(game.variants[0].sha256["FILE0001.EXE"])" + notDigest},
+      {file("FILE0001.EXE", a64 + "0"), R"(game.variants[0].sha256["FILE0001.EXE"])" + notDigest},
+      {file("", a64), R"(game.variants[0].sha256[""])" + notInside},
+      {file("/etc/passwd", a64), R"(game.variants[0].sha256["/etc/passwd"])" + notInside},
+      {file(R"(\\GAME\\X.EXE)", a64), R"(game.variants[0].sha256["\\GAME\\X.EXE"])" + notInside},
+      {file(R"(C:\\X.EXE)", a64), R"(game.variants[0].sha256["C:\\X.EXE"])" + notInside},
+      {file("../X.EXE", a64), R"(game.variants[0].sha256["../X.EXE"])" + notInside},
+      {file(R"(DATA\\..\\..\\X.EXE)", a64), R"(game.variants[0].sha256["DATA\\..\\..\\X.EXE"])" + notInside},
+      {file("DATA//X.PAK", a64), R"(game.variants[0].sha256["DATA//X.PAK"])" + notInside},
+      {file("./X.EXE", a64), R"(game.variants[0].sha256["./X.EXE"])" + notInside},
+      {file("DATA/", a64), R"(game.variants[0].sha256["DATA/"])" + notInside},
+      {file(R"(X\u0001.EXE)", a64), R"(game.variants[0].sha256["X\u0001.EXE"])" + notInside},
+      {one(R"({"FILE0001.EXE": ")" + a64 + R"(", "file0001.exe": ")" + a64 + R"("})"),
+       R"(game.variants[0].sha256: "FILE0001.EXE" and "file0001.exe" name the same file)"},
+      {one(R"({"DATA/X.PAK": ")" + a64 + R"(", "DATA\\X.PAK": ")" + a64 + R"("})"),
+       R"(game.variants[0].sha256: "DATA/X.PAK" and "DATA\\X.PAK" name the same file)"},
+      {game(R"([{"name": "English 1.1", "sha256": )" + sha + R"(}, {"name": "English 1.1", "sha256": )" + sha + "}]"),
+       R"(game.variants: two releases are named "English 1.1")"},
+      {game(R"([{"name": "English 1.1", "sha256": )" + sha + R"(}, {"name": "German 1.0", "sha256": {"X": "1"}}])"),
+       R"(game.variants[1].sha256["X"])" + notDigest},
+  };
+  for (const auto& [json, want] : bad) {
+    auto r = loadManifest(json);
+    ASSERT_FALSE(r.ok()) << json;
+    EXPECT_EQ(r.error().message(), want) << json;
   }
 }
 

@@ -1,4 +1,4 @@
-// The screenshot mode driven through the real tick and draw: the six scenes, one PNG each in a
+// The screenshot mode driven through the real tick and draw: the seven scenes, one PNG each in a
 // folder made on the first save, the end of the run, and what each scene stages.
 #include <gtest/gtest.h>
 
@@ -87,16 +87,16 @@ uint32_t be32(const std::string& s, size_t at) {
          uint32_t(uint8_t(s[at + 3]));
 }
 
-const std::vector<std::string> sixFiles = {"screen-0.png", "screen-1.png", "screen-2.png",
-                                           "screen-3.png", "screen-4.png", "screen-5.png"};
+const std::vector<std::string> sevenFiles = {"screen-0.png", "screen-1.png", "screen-2.png", "screen-3.png",
+                                             "screen-4.png", "screen-5.png", "screen-6.png"};
 
-// A folder that does not exist is made on the first save; six PNGs of the whole 900 × 580 screen
-// come out and the loop ends at tick 50.
-TEST_F(Shots, SixScreensIntoANewFolder) {
+// A folder that does not exist is made on the first save; seven PNGs of the whole 900 × 580
+// screen come out and the loop ends at tick 58.
+TEST_F(Shots, SevenScreensIntoANewFolder) {
   ShotDirector& d = shoot(tmp / "out/deeper");
-  EXPECT_EQ(run(1), 50);
-  ASSERT_EQ(pngs(d.folder()), sixFiles);
-  for (const std::string& n : sixFiles) {
+  EXPECT_EQ(run(1), 58);
+  ASSERT_EQ(pngs(d.folder()), sevenFiles);
+  for (const std::string& n : sevenFiles) {
     std::string png = slurp(join({d.folder(), n}));
     ASSERT_GT(png.size(), 33u) << n;
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << n;
@@ -109,8 +109,8 @@ TEST_F(Shots, SixScreensIntoANewFolder) {
 TEST_F(Shots, DevicePixels) {
   a.paint.scale = 2;
   ShotDirector& d = shoot(tmp / "out");
-  EXPECT_EQ(run(1), 50);
-  ASSERT_EQ(pngs(d.folder()), sixFiles);
+  EXPECT_EQ(run(1), 58);
+  ASSERT_EQ(pngs(d.folder()), sevenFiles);
   std::string png = slurp(join({d.folder(), "screen-0.png"}));
   EXPECT_EQ(be32(png, 16), 1800u);
   EXPECT_EQ(be32(png, 20), 1160u);
@@ -120,15 +120,15 @@ TEST_F(Shots, DevicePixels) {
 // scene: the same bytes as with one frame per tick, and no scene skipped.
 TEST_F(Shots, SeveralFramesPerTickStillOneFilePerScene) {
   shoot(tmp / "one");
-  EXPECT_EQ(run(1), 50);
+  EXPECT_EQ(run(1), 58);
 
   App b;
   prepare(b, a.state.Root);
   b.manifest.Game.Steam = "Quillon";
   ShotDirector three(b, tmp / "three");
-  EXPECT_EQ(run(three, b, 3), 50);
-  ASSERT_EQ(pngs(three.folder()), sixFiles);
-  for (const std::string& n : sixFiles)
+  EXPECT_EQ(run(three, b, 3), 58);
+  ASSERT_EQ(pngs(three.folder()), sevenFiles);
+  for (const std::string& n : sevenFiles)
     EXPECT_TRUE(slurp(join({three.folder(), n})) == slurp(join({tmp / "one", n}))) << n << " differs";
 }
 
@@ -136,9 +136,9 @@ TEST_F(Shots, SeveralFramesPerTickStillOneFilePerScene) {
 TEST_F(Shots, UnwritableFolder) {
   put(tmp / "plain");
   ShotDirector& d = shoot(tmp / "plain/sub");
-  EXPECT_EQ(run(1), 50);
+  EXPECT_EQ(run(1), 58);
   EXPECT_FALSE(isDir(d.folder()));
-  EXPECT_EQ(d.saved(), 6);
+  EXPECT_EQ(d.saved(), 7);
 }
 
 // Scene 0 shows the game found where a Steam library most often holds it: the same folder at
@@ -232,9 +232,53 @@ TEST_F(Shots, Scenes) {
   EXPECT_NE(textOp(f, "Open the log"), nullptr);
   EXPECT_EQ(a.paint.nextHits.size(), 3u) << "Open the log is enabled";
 
+  // The copy found in the sample library, but not a release the recomp knows: the warning in the
+  // note's place, the build button on. With no release known it names the file that proves the game.
   tickTo(49);
+  EXPECT_EQ(a.run.screen, Screen::start);
+  EXPECT_EQ(a.found, "Found in your Steam library");
+  EXPECT_EQ(a.copy.is, CopyCheck::Is::unknown);
+  screen();
+  EXPECT_NE(textOp(f, "Found in your Steam library"), nullptr);
+  std::string warning;
+  for (const Op& o : texts(f))
+    if (o.c == warn && o.y >= 376) warning += (warning.empty() ? "" : " ") + o.s;
+  EXPECT_EQ(warning, "This copy of Quillon (CD) is not one the recomp knows: FILE0001.EXE differs from every known "
+                     "release. The build may fail.");
+  EXPECT_EQ(a.paint.nextHits.size(), 3u) << "the build button is enabled";
+
+  tickTo(57);
   EXPECT_TRUE(a.quitting);
   EXPECT_FALSE(d.tick(Input{}));
+}
+
+// The unknown copy's scene names the first file of the first known release where the manifest
+// knows releases, else the first spelling of the file that proves the game, a pattern made plain.
+TEST_F(Shots, UnknownCopyScenesFile) {
+  const struct {
+    std::vector<std::string> files;
+    std::vector<Variant> variants;
+    std::string named;
+  } cases[] = {
+      {{"FILE0001.EXE|file0001.exe"}, {}, "FILE0001.EXE"},
+      {{"*.D?T"}, {}, "game.DxT"},
+      {{"FILE0001.EXE"}, {{"English 1.1", {{"DATA/QUILLON.DAT", std::string(64, 'a')}, {"SETUP.EXE", std::string(64, 'b')}}}},
+       join({"DATA/QUILLON.DAT"})},
+  };
+  for (const auto& c : cases) {
+    App b;
+    prepare(b, a.state.Root);
+    b.manifest.Game.Files = c.files;
+    b.manifest.Game.Variants = c.variants;
+    ShotDirector d(b, tmp / "out");
+    Frame fr;
+    while (b.paint.frame < 49) {
+      ASSERT_TRUE(d.tick(Input{}));
+      fr.reset(900, 580);
+      d.draw(fr);  // each scene's save moves the director on to the next
+    }
+    EXPECT_EQ(b.copy.differs, c.named);
+  }
 }
 
 }  // namespace

@@ -19,7 +19,10 @@
 #include "term/term.h"
 
 App::App() = default;
-App::~App() { poster->cut(); }
+App::~App() {
+  poster->cut();
+  if (copy.progress) copy.progress->stop = true;  // its task ends at its next read
+}
 
 void Poster::post(Action a) {
   std::lock_guard<std::mutex> lock(mu_);
@@ -167,6 +170,7 @@ void App::scan(std::chrono::milliseconds wait) {
         state.Game = dir;
         found = how;
         gameOk = !dir.empty();
+        checkCopy();
         if (buildOnFind) {
           buildOnFind = false;
           Screen s;
@@ -202,8 +206,15 @@ void App::checkGame() {
     bool holds = mm.isGame(dir);
     post->post([this, dir, holds] {
       checking = false;
-      if (state.Game == dir) gameOk = holds;
-      else checkAgain = true;  // changed meanwhile: that folder's answer is still to come
+      if (state.Game == dir) {
+        // A game that went (a disc taken out) and came back may be another copy now.
+        if (gameOk != holds) {
+          gameOk = holds;
+          checkCopy();
+        }
+      } else {
+        checkAgain = true;  // changed meanwhile: that folder's answer is still to come
+      }
       if (checkAgain) checkGame();
     });
   }).detach();
@@ -226,9 +237,11 @@ const Derived& App::folderTexts() {
     d.name = name;
     d.buildText = paint.fit(repoDir(), 13, FontKind::mono, 600);
   }
-  if (scaled || d.found != found) {
-    d.found = found;
-    d.foundText = paint.fit(found, 17, FontKind::bold, StartView::foundWidth);
+  // With the release found once the copy's check has answered (" (English 1.1)").
+  std::string shownFound = gameOk ? found + copyFound(copy) : found;
+  if (scaled || d.found != shownFound) {
+    d.found = std::move(shownFound);
+    d.foundText = paint.fit(d.found, 17, FontKind::bold, StartView::foundWidth);
   }
   if (scaled || d.game != state.Game) {
     d.game = state.Game;

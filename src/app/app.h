@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/buildrun.h"
+#include "app/copycheck.h"
 #include "app/output.h"
 #include "ui/padnav.h"
 #include "ui/painter.h"
@@ -190,6 +191,9 @@ class App : public WindowClient, public PlayerRecord {
   // Start-up: the saved state is still to be read (by scan's task, which reads it first); until
   // its answer arrives state holds the defaults.
   bool stateDue = false;
+  // Which known release state.Game holds (game.variants): checked on a background task whenever
+  // gameOk becomes true for a folder (checkCopy), its figures and answer read by the start screen.
+  CopyCheck copy;
   uint64_t rootsChosen = 0;  // build roots chosen so far ("Change…"): a root chosen stands over the saved one
   uint64_t listings = 0;     // launcher listings asked for so far: only the newest one's answer is taken
   bool shortcutting = false;  // the shortcuts are being made: another click does nothing
@@ -223,6 +227,10 @@ class App : public WindowClient, public PlayerRecord {
   // Checks state.Game again on a background task, unless a check is under way (then once more when
   // its answer is in); sets gameOk when the answer arrives, if state.Game is still that folder.
   void checkGame();
+  // Starts the check of which known release state.Game holds, when the manifest knows any and
+  // gameOk holds, stopping the check under way; with no release known or no game, only the stop.
+  // Called when a folder is found, chosen or dropped, and when the game comes back to its folder.
+  void checkCopy();
   // What the screens derive from the state may have changed: state, doneDir, launchers or scale were
   // written outside a tick that ran an action (tick marks them after those itself).
   void restate() { derived.stale = true; }

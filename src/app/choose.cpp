@@ -155,6 +155,7 @@ void App::checkOffer(Offer offered) {
         found = "Chosen by you";
         gameOk = true;
         msg.clear();
+        checkCopy();
       } else if (o.badName) {
         msg = badNameNotice;
       } else {

@@ -1,5 +1,6 @@
 // draw: each frame's views made from the record and a copy of the build run, handed to the
 // screens; the keyboard focus and the play column's scroll reset when the screen changes.
+#include <chrono>
 #include <mutex>
 
 #include "app/app.h"
@@ -54,6 +55,9 @@ void App::drawScreen(Frame& dst, const BuildView& shown) {
       StartView v;
       // The last check's answer: drawing never asks the disk (see gameOk).
       v.gameOk = gameOk;
+      // Fitted with the release found, once its check has answered (folderTexts); the check's
+      // figures (read from its task each frame, so that they move) or the unknown copy's warning
+      // take the note's place.
       v.found = d.foundText;
       v.gameText = d.gameText;
       v.gameName = manifest.Game.Name;
@@ -62,6 +66,10 @@ void App::drawScreen(Frame& dst, const BuildView& shown) {
       std::string cannot = manifest.noSetup();
       v.cannotBuild = !cannot.empty();
       v.note = cannot.empty() ? perOS(manifest.Note) : cannot;
+      if (gameOk && cannot.empty()) {
+        std::string said = copyNote(copy, manifest.Game.Name, std::chrono::steady_clock::now(), &v.noteWarns);
+        if (!said.empty()) v.note = std::move(said);
+      }
       v.chooseGame = [this] { chooseGame(); };
       v.chooseRoot = [this] { chooseRoot(); };
       v.build = [this] { build(); };

@@ -1,4 +1,4 @@
-// The screenshot mode: six sample scenes staged one after another from the tick, each frame saved
+// The screenshot mode: seven sample scenes staged one after another from the tick, each frame saved
 // as "screen-N.png" in the folder given with -shots, and the end of the run after the last one.
 #include "app/shots.h"
 
@@ -36,6 +36,17 @@ const char* const failLines[] = {
     "Setup stopped: the Visual Studio Build Tools did not install. Install them with 'Desktop development with "
     "C++', then run Setup.cmd again.",
 };
+
+// The file that the unknown-copy scene names: the first that a known release names, else the
+// first way of writing the first file that proves the game, its pattern characters made plain.
+std::string sampleFile(const GameSpec& g) {
+  if (!g.Variants.empty() && !g.Variants[0].Sha256.empty()) return join({g.Variants[0].Sha256.begin()->first});
+  if (g.Files.empty()) return "a file";
+  std::string f = g.Files[0].substr(0, g.Files[0].find('|'));
+  std::string out;
+  for (char c : f) out += c == '*' ? "game" : c == '?' ? "x" : std::string(1, c);
+  return out;
+}
 
 }  // namespace
 
@@ -78,15 +89,7 @@ void ShotDirector::stage() {
       // The game where a Steam library most often holds it, shown as found. The scene is only
       // drawn (this mode makes no checks of the folder), so nothing is made on disk, and the
       // picture is the same at every run: the README shows it.
-      a.run.screen = Screen::start;
-      {
-        // Steam's folder for the game where the manifest names one, else the game's own name.
-        const std::string folder = a.manifest.Game.Steam.empty() ? a.manifest.Game.Name : a.manifest.Game.Steam;
-        a.state.Game = onWindows ? "C:\\Program Files (x86)\\Steam\\steamapps\\common\\" + folder
-                          : "/home/player/.local/share/Steam/steamapps/common/" + folder;
-      }
-      a.gameOk = true;
-      a.found = "Found in your Steam library";
+      steamScene();
       break;
     case 1:
       a.run.screen = Screen::start;
@@ -115,10 +118,29 @@ void ShotDirector::stage() {
           "run Setup.cmd again.";
       a.run.lines.insert(a.run.lines.end(), std::begin(failLines), std::end(failLines));
       break;
+    case 6:
+      // The same copy found, but not one of the releases the recomp knows: the warning in the
+      // note's place, the build button still on.
+      steamScene();
+      a.copy.is = CopyCheck::Is::unknown;
+      a.copy.folder = a.state.Game;
+      a.copy.differs = sampleFile(a.manifest.Game);
+      break;
     default:
       a.quitting = true;
       break;
   }
+}
+
+void ShotDirector::steamScene() {
+  App& a = app_;
+  a.run.screen = Screen::start;
+  // Steam's folder for the game where the manifest names one, else the game's own name.
+  const std::string folder = a.manifest.Game.Steam.empty() ? a.manifest.Game.Name : a.manifest.Game.Steam;
+  a.state.Game = onWindows ? "C:\\Program Files (x86)\\Steam\\steamapps\\common\\" + folder
+                           : "/home/player/.local/share/Steam/steamapps/common/" + folder;
+  a.gameOk = true;
+  a.found = "Found in your Steam library";
 }
 
 void ShotDirector::save(Frame& dst) {

@@ -1,5 +1,5 @@
 // The screenshot mode: a director that drives the installer from outside, as the window does,
-// staging six sample scenes one after another and saving each one's frame as "screen-N.png" in
+// staging seven sample scenes one after another and saving each one's frame as "screen-N.png" in
 // the folder given with -shots, then ending the run.
 #pragma once
 
@@ -30,6 +30,8 @@ class ShotDirector : public WindowClient {
 
  private:
   void stage();
+  // The game found in a sample Steam library (scenes 0 and 6).
+  void steamScene();
   void save(Frame& dst);
 
   App& app_;

@@ -8,6 +8,7 @@
 #include "base/path.h"
 #include "base/utf8.h"
 #include "core/log.h"
+#include "core/lower.h"
 #include "core/unicode.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
@@ -44,6 +45,11 @@ struct Reader {
   }
   bool fail(const std::string& where, const char* want, const json& v) {
     if (err.empty()) err = "cannot read " + std::string(kind(v)) + " into " + where + " of type " + want;
+    return false;
+  }
+  // A value of the right type that means nothing the installer can use.
+  bool wrong(const std::string& where, const std::string& what) {
+    if (err.empty()) err = where + ": " + what;
     return false;
   }
   bool text(const json& v, const std::string& where, std::string& out) {
@@ -83,6 +89,76 @@ struct Reader {
     return true;
   }
 };
+
+// A key of "sha256" as kept: its backslashes made slashes; "" when it names no file inside the
+// game folder (empty, absolute, with a drive or a stream, an empty, "." or ".." element, a control
+// character).
+std::string relativeKey(std::string_view key) {
+  std::string rel(key);
+  for (char& c : rel)
+    if (c == '\\') c = '/';
+  if (rel.empty() || rel.front() == '/') return "";
+  for (char c : rel)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == ':') return "";
+  std::string_view rest = rel;
+  for (;;) {
+    size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    if (part.empty() || part == "." || part == "..") return "";
+    if (slash == std::string_view::npos) return rel;
+    rest.remove_prefix(slash + 1);
+  }
+}
+
+// The digest in lower case; "" unless it is 64 hexadecimal digits.
+std::string digestKey(std::string_view hex) {
+  if (hex.size() != 64) return "";
+  std::string out(hex);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'F') c = char(c - 'A' + 'a');
+    else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return "";
+  }
+  return out;
+}
+
+// "game"."variants": a list of releases, each with a name and the digests of its files.
+bool readVariants(Reader& r, const json& v, std::vector<Variant>& out) {
+  if (v.is_null()) return true;
+  if (!v.is_array()) return r.fail("game.variants", "[]variant", v);
+  if (v.empty()) return r.wrong("game.variants", "no release is listed (leave the key out when the recomp knows none)");
+  for (size_t i = 0; i < v.size(); i++) {
+    const std::string where = strf("game.variants[%zu]", i);
+    Variant var;
+    bool ok = r.object(v[i], where, "variant", [&](const std::string& k, const json& x) {
+      if (k == "name") return r.text(x, where + ".name", var.Name);
+      if (k != "sha256") return true;
+      const std::string files = where + ".sha256";
+      // The first way each file was written, by its name without regard to case: the lookup
+      // ignores case, so two keys that differ only in it name one file.
+      std::map<std::string, std::string> seen;
+      return r.object(x, files, "map[string]string", [&](const std::string& key, const json& d) {
+        const std::string at = files + "[" + jsonQuote(key) + "]";
+        std::string hex;
+        if (!r.text(d, at, hex)) return false;
+        std::string rel = relativeKey(key);
+        if (rel.empty()) return r.wrong(at, "not the path of a file inside the game folder");
+        std::string digest = digestKey(hex);
+        if (digest.empty()) return r.wrong(at, "not a SHA-256 digest of 64 hexadecimal digits");
+        auto [it, fresh] = seen.emplace(lower(rel), key);
+        if (!fresh) return r.wrong(files, jsonQuote(it->second) + " and " + jsonQuote(key) + " name the same file");
+        var.Sha256[rel] = digest;
+        return true;
+      });
+    });
+    if (!ok) return false;
+    if (var.Name.empty()) return r.wrong(where, "a release without a name");
+    if (var.Sha256.empty()) return r.wrong(where, jsonQuote(var.Name) + " names no file in \"sha256\"");
+    for (const Variant& o : out)
+      if (o.Name == var.Name) return r.wrong("game.variants", "two releases are named " + jsonQuote(var.Name));
+    out.push_back(std::move(var));
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -130,6 +206,7 @@ Result<Manifest> loadManifest(std::string_view bytes) {
         if (gk == "files") return r.texts(gv, "game.files", m.Game.Files);
         if (gk == "steam") return r.text(gv, "game.steam", m.Game.Steam);
         if (gk == "registry") return r.texts(gv, "game.registry", m.Game.Registry);
+        if (gk == "variants") return readVariants(r, gv, m.Game.Variants);
         return true;
       });
     return true;

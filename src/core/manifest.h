@@ -17,11 +17,23 @@ struct Source {
   std::string Dir;   // folder under the build root
 };
 
+// A release of the game that the recomp knows, by the SHA-256 of some of its files.
+struct Variant {
+  std::string Name;  // as the player knows it ("English 1.1")
+  // Each file's path relative to the game folder, its separators written as "/" whatever the
+  // manifest used, mapped to its digest in 64 lower-case hexadecimal digits. The paths are looked
+  // up without regard to case; no two of one release name the same file.
+  std::map<std::string, std::string> Sha256;
+};
+
 struct GameSpec {
   std::string Name;
   std::vector<std::string> Files;     // each entry: alternatives separated by "|"
   std::string Steam;                  // folder under steamapps/common; "" for none
   std::vector<std::string> Registry;  // registry values that may hold the folder
+  // The releases the recomp knows, in the manifest's order; empty when the manifest names none
+  // (then no file is hashed).
+  std::vector<Variant> Variants;
 };
 
 struct Manifest {
@@ -57,7 +69,10 @@ struct State {
   std::string Built;
 };
 
-// Parses the manifest; invalid JSON or a value of the wrong JSON type is an error.
+// Parses the manifest; invalid JSON, a value of the wrong JSON type or a malformed "variants"
+// (a release without a name or without files, a digest that is not 64 hexadecimal digits, a path
+// that is not inside the game folder, two names for one file, two releases of one name) is an
+// error that says what and where.
 Result<Manifest> loadManifest(std::string_view bytes);
 // The embedded "game/launcher.json".
 Result<std::string> gameFS(const std::string& name);

@@ -29,11 +29,13 @@ std::string spaceText(uint64_t bytes) {
   return tenthsText(bytes / 100000000) + " GB";
 }
 
+std::string megabytesOf(int64_t got, int64_t length) { return megabytes(got, true) + " of " + megabytes(length) + " MB"; }
+
 std::string downloadText(std::string_view head, std::string_view repo, int64_t got, int64_t length,
                          double bytesPerSecond) {
-  std::string s = std::string(head) + ": " + std::string(repo) + ", " + megabytes(got, true);
-  if (length >= 0) s += " of " + megabytes(length) + " MB";
-  else s += " MB so far";
+  std::string s = std::string(head) + ": " + std::string(repo) + ", ";
+  if (length >= 0) s += megabytesOf(got, length);
+  else s += megabytes(got, true) + " MB so far";
   if (bytesPerSecond >= 0) {  // false for NaN too
     // A speed past every count is shown as the largest count.
     int64_t b = bytesPerSecond >= 9.2e18 ? INT64_MAX : int64_t(bytesPerSecond);

@@ -14,6 +14,9 @@
 // shows more than has come ("0.9" for 999 999 bytes). Negative counts are taken as 0.
 std::string megabytes(int64_t bytes, bool down = false);
 
+// A count of a whole in megabytes: "12.3 of 48.0 MB", the count rounded down as above.
+std::string megabytesOf(int64_t got, int64_t length);
+
 // The step line of a download: "<head>: <repo>, 12.3 of 48.0 MB (3.1 MB/s)", or with no announced
 // length (length < 0) "<head>: <repo>, 12.3 MB so far (3.1 MB/s)". The speed part is left out
 // while the speed is not known yet (bytesPerSecond < 0); a stalled download shows 0.0 MB/s.

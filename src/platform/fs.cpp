@@ -14,26 +14,45 @@
 #include "base/path.h"
 
 namespace {
-std::atomic<bool> watching{false};
-std::mutex watchMu;
-std::shared_ptr<const std::function<void(const std::string&)>> watcher;
+
+// A test's function that file calls run first: set and cleared from any thread, and called
+// outside the lock, since it may hold the call up.
+template <class... Args>
+class Seam {
+ public:
+  void set(std::function<void(Args...)> fn) {
+    std::lock_guard<std::mutex> lock(mu_);
+    fn_ = fn ? std::make_shared<const std::function<void(Args...)>>(std::move(fn)) : nullptr;
+    on_ = fn_ != nullptr;
+  }
+  void call(Args... args) {
+    if (!on_) return;
+    std::shared_ptr<const std::function<void(Args...)>> fn;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      fn = fn_;
+    }
+    if (fn) (*fn)(args...);
+  }
+
+ private:
+  std::atomic<bool> on_{false};
+  std::mutex mu_;
+  std::shared_ptr<const std::function<void(Args...)>> fn_;
+};
+
+Seam<const std::string&> statusSeam;
+Seam<const std::string&, size_t> readSeam;
+
 }  // namespace
 
-void watchFileStatus(std::function<void(const std::string&)> watch) {
-  std::lock_guard<std::mutex> lock(watchMu);
-  watcher = watch ? std::make_shared<const std::function<void(const std::string&)>>(std::move(watch)) : nullptr;
-  watching = watcher != nullptr;
-}
+void watchFileStatus(std::function<void(const std::string&)> watch) { statusSeam.set(std::move(watch)); }
 
-void fileStatusWatch(const std::string& p) {
-  if (!watching) return;
-  std::shared_ptr<const std::function<void(const std::string&)>> w;
-  {
-    std::lock_guard<std::mutex> lock(watchMu);
-    w = watcher;
-  }
-  if (w) (*w)(p);  // outside the lock: it may hold the call up
-}
+void fileStatusWatch(const std::string& p) { statusSeam.call(p); }
+
+void watchFileReads(std::function<void(const std::string&, size_t)> watch) { readSeam.set(std::move(watch)); }
+
+void fileReadWatch(const std::string& p, size_t n) { readSeam.call(p, n); }
 
 Result<std::string> readFile(const std::string& p) {
   auto f = File::open(p, File::Read | File::Regular);

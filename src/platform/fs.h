@@ -65,6 +65,12 @@ bool specialFile(const std::string& p);
 void watchFileStatus(std::function<void(const std::string&)> watch);
 // Runs the watch, if one is set (the systems' isDir, fileExists and listDir do so first).
 void fileStatusWatch(const std::string& p);
+// For tests: while watch is set (not empty), File::read and File::readAt call it first with the
+// file's path and the number of bytes asked for, on the calling thread. It may count the bytes, or
+// hold the read up as a slow disc does. An empty function ends that. Any thread.
+void watchFileReads(std::function<void(const std::string&, size_t)> watch);
+// Runs the read watch, if one is set (the systems' File::read and File::readAt do so first).
+void fileReadWatch(const std::string& p, size_t n);
 
 struct DirEntry {
   std::string name;

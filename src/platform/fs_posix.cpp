@@ -87,6 +87,7 @@ Result<std::string> makeTempDir(const std::string& folder, const std::string& pa
 }
 
 Result<size_t> File::read(void* buf, size_t n) {
+  fileReadWatch(path_, n);
   for (;;) {
     ssize_t r = ::read(int(h_), buf, n);
     if (r >= 0) return size_t(r);
@@ -95,6 +96,7 @@ Result<size_t> File::read(void* buf, size_t n) {
 }
 
 Result<size_t> File::readAt(void* buf, size_t n, uint64_t off) {
+  fileReadWatch(path_, n);
   for (;;) {
     ssize_t r = ::pread(int(h_), buf, n, off_t(off));
     if (r >= 0) return size_t(r);

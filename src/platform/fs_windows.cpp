@@ -82,6 +82,7 @@ Result<std::string> makeTempDir(const std::string& folder, const std::string& pa
 }
 
 Result<size_t> File::read(void* buf, size_t n) {
+  fileReadWatch(path_, n);
   DWORD got = 0;
   DWORD want = DWORD(std::min<size_t>(n, 1u << 30));
   if (!ReadFile(reinterpret_cast<HANDLE>(h_), buf, want, &got, nullptr)) {
@@ -93,6 +94,7 @@ Result<size_t> File::read(void* buf, size_t n) {
 }
 
 Result<size_t> File::readAt(void* buf, size_t n, uint64_t off) {
+  fileReadWatch(path_, n);
   // An offset in OVERLAPPED works on a synchronous handle too; the file position is moved, which
   // nothing here relies on.
   OVERLAPPED ov{};

@@ -55,6 +55,7 @@ struct StartView {
   std::string_view buildText;   // the build folder, fitted
   std::string note;             // the note for this system, or why no build can run here
   bool cannotBuild = false;     // note says why no build can run here: shown as a warning, no build
+  bool noteWarns = false;       // note is a warning (an unknown copy of the game): the build stays on
   Action chooseGame, chooseRoot, build;
 };
 void drawStart(Painter& p, Frame& dst, const StartView& v);

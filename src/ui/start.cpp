@@ -25,11 +25,11 @@ void drawStart(Painter& p, Frame& dst, const StartView& v) {
   // The note is not limited in lines: a long one runs into the privacy line and the button.
   // A missing note draws no lines at all (wrap would give one empty line). Where no build can run,
   // that is said in the note's place, before anything is downloaded, and the build button stays
-  // off.
+  // off; a warning about the copy of the game stands there too, with the button on.
   if (!v.note.empty()) {
     std::vector<std::string> ls = p.wrap(v.note, 15, FontKind::regular, contentWidth);
-    for (size_t i = 0; i < ls.size(); i++)
-      p.text(dst, ls[i], contentLeft, 376 + 22 * double(i), 15, FontKind::regular, v.cannotBuild ? warn : dim);
+    const Color c = v.cannotBuild || v.noteWarns ? warn : dim;
+    for (size_t i = 0; i < ls.size(); i++) p.text(dst, ls[i], contentLeft, 376 + 22 * double(i), 15, FontKind::regular, c);
   }
 
   p.text(dst, "Nothing from the game is downloaded or shared.", contentLeft, 506, 13, FontKind::regular, dim);

@@ -15,12 +15,14 @@
 #include "base/path.h"
 #include "gfx/font.h"
 #include "platform/fs.h"
+#include "platform/sha256.h"
 #include "support/codehost.h"
 #include "support/fifo.h"
 #include "support/later.h"
 #include "support/link.h"
 #include "support/proc.h"
 #include "support/procs.h"
+#include "support/readgate.h"
 #include "support/screen.h"
 #include "support/tmp.h"
 #include "support/zipwrite.h"
@@ -385,6 +387,46 @@ TEST_F(Build, NoLogFile) {
   std::string notes = noteLog();
   EXPECT_NE(notes.find("setup exit 0: \n"), std::string::npos) << notes;
   EXPECT_EQ(notes.find("its output"), std::string::npos) << notes;
+}
+
+// The build log's header names the release the game folder holds, between the game folder and the
+// build folder: the known release, "unknown" with the file that differs, or "unknown" for a check
+// that had not answered when the build started (its reads held up, as on a slow disc).
+TEST_F(Build, LogHeaderNamesTheRelease) {
+  setup({"file:Quillon" + launcherExt});
+  auto mz = sha256Of("MZ");
+  ASSERT_TRUE(mz.ok());
+  ReadGate gate(game);
+  const struct {
+    const char* name;
+    std::string digest;
+    bool held;
+    std::string line;
+  } cases[] = {
+      {"known", hexDigest(*mz), false, "release: English 1.1\n"},
+      {"unknown", std::string(64, '0'), false, "release: unknown (FILE0001.EXE differs from every known release)\n"},
+      {"still checking", hexDigest(*mz), true, "release: unknown (its files were still being checked)\n"},
+  };
+  int builds = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    a.manifest.Game.Variants = {{"English 1.1", {{"FILE0001.EXE", c.digest}}}};
+    if (c.held) gate.hold();
+    a.checkCopy();
+    if (!c.held) {
+      ASSERT_TRUE(eventually([&] {
+        runLater(a);
+        return a.copy.is != CopyCheck::Is::checking;
+      }));
+    }
+    a.build();
+    finished(++builds);
+    std::string header = strf("recomp installer: %s at %s, %s/%s\ngame: %s\n%sbuilding in: %s\n", gameRepo.c_str(), commit,
+                              osName, archName, game.c_str(), c.line.c_str(), join({root, "quillon-recomp"}).c_str());
+    std::string log = buildLog();
+    EXPECT_EQ(log.substr(0, header.size()), header);
+    gate.release();
+  }
 }
 
 // A folder that is not the game: nothing changes, nothing starts.

@@ -26,6 +26,7 @@
 #include "support/look.h"
 #include "support/proc.h"
 #include "support/procs.h"
+#include "support/releases.h"
 #include "support/resize.h"
 #include "support/run.h"
 #include "support/tmp.h"
@@ -416,6 +417,24 @@ TEST_F(RealWindow, DroppedFolderBecomesTheGame) {
   want.found = "Chosen by you";
   ASSERT_TRUE(shows("drop-game"));
   closeAndWait();
+}
+
+// installers/releases knows two releases by the digest of FILE0001.EXE: the window names the one
+// in the saved game folder after the found line; a copy that is neither, copied all in lower case,
+// gets the warning in the note's place, the file named as it is on disk, and the build stays on.
+TEST_F(RealWindow, KnownAndUnknownCopiesNamed) {
+  prepareFrom(want, fixturePath("installers/releases.json"));
+  want.state.Game = game;
+  for (const ReleaseCopy& c : releaseCopies()) {
+    SCOPED_TRACE(c.name);
+    removeAll(game);
+    put(join({game, c.file}), c.content);
+    want.copy = c.copy;
+    launch(false, {}, "installers/releases");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(shows(std::string("copy-") + c.name));
+    closeAndWait();
+  }
 }
 
 // Without zenity and kdialog on the search path, "Choose folder…" says so and what to do instead.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "base/path.h"
@@ -56,4 +57,11 @@ std::string slurp(const std::string& path) {
   auto r = readFile(path);
   EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message());
   return r.ok() ? *r : std::string();
+}
+
+void putSized(const std::string& path, uint64_t size) {
+  put(path);
+  std::error_code ec;
+  std::filesystem::resize_file(std::filesystem::u8path(path), size, ec);
+  ASSERT_FALSE(ec) << path << ": " << ec.message();
 }

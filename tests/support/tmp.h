@@ -2,6 +2,7 @@
 // file helpers over the installer's own file layer.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,9 @@ class OwnTemp {
 
 // Writes a file, making its folders; fails the test on error.
 void put(const std::string& path, const std::string& data = "");
+// A file of size zero bytes, made by moving its end there (sparse where the file system can): a
+// large file that costs no time to write. Fails the test on error.
+void putSized(const std::string& path, uint64_t size);
 // The whole file; fails the test when it cannot be read.
 std::string slurp(const std::string& path);
 // Removes a file or a folder tree; silent.
