@@ -59,7 +59,9 @@ TEST(LongPaths, InstallerFilesPastMaxPath) {
                makeZip({zdir(top + "assets/"), zfile(top + "assets/levels/level01.dat", std::string(70000, 'L')),
                         zfile(top + "Quillon (recomp)" + launcherExt, "launcher\n", 0755),
                         zfile(top + "Quillon readme.txt", "read me\n")}));
-  Error e = fetch(gameRepo, commit, repo);
+  FetchOptions fo;
+  fo.downloads = join({a.state.Root, "downloads"});
+  Error e = fetch(gameRepo, commit, repo, fo);
   ASSERT_FALSE(e) << e.message();
   EXPECT_EQ(slurp(join({repo, "assets", "levels", "level01.dat"})).size(), 70000u);
   EXPECT_TRUE(isDir(join({repo, "assets"})));
