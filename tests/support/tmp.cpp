@@ -39,9 +39,7 @@ std::vector<std::string> OwnTemp::leftovers() const {
   std::vector<std::string> out;
   auto l = listDir(dir_.path());
   if (l.ok())
-    for (auto& e : *l)
-      if (e.name.rfind("recomp-", 0) == 0 && e.name.size() > 11 && e.name.substr(e.name.size() - 4) == ".zip")
-        out.push_back(e.name);
+    for (auto& e : *l) out.push_back(e.name);
   return out;
 }
 
