@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "app/app.h"
+#include "base/error.h"
 #include "base/path.h"
 #include "config.h"
 #include "core/downloads.h"
@@ -13,7 +14,12 @@
 
 namespace {
 
-std::string mb(int64_t bytes) { return megabytes(bytes, true) + " MB"; }
+// A size for the log: in bytes below a megabyte (where "0.0 MB" would say nothing), else in MB
+// as the step line counts them.
+std::string mb(int64_t bytes) {
+  if (bytes < 1000000) return strf("%lld bytes", static_cast<long long>(bytes < 0 ? 0 : bytes));
+  return megabytes(bytes, true) + " MB";
+}
 
 // What the downloads folder holds for a source, as the build starts.
 std::string plan(const Held& h) {

@@ -25,5 +25,5 @@ std::string logHeader(const std::vector<std::pair<std::string, std::string>>& li
 
 // The build log's lines after a source's "Downloading" line: the report's notes, then how the
 // archive was got, each indented by two spaces ("  resumed at 30.1 MB: 17.9 MB more downloaded,
-// 48.0 MB in all"). "" for a failure before any archive was got and without notes.
+// 48.0 MB in all"; sizes below a megabyte in bytes). "" for a failure before any archive was got and without notes.
 std::string fetchLines(const FetchReport& r);

@@ -200,7 +200,7 @@ TEST_F(Build, SuccessReachesTheDoneScreen) {
 TEST_F(Build, DownloadsSurviveFromOneBuildToTheNext) {
   const std::string first = CodeHost::archivePath(gameRepo, commit), tool = CodeHost::archivePath(toolRepo, "main");
   std::string noise;
-  for (uint32_t x = 7; noise.size() < 100000; x = x * 1103515245u + 12345u) noise += char(x >> 24);
+  for (uint32_t x = 7; noise.size() < 2400000; x = x * 1103515245u + 12345u) noise += char(x >> 24);
   const std::string zip = makeZip({zfile("quillon-recomp-x/README.md", "# quillon\n"),
                                    zfile("quillon-recomp-x/data.bin", noise, 0644, false)});
   host.archive(gameRepo, commit, zip);
@@ -610,6 +610,9 @@ TEST_F(Build, WhatAFinishedSetupLeftRunningIsLetGo) {
   terminate(k);
 
   std::string stopped = tmp / "stopped.pid";
+  // A commit's archive never changes, so the first build's is kept; this test serves another
+  // one at the same commit, and removes the kept one for it to be fetched.
+  removeAll(join({root, "downloads"}));
   host.archive(gameRepo, commit,
                makeZip({zfile("quillon-recomp-x/" + name,
                               startsAndGoesOn(stopped, fake + " sleep:600000" + (onWindows ? "\r\n" : "\n")))}));
@@ -974,6 +977,7 @@ TEST_F(Build, DownloadProgressReachesTheStepLine) {
     Fault trickle = Fault::slow(500000);  // some 2.4 s for the archive
     trickle.noLength = !length;
     host.fault(first, trickle);
+    removeAll(join({root, "downloads"}));  // the first round's archive was kept: this one downloads again
     uint64_t sentBefore = host.sent(first);
     a.build();
     std::vector<std::string> seen;
@@ -1015,8 +1019,10 @@ TEST_F(Build, DownloadProgressReachesTheStepLine) {
     }
     EXPECT_GE(shown, 4) << "the step line showed too few of the download's figures\n" << all;
     EXPECT_GE(speeds, 1) << "no speed was shown in some 2.4 s\n" << all;
+    // The figures go to the step line alone (the log says once how much was downloaded).
     EXPECT_EQ(allLines().find(" MB"), std::string::npos) << allLines();
-    EXPECT_EQ(buildLog().find(" MB"), std::string::npos) << buildLog();
+    EXPECT_EQ(buildLog().find(" MB/s"), std::string::npos) << buildLog();
+    EXPECT_EQ(buildLog().find(" MB so far"), std::string::npos) << buildLog();
     EXPECT_NE(buildLog().find("Downloading " + gameRepo + " (" + commit + ")\n"), std::string::npos) << buildLog();
   }
 }

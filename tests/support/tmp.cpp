@@ -39,7 +39,8 @@ std::vector<std::string> OwnTemp::leftovers() const {
   std::vector<std::string> out;
   auto l = listDir(dir_.path());
   if (l.ok())
-    for (auto& e : *l) out.push_back(e.name);
+    for (auto& e : *l)
+      if (!(e.dir && e.name.rfind("recomp-test-", 0) == 0)) out.push_back(e.name);  // the test's own TempDirs
   return out;
 }
 
