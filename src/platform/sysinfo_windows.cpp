@@ -32,8 +32,13 @@ std::string systemText() {
   OSVERSIONINFOW v{};
   v.dwOSVersionInfoSize = sizeof v;
   if (auto get = ntdll<RtlGetVersionFn>("RtlGetVersion"); get && get(&v) == 0) {
-    // Windows 11 still calls itself 10.0; its builds begin at 22000.
-    const char* name = v.dwMajorVersion == 10 ? (v.dwBuildNumber >= 22000 ? "Windows 11" : "Windows 10") : "Windows";
+    // Windows 11 still calls itself 10.0; its builds begin at 22000. (Wine's prefixes often say 7.)
+    DWORD ma = v.dwMajorVersion, mi = v.dwMinorVersion;
+    const char* name = ma == 10 ? (v.dwBuildNumber >= 22000 ? "Windows 11" : "Windows 10")
+                       : ma == 6 && mi == 3 ? "Windows 8.1"
+                       : ma == 6 && mi == 2 ? "Windows 8"
+                       : ma == 6 && mi == 1 ? "Windows 7"
+                                            : "Windows";
     text = strf("%s (%lu.%lu build %lu)", name, static_cast<unsigned long>(v.dwMajorVersion),
                 static_cast<unsigned long>(v.dwMinorVersion), static_cast<unsigned long>(v.dwBuildNumber));
   }

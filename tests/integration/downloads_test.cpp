@@ -145,7 +145,7 @@ TEST_F(Downloads, CutAtHalfResumedForTheRest) {
   EXPECT_EQ(report.how, FetchReport::How::Resumed);
   EXPECT_EQ(report.held, half);
   EXPECT_EQ(report.got, size - half);
-  CodeHost::Request second = host.requests().back();
+  CodeHost::Request second = host.lastRequest(p);
   EXPECT_EQ(second.headers["range"], "bytes=" + std::to_string(half) + "-");
   EXPECT_EQ(second.headers["if-range"].front(), '"') << "the ETag is the validator";
   // About the archive once: the half that came, and the rest.
@@ -249,7 +249,7 @@ TEST_F(Downloads, LastModifiedIsTheValidatorWithoutAnETag) {
             "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\nLength: " + std::to_string(zip.size()) + "\n");
   ASSERT_FALSE(get("main"));
   EXPECT_EQ(report.how, FetchReport::How::Resumed);
-  EXPECT_EQ(host.requests().back().headers["if-range"], "Sun, 06 Nov 1994 08:49:37 GMT");
+  EXPECT_EQ(host.lastRequest(p).headers["if-range"], "Sun, 06 Nov 1994 08:49:37 GMT");
   EXPECT_EQ(host.sent(p), uint64_t(zip.size()));
   EXPECT_TRUE(held().empty()) << "a branch's archive stayed";
 }

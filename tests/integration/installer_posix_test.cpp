@@ -21,7 +21,6 @@
 #include "base/path.h"
 #include "core/downloads.h"
 #include "core/manifest.h"
-#include "core/progress.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
 #include "support/codehost.h"
@@ -648,10 +647,7 @@ TEST_F(RealWindow, ClosedMidDownloadResumesAtTheNextRun) {
   ASSERT_TRUE(shows("done-after-resume"));
   closeAndWait();
   EXPECT_EQ(host.hits(first), 2);
-  std::string range;
-  for (CodeHost::Request r : host.requests())
-    if (r.target == first) range = r.headers["range"];
-  EXPECT_EQ(range, "bytes=" + std::to_string(half) + "-");
+  EXPECT_EQ(host.lastRequest(first).headers["range"], "bytes=" + std::to_string(half) + "-");
   auto logs = buildLogs();
   ASSERT_EQ(logs.size(), 2u);
   std::string log = slurp(logs[1]);

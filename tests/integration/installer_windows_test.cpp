@@ -331,15 +331,14 @@ TEST_F(RealExe, ClosedMidDownloadResumesAtTheNextRun) {
   EXPECT_TRUE(showsScreen(win, want, "windows-done-after-resume", 30));
   closeAndWait();
   EXPECT_EQ(host.hits(first), 2);
-  std::string range;
-  for (CodeHost::Request r : host.requests())
-    if (r.target == first) range = r.headers["range"];
-  EXPECT_EQ(range, "bytes=" + std::to_string(half) + "-");
+  EXPECT_EQ(host.lastRequest(first).headers["range"], "bytes=" + std::to_string(half) + "-");
   auto logs = names(join({root, "logs"}));
   ASSERT_EQ(logs.size(), 2u);
   std::string log = slurp(join({root, "logs", logs[1]}));
   EXPECT_NE(log.find("\ninstaller: " + std::string(version) + "\nsystem: Windows"), std::string::npos) << log;
-  if (underWine()) EXPECT_NE(log.find(", Wine "), std::string::npos) << log;
+  if (underWine()) {
+    EXPECT_NE(log.find(", Wine "), std::string::npos) << log;
+  }
   EXPECT_NE(log.find("\ngame folder: " + game + " (The folder you chose before)\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\n  resumed at "), std::string::npos) << log;
   EXPECT_EQ(names(temp), std::vector<std::string>{});

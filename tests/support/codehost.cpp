@@ -99,6 +99,13 @@ std::vector<CodeHost::Request> CodeHost::requests() const {
   return log_;
 }
 
+CodeHost::Request CodeHost::lastRequest(const std::string& target) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (auto r = log_.rbegin(); r != log_.rend(); ++r)
+    if (r->target == target) return *r;
+  return {};
+}
+
 void CodeHost::stop() {
   if (stopping_.exchange(true)) return;
   {

@@ -140,6 +140,8 @@ class CodeHost {
   // Body bytes handed to the network for target so far, over all its requests.
   uint64_t sent(const std::string& target) const;
   std::vector<Request> requests() const;
+  // The last request received for target; one with no target and no headers when there was none.
+  Request lastRequest(const std::string& target) const;
 
   // Ends the stalls under way (before an answer or in the middle of a body) at once: the answer
   // goes on. Stalls that begin later are not affected.
