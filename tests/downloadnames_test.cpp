@@ -127,6 +127,7 @@ TEST(ValidatorFile, ReadBack) {
       {"ETag: \"x\"\nLast-Modified: Sun, 06 Nov 1994\n", false, "", -1},  // both
       {"Length: 5\nETag: \"x\"\n", false, "", -1},                     // no validator first
       {"ETag: \"x\"\nLength: -1\n", false, "", -1},
+      {"ETag: \"x\"\nLength: 0000\n", false, "", -1},  // found by the fuzz target: not as written
       {"ETag: \"x\"\nLength: 1234567890123456789\n", false, "", -1},
       {"ETag: \"x\"\nLength: 5\nLength: 5\n", false, "", -1},
       {"ETag: W/\"x\"\n", false, "", -1},

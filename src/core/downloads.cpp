@@ -239,7 +239,9 @@ std::optional<Validator> parseValidator(std::string_view text) {
     } else if (name == "Last-Modified" && !etag && !modified) {
       modified = std::string(value);
     } else if (name == "Length" && !sawLength && (etag || modified)) {
-      if (value.empty() || value.size() > 18 || value.find_first_not_of("0123456789") != std::string_view::npos)
+      // Decimal as formatValidator writes it: no sign, no leading zero.
+      if (value.empty() || value.size() > 18 || value.find_first_not_of("0123456789") != std::string_view::npos ||
+          (value.size() > 1 && value[0] == '0'))
         return std::nullopt;
       length = 0;
       for (char c : value) length = length * 10 + (c - '0');
