@@ -243,9 +243,15 @@ int64_t App::runBuild(const BuildJob& job, File* log) {
     // line, starts from the plain text again.
     handle.setStep(startText);
     if (e) {
+      // What stays for the next build, a stopped download's included, follows the error.
+      std::string left = log ? leftLine(fo.downloads, s.Repo, s.Ref) : "";
       // The stop's own error is no failure of the build; its reason names this download.
-      if (handle.stopped()) return buildStopped;
+      if (handle.stopped()) {
+        if (log) (void)log->write(left);
+        return buildStopped;
+      }
       handle.out(e.message() + "\n", log);
+      if (log) (void)log->write(left);
       handle.setReason(downloadReason(s, fault));
       return buildFailed;
     }

@@ -33,6 +33,10 @@ std::string plan(const Held& h) {
   return "to download";
 }
 
+int64_t unixNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> logHeaderLines(const BuildJob& job) {
@@ -48,8 +52,7 @@ std::vector<std::pair<std::string, std::string>> logHeaderLines(const BuildJob& 
   out.emplace_back("build root", job.root + " (" + room + ")");
   out.emplace_back("game folder", job.game + (job.found.empty() ? "" : " (" + job.found + ")"));
   const std::string downloads = join({job.root, downloadsFolder});
-  const int64_t now =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const int64_t now = unixNow();
   for (const Source& s : job.sources) {
     std::string how = isDir(join({job.root, s.Dir, ".git"})) ? "a checkout, left alone"
                                                                : plan(heldFor(downloads, s.Repo, s.Ref, now));
@@ -77,4 +80,10 @@ std::string fetchLines(const FetchReport& r) {
     case FetchReport::How::Downloaded: s += "  downloaded " + mb(r.got) + "\n"; break;
   }
   return s;
+}
+
+std::string leftLine(const std::string& downloads, const std::string& repo, const std::string& ref) {
+  Held h = heldFor(downloads, repo, ref, unixNow());
+  if (h.kind == Held::Kind::Nothing) return "";
+  return "  left in downloads: " + plan(h) + "\n";
 }

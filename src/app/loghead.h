@@ -27,3 +27,7 @@ std::string logHeader(const std::vector<std::pair<std::string, std::string>>& li
 // archive was got, each indented by two spaces ("  resumed at 30.1 MB: 17.9 MB more downloaded,
 // 48.0 MB in all"; sizes below a megabyte in bytes). "" for a failure before any archive was got and without notes.
 std::string fetchLines(const FetchReport& r);
+// The line after a failed fetch of repo at ref: what the downloads folder keeps of it for the next
+// build ("  left in downloads: 30.1 MB of 48.0 MB of a cut download, to resume"); "" for nothing.
+// Reads the folder: on the build task.
+std::string leftLine(const std::string& downloads, const std::string& repo, const std::string& ref);

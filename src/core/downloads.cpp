@@ -105,8 +105,8 @@ Held scan(const std::string& downloads, const std::string& repo, const std::stri
     bool otherRef = n->repoKey == repoKey && stemOf != stem;
     auto t = modifiedTime(p);
     bool old = t.ok() && now - *t > partLifeSeconds;
-    auto v = readSmall(p + ".validator", maxValidatorFile);
-    bool usable = v && parseValidator(*v);
+    auto v = readValidator(p + ".validator");
+    bool usable = v.has_value();
     if (otherRef || old || !usable) {
       drop(p);
       drop(p + ".validator");
@@ -116,7 +116,7 @@ Held scan(const std::string& downloads, const std::string& repo, const std::stri
     if (stemOf == stem) {
       held.kind = Held::Kind::Part;
       held.bytes = fileSize(p);
-      held.length = parseValidator(*v)->length;
+      held.length = v->length;
     }
   }
   for (const DirEntry& e : *list) {
@@ -255,6 +255,12 @@ std::optional<Validator> parseValidator(std::string_view text) {
   // Exactly what was written: a tag that validatorOf would pass over (a weak one) is no validator.
   if (!v || (etag && v->etag != *etag) || (modified && v->lastModified != *modified)) return std::nullopt;
   return v;
+}
+
+std::optional<Validator> readValidator(const std::string& path) {
+  auto text = readSmall(path, maxValidatorFile);
+  if (!text) return std::nullopt;
+  return parseValidator(*text);
 }
 
 DownloadPaths downloadPaths(const std::string& downloads, std::string_view repo, std::string_view ref) {

@@ -61,6 +61,9 @@ std::string formatValidator(const Validator& v);
 // A validator file's text read back; none when it is not exactly what formatValidator writes
 // (any other line, a repeated one, both validators or none, a bad length, too much text).
 std::optional<Validator> parseValidator(std::string_view text);
+// The validator file at path read back (a file of more than a few kilobytes is no validator
+// file); none when it is missing or not one.
+std::optional<Validator> readValidator(const std::string& path);
 
 // What the folder holds for one source, as the build sees it when it starts.
 struct Held {

@@ -127,8 +127,7 @@ Error fetch(const std::string& repo, const std::string& ref, const std::string& 
   for (int round = 0; round < 2; round++) {
     int64_t part = fileExists(paths.part) ? sizeOf(paths.part) : -1;
     std::optional<Validator> have;
-    if (part > 0)
-      if (auto text = readFile(paths.validator); text.ok()) have = parseValidator(*text);
+    if (part > 0) have = readValidator(paths.validator);
     const bool resuming = part > 0 && have.has_value();
     auto dropPart = [&] {
       (void)removeFile(paths.part);
@@ -196,7 +195,9 @@ Error fetch(const std::string& repo, const std::string& ref, const std::string& 
       File out;
       if (take == Take::Replace) {
         // The validator goes first, so that a part on the disk always has the one it began with:
-        // whatever ends the process leaves a pair that can be resumed.
+        // whatever ends the process leaves a pair that can be resumed (or a validator alone,
+        // which the next build removes), never an old part under a new validator.
+        (void)removeFile(paths.part);
         (void)removeFile(paths.validator);
         if (auto v = validatorOf(r.etag, r.lastModified, r.length))
           if (Error e = replaceFile(paths.validator, formatValidator(*v))) return written(e, fault);

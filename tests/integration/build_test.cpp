@@ -240,7 +240,13 @@ TEST_F(Build, DownloadsSurviveFromOneBuildToTheNext) {
                        " at main: to download\nDownloading "),
               std::string::npos)
         << log;
-    if (!b.got.empty()) {
+    if (b.got.empty()) {
+      // The cut download: its error, then what stays for the next build.
+      EXPECT_NE(log.find("the connection closed after " + std::to_string(zip.size() / 2) + " of " +
+                         std::to_string(zip.size()) + " bytes\n  left in downloads: " + mb + " of "),
+                std::string::npos)
+          << log;
+    } else {
       EXPECT_NE(log.find("Downloading " + gameRepo + " (" + commit + ")\n" + b.got), std::string::npos) << log;
       EXPECT_NE(log.find("Downloading " + toolRepo + " (main)\n  downloaded "), std::string::npos) << log;
     }
@@ -671,6 +677,7 @@ TEST_F(Build, CancelEndsATrickledDownloadAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
   EXPECT_TRUE(temp.leftovers().empty());
   EXPECT_GT(slurp(part).size(), 0u);
+  EXPECT_NE(buildLog().find("\n  left in downloads: "), std::string::npos) << buildLog();
   EXPECT_EQ(slurp(part + ".validator").rfind("ETag: \"", 0), 0u) << slurp(part + ".validator");
   finished();
   EXPECT_EQ(currentScreen(), Screen::start);
