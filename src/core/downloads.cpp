@@ -75,13 +75,6 @@ std::optional<std::string> readSmall(const std::string& p, size_t most) {
   return out;
 }
 
-int64_t fileSize(const std::string& p) {
-  auto f = File::open(p, File::Read | File::Regular);
-  if (!f.ok()) return -1;
-  auto size = f->size();
-  return size.ok() ? int64_t(*size) : -1;
-}
-
 // The folder's files for repo at ref looked over (see tidyDownloads); removes what cannot serve
 // when remove is set.
 Held scan(const std::string& downloads, const std::string& repo, const std::string& ref, int64_t now, bool remove) {
@@ -255,6 +248,13 @@ std::optional<Validator> parseValidator(std::string_view text) {
   // Exactly what was written: a tag that validatorOf would pass over (a weak one) is no validator.
   if (!v || (etag && v->etag != *etag) || (modified && v->lastModified != *modified)) return std::nullopt;
   return v;
+}
+
+int64_t fileSize(const std::string& p) {
+  auto f = File::open(p, File::Read | File::Regular);
+  if (!f.ok()) return -1;
+  auto size = f->size();
+  return size.ok() ? int64_t(*size) : -1;
 }
 
 std::optional<Validator> readValidator(const std::string& path) {

@@ -73,6 +73,9 @@ struct Held {
   int64_t length = -1;  // a part's whole length when its validator knows it
 };
 
+// The size of the regular file p in bytes; -1 when there is none.
+int64_t fileSize(const std::string& p);
+
 // The paths of one source's files in the folder downloads.
 struct DownloadPaths {
   std::string kept, part, validator;

@@ -60,13 +60,6 @@ class Shifted : public HttpProgress {
   FetchProgress* to_;
 };
 
-int64_t sizeOf(const std::string& p) {
-  auto f = File::open(p, File::Read | File::Regular);
-  if (!f.ok()) return -1;
-  auto n = f->size();
-  return n.ok() ? int64_t(*n) : -1;
-}
-
 // A server's field as it may appear in a note: printable ASCII only, and short.
 std::string shownField(const std::string& v) {
   std::string s;
@@ -125,7 +118,7 @@ Error fetch(const std::string& repo, const std::string& ref, const std::string& 
   // The first round resumes what the folder holds, when it can; a second one, only after the
   // first found that it cannot, downloads from the first byte.
   for (int round = 0; round < 2; round++) {
-    int64_t part = fileExists(paths.part) ? sizeOf(paths.part) : -1;
+    int64_t part = fileExists(paths.part) ? fileSize(paths.part) : -1;
     std::optional<Validator> have;
     if (part > 0) have = readValidator(paths.validator);
     const bool resuming = part > 0 && have.has_value();
@@ -228,7 +221,7 @@ Error fetch(const std::string& repo, const std::string& ref, const std::string& 
     if (!e) {
       rep.how = take == Take::Replace ? FetchReport::How::Downloaded : FetchReport::How::Resumed;
       rep.held = take == Take::Replace ? 0 : part;
-      rep.size = sizeOf(paths.part);
+      rep.size = fileSize(paths.part);
       if (commit && !renameFile(paths.part, paths.kept)) {
         dropOlderKept(o.downloads, repo, ref);
       } else {
