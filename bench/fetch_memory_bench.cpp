@@ -57,7 +57,9 @@ int main() {
   std::ofstream("/proc/self/clear_refs") << "5";  // VmHWM starts again from the current size
   long idle = statusKB("VmRSS:");
   auto t0 = steady_clock::now();
-  Error e = fetch("bench/big", "main", dest);
+  FetchOptions fo;
+  fo.downloads = t / "downloads";
+  Error e = fetch("bench/big", "main", dest, fo);
   double secs = duration<double>(steady_clock::now() - t0).count();
   long peak = statusKB("VmHWM:");
   if (e) return std::fprintf(stderr, "fetch: %s\n", e.message().c_str()), 1;

@@ -1,10 +1,11 @@
 // Fuzz target for the reading of an answer's header block (HttpHead) and of a Content-Length
-// value: any bytes as the block.
+// and a Content-Range value: any bytes as the block, and as each value.
 //
 // Besides not crashing: the block read whole gives what its lines give one by one; a usable block
 // announces no length or one of 0 or more, and its length is the value of a Content-Length line
 // unless a Transfer-Encoding line came; an unusable one says why in a short text; the status
-// has at most three digits; a length written out in decimal reads back as itself.
+// has at most three digits; a length written out in decimal reads back as itself; a Content-Range
+// read is one of its two forms with its numbers in order, and reads back from its own text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +41,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int64_t v = contentLength(in);
   if (v < -2) std::abort();
   if (v >= 0 && contentLength(std::to_string(v)) != v) std::abort();
+
+  for (std::string_view v : {in, std::string_view(whole.contentRange)}) {
+    auto r = contentRange(v);
+    if (!r) continue;
+    if (r->unserved()) {
+      if (r->complete < 0 || r->last != -1) std::abort();
+      if (!contentRange("bytes */" + std::to_string(r->complete))) std::abort();
+    } else {
+      if (r->first < 0 || r->last < r->first || (r->complete >= 0 && r->last >= r->complete)) std::abort();
+      std::string back = "bytes " + std::to_string(r->first) + "-" + std::to_string(r->last) + "/" +
+                         (r->complete < 0 ? "*" : std::to_string(r->complete));
+      auto again = contentRange(back);
+      if (!again || again->first != r->first || again->last != r->last || again->complete != r->complete) std::abort();
+    }
+  }
 
   if (size >= 8) {
     int64_t n;

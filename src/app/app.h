@@ -59,6 +59,7 @@ struct BuildJob {
   uint64_t serial = 0;            // the build's number (BuildRun::gen)
   std::string root;               // the build root
   std::string game;               // the game folder
+  std::string found;              // how the game folder was found (PlayerRecord::found)
   std::string dir;                // the build folder (repoDir)
   std::vector<Source> sources;    // the game repository at commit first, then the manifest's
   std::vector<std::string> cmd;   // the setup command, "{game}" filled in; empty when there is none
@@ -75,7 +76,7 @@ struct BuildJob {
 
   // Every folder the build writes into: the build root first (the check that it can be written
   // leaves a file there for a moment), then each source's folder (the build folder first), then
-  // the logs folder. What must never be the game folder or inside it.
+  // the logs and downloads folders. What must never be the game folder or inside it.
   std::vector<std::string> written() const;
 };
 
@@ -265,8 +266,8 @@ class App : public WindowClient, public PlayerRecord {
   // step text; false when build serial itself is stopped meanwhile. Called by the task with
   // run.mu held.
   bool awaitTurn(std::unique_lock<std::mutex>& lock, uint64_t serial);
-  // Opens build job's log in the logs folder (made as needed) and writes its first lines; sets
-  // logPath. No log (null) when it cannot be opened: the build goes on without one. On the task.
+  // Opens build job's log in the logs folder (made as needed) and writes its first lines and its
+  // header (app/loghead.h); sets logPath. No log (null) when it cannot be opened: the build goes on without one. On the task.
   std::unique_ptr<File> openBuildLog(const BuildJob& job);
   // The update-check task's body: asks the code host and stores the notice's tag and page.
   void checkUpdate();

@@ -18,9 +18,11 @@
 #include "app/buildlog.h"
 #include "app/feed.h"
 #include "app/launchers.h"
+#include "app/loghead.h"
 #include "app/output.h"
 #include "app/reason.h"
 #include "app/rootcheck.h"
+#include "core/downloads.h"
 #include "core/elapsed.h"
 #include "config.h"
 #include "base/os.h"
@@ -69,6 +71,7 @@ std::vector<std::string> BuildJob::written() const {
   std::vector<std::string> out{root};
   for (const Source& s : sources) out.push_back(join({root, s.Dir}));
   out.push_back(join({root, "logs"}));
+  out.push_back(join({root, downloadsFolder}));
   return out;
 }
 
@@ -85,6 +88,7 @@ void App::build() {
   BuildJob job;
   job.root = state.Root;
   job.game = state.Game;
+  job.found = found;
   job.dir = repoDir();
   // The game's own repository at the installer's commit lands in the build folder; the extra
   // sources beside it.
@@ -172,6 +176,7 @@ std::unique_ptr<File> App::openBuildLog(const BuildJob& job) {
   if (!f.ok()) return nullptr;
   auto log = std::make_unique<File>(std::move(*f));
   (void)log->write(job.logHead);
+  (void)log->write(logHeader(logHeaderLines(job)));
   return log;
 }
 
@@ -228,14 +233,29 @@ int64_t App::runBuild(const BuildJob& job, File* log) {
     Feed feed(handle, startText, s.Repo);
     handle.setStepName(std::string(startText) + ": " + s.Repo);
     FetchFault fault;
-    Error e = fetch(s.Repo, s.Ref, join({job.root, s.Dir}), job.stop.get(), &feed, &fault);
+    FetchReport report;
+    FetchOptions fo;
+    fo.downloads = join({job.root, downloadsFolder});
+    fo.stop = job.stop.get();
+    fo.progress = &feed;
+    fo.fault = &fault;
+    fo.report = &report;
+    Error e = fetch(s.Repo, s.Ref, join({job.root, s.Dir}), fo);
+    // How the archive was got goes to the log alone: the screen's lines are the build's own.
+    if (log) (void)log->write(fetchLines(report));
     // The source's figures end with it: the next source, or the setup until its first progress
     // line, starts from the plain text again.
     handle.setStep(startText);
     if (e) {
+      // What stays for the next build, a stopped download's included, follows the error.
+      std::string left = log ? leftLine(fo.downloads, s.Repo, s.Ref) : "";
       // The stop's own error is no failure of the build; its reason names this download.
-      if (handle.stopped()) return buildStopped;
+      if (handle.stopped()) {
+        if (log) (void)log->write(left);
+        return buildStopped;
+      }
       handle.out(e.message() + "\n", log);
+      if (log) (void)log->write(left);
       handle.setReason(downloadReason(s, fault));
       return buildFailed;
     }

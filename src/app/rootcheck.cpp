@@ -4,6 +4,7 @@
 
 #include "base/os.h"
 #include "base/path.h"
+#include "core/downloads.h"
 #include "core/lower.h"
 #include "core/progress.h"
 #include "platform/fs.h"
@@ -65,7 +66,9 @@ std::string rootRefusal(const std::string& root, const std::string& dir, const s
   auto v = volumeOf(root);
   if (v.ok() && v->free < buildNeeds) {
     // Only now: listing a build folder of some thousands of files is not free.
-    uint64_t held = treeBytes(dir);
+    // What the downloads folder holds is there already too: a kept archive or a cut download
+    // needs no new room to be used.
+    uint64_t held = treeBytes(dir) + treeBytes(join({root, downloadsFolder}));
     if (held < buildNeeds - v->free) return strf(spaceReason, v->path.c_str(), spaceText(v->free).c_str());
   }
   return "";

@@ -47,7 +47,7 @@ std::string gameRefusal(const std::vector<std::string>& written, const std::stri
 //   the root is the game folder or inside it (decided on the paths alone, before anything is made:
 //     making the root would change the game folder);
 //   the root can be made and written (probeWritable);
-//   its volume's free space plus the bytes the build folder already holds reach buildNeeds (a
-//     volume whose free space cannot be learned is not refused).
+//   its volume's free space plus the bytes the build folder and the downloads folder already hold
+//     reach buildNeeds (a volume whose free space cannot be learned is not refused).
 // Makes the root; writes and removes nothing else.
 std::string rootRefusal(const std::string& root, const std::string& dir, const std::string& game);

@@ -105,6 +105,11 @@ std::string replaceTempPattern(const std::string& p);
 // replaceFile of p running at the same time in another process loses its write.
 void removeReplaceLeftovers(const std::string& p);
 Error removeFile(const std::string& p);
+// Renames the file from to the name to, replacing a file of that name; both in one folder (or at
+// least on one volume).
+Error renameFile(const std::string& from, const std::string& to);
+// When the file or folder p was last written, in Unix seconds.
+Result<int64_t> modifiedTime(const std::string& p);
 // Sets p's permissions to mode less the process's umask, as creating it with mode would.
 Error setMode(const std::string& p, int mode);
 // The absolute form of a path (made from the current folder), cleaned.

@@ -250,6 +250,17 @@ Error removeFile(const std::string& p) {
   return {};
 }
 
+Error renameFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return sysErr("rename", from);
+  return {};
+}
+
+Result<int64_t> modifiedTime(const std::string& p) {
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return sysErr("stat", p);
+  return int64_t(st.st_mtime);
+}
+
 // The process's umask, read without changing it: umask(2) can only set it, and setting it even
 // for a moment would give files that other threads make meanwhile the wrong mode. Linux shows
 // it in /proc/self/status; elsewhere it is read the racy way, under a lock of our own.

@@ -283,6 +283,19 @@ Error removeFile(const std::string& p) {
   return {};
 }
 
+Error renameFile(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(longPath(from).c_str(), longPath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return winErr("rename", from);
+  return {};
+}
+
+Result<int64_t> modifiedTime(const std::string& p) {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  if (!GetFileAttributesExW(longPath(p).c_str(), GetFileExInfoStandard, &d)) return winErr("stat", p);
+  // 100-nanosecond steps since 1601-01-01.
+  uint64_t t = (uint64_t(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
+  return int64_t(t / 10000000) - int64_t(11644473600);
+}
+
 Error setMode(const std::string& p, int mode) {
   std::wstring w = longPath(p);
   DWORD a = GetFileAttributesW(w.c_str());

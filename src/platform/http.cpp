@@ -3,6 +3,7 @@
 #include "platform/http.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "config.h"
 #include "platform/http_conn.h"
@@ -122,6 +123,21 @@ Error Response::readAll(std::string& out) {
   }
 }
 
+// Whether a request field can be sent as it is: a token for its name, printable text (tabs
+// allowed, no line end) for its value.
+static bool sendable(const std::pair<std::string, std::string>& h) {
+  const std::string& n = h.first;
+  if (n.empty()) return false;
+  for (char c : n) {
+    bool token = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+    if (!token) return false;
+  }
+  for (char c : h.second)
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) return false;
+  return true;
+}
+
 static bool isRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -138,10 +154,12 @@ Result<Response> httpGet(const std::string& first, const HttpOptions& o) {
   if (!u) return httpErr(first, "not an http:// or https:// address");
   bool loopHttp = u->scheme == "http" && isLoopbackHost(u->host);
   if (u->scheme != "https" && !loopHttp) return httpErr(first, "only https:// addresses are allowed");
+  for (const auto& h : o.headers)
+    if (!sendable(h)) return httpErr(first, "a request field that cannot be sent (" + h.first + ")");
 
   std::string url = first;
   for (int redirects = 0;; redirects++) {
-    auto c = openConn(*u, url, t);
+    auto c = openConn(*u, url, t, o.headers);
     if (!c.ok()) return c.error();
     std::unique_ptr<HttpConn> conn = std::move(*c);
     if (isRedirect(conn->status) && !conn->location.empty()) {
@@ -164,6 +182,9 @@ Result<Response> httpGet(const std::string& first, const HttpOptions& o) {
     r.retryAfter = conn->retryAfter;
     r.rateReset = conn->rateReset;
     r.date = conn->date;
+    r.etag = conn->etag;
+    r.lastModified = conn->lastModified;
+    r.contentRange = conn->contentRange;
     r.c_ = std::move(conn);
     r.deadline_ = t.deadline;
     r.timeout_ = t.timeout;

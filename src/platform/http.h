@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/error.h"
 
@@ -31,6 +33,9 @@ class HttpProgress {
   virtual void waiting() {}
 };
 
+// Request fields as the HTTP layer sends them, name and value.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
 struct HttpOptions {
   // The whole request: connection, redirects and the body together; zero for no limit.
   std::chrono::milliseconds timeout{0};
@@ -44,7 +49,12 @@ struct HttpOptions {
   // When set, told of the body's bytes as they are read (see HttpProgress). It must outlive the
   // Response.
   HttpProgress* progress = nullptr;
+  // Fields added to the request (and to every request that a redirect leads to), such as
+  // {"Range", "bytes=100-"}. A name must be a token and a value printable text: a field that
+  // would change the request's form (a line end in it) fails the request before it is made.
+  HttpHeaders headers;
 };
+
 
 class HttpConn;  // one exchange with one server (per system)
 
@@ -63,6 +73,9 @@ class Response {
   // The values of Retry-After, X-RateLimit-Reset and Date ("" when absent): when a host that
   // refuses requests for now takes them again (core/retry.h).
   std::string retryAfter, rateReset, date;
+  // The answer's ETag, Last-Modified and Content-Range fields as sent ("" when absent): what a
+  // cut download is resumed by.
+  std::string etag, lastModified, contentRange;
 
   // Reads up to n bytes of the body; 0 at its end. A body that ends before its announced length,
   // a broken connection, a stall, the overall time-out or a stop is an error; the time-out and

@@ -48,14 +48,17 @@ class HttpConn {
   // The headers that say when a refusing host takes requests again, and the answer's own time;
   // "" when absent.
   std::string retryAfter, rateReset, date;
+  std::string etag, lastModified, contentRange;  // "" when absent
   int64_t length = -1;   // Content-Length; -1 when absent
   std::string url;
   // Up to n bytes of the body; 0 at its end.
   virtual Result<size_t> read(void* buf, size_t n) = 0;
 };
 
-// Connects, sends the GET for u (whose text is url) and waits for the status line and headers.
-Result<std::unique_ptr<HttpConn>> openConn(const Url& u, const std::string& url, const HttpTiming& t);
+// Connects, sends the GET for u (whose text is url) with the added fields extra (checked by the
+// caller) and waits for the status line and headers.
+Result<std::unique_ptr<HttpConn>> openConn(const Url& u, const std::string& url, const HttpTiming& t,
+                                           const HttpHeaders& extra);
 
 // "GET <url>: <what>".
 Error httpErr(const std::string& url, const std::string& what);

@@ -1,5 +1,5 @@
-// Reading an answer's header block: status line, Location, Content-Length, Transfer-Encoding and
-// the hints of when to try again.
+// Reading an answer's header block: status line, Location, Content-Length, Transfer-Encoding, the
+// hints of when to try again and the fields of a resumed download; and a Content-Range value.
 #include "platform/http_head.h"
 
 #include <cstdlib>
@@ -95,6 +95,12 @@ void HttpHead::line(std::string_view l) {
     rateReset = std::string(value);
   } else if (named(name, "date")) {
     date = std::string(value);
+  } else if (named(name, "etag")) {
+    etag = std::string(value);
+  } else if (named(name, "last-modified")) {
+    lastModified = std::string(value);
+  } else if (named(name, "content-range")) {
+    contentRange = std::string(value);
   } else if (named(name, "transfer-encoding")) {
     // The body is delimited by its coding (chunked) or by the end of the connection, never by
     // Content-Length.
@@ -126,4 +132,34 @@ void HttpHead::block(std::string_view text) {
     if (nl == std::string_view::npos) break;
     text.remove_prefix(nl + 1);
   }
+}
+
+std::optional<ContentRange> contentRange(std::string_view v) {
+  v = trim(v);
+  if (v.size() < 6 || !named(v.substr(0, 5), "bytes") || v[5] != ' ') return std::nullopt;
+  v.remove_prefix(6);
+  size_t slash = v.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  std::string_view range = v.substr(0, slash), complete = v.substr(slash + 1);
+  // number() allows white space around a value; none is allowed inside this field.
+  auto plain = [](std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; };
+  ContentRange r;
+  if (complete != "*") {
+    if (!plain(complete)) return std::nullopt;
+    r.complete = number(complete);
+    if (r.complete < 0) return std::nullopt;
+  }
+  if (range == "*") {
+    if (r.complete < 0) return std::nullopt;
+    return r;
+  }
+  size_t dash = range.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  std::string_view a = range.substr(0, dash), b = range.substr(dash + 1);
+  if (!plain(a) || !plain(b)) return std::nullopt;
+  r.first = number(a);
+  r.last = number(b);
+  if (r.first < 0 || r.last < r.first) return std::nullopt;
+  if (r.complete >= 0 && r.last >= r.complete) return std::nullopt;
+  return r;
 }

@@ -35,6 +35,8 @@ struct CurlApi {
   CURLMsg* (*multi_info_read)(CURLM*, int*);
   CURLMcode (*multi_poll)(CURLM*, curl_waitfd[], unsigned, int, int*);
   const char* (*multi_strerror)(CURLMcode);
+  curl_slist* (*slist_append)(curl_slist*, const char*);
+  void (*slist_free_all)(curl_slist*);
 };
 
 // The sonames that Debian and most systems ship libcurl under: the OpenSSL build, then the GnuTLS
@@ -84,6 +86,8 @@ struct CurlLib {
     get(api.multi_info_read, "curl_multi_info_read");
     get(api.multi_poll, "curl_multi_poll");
     get(api.multi_strerror, "curl_multi_strerror");
+    get(api.slist_append, "curl_slist_append");
+    get(api.slist_free_all, "curl_slist_free_all");
     if (!all) return;
     if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
       why = "the HTTP client library libcurl could not start";
@@ -112,6 +116,13 @@ struct Easy {
     if (h) curl().easy_cleanup(h);
   }
 };
+// The request's added fields, alive for the whole transfer (curl reads them as it sends).
+struct Slist {
+  curl_slist* h = nullptr;
+  ~Slist() {
+    if (h) curl().slist_free_all(h);
+  }
+};
 struct Multi {
   CURLM* h = curl().multi_init();
   ~Multi() {
@@ -126,7 +137,7 @@ class CurlConn : public HttpConn {
     if (added_) curl().multi_remove_handle(multi_.h, easy_.h);
   }
 
-  Error start(const Url& u, const std::string& url);
+  Error start(const Url& u, const std::string& url, const HttpHeaders& extra);
   Result<size_t> read(void* buf, size_t n) override;
 
  private:
@@ -136,7 +147,8 @@ class CurlConn : public HttpConn {
   Error pump(bool heads);
 
   HttpTiming t_;
-  Multi multi_;  // declared before easy_: the easy handle is removed and freed first
+  Slist fields_;  // declared first: freed after the handles that use it
+  Multi multi_;   // declared before easy_: the easy handle is removed and freed first
   Easy easy_;
   bool added_ = false;
   std::string buf_;
@@ -167,6 +179,9 @@ size_t CurlConn::onHeader(char* p, size_t size, size_t n, void* self) {
   c->retryAfter = c->head_.retryAfter;
   c->rateReset = c->head_.rateReset;
   c->date = c->head_.date;
+  c->etag = c->head_.etag;
+  c->lastModified = c->head_.lastModified;
+  c->contentRange = c->head_.contentRange;
   if (c->head_.done && c->head_.status >= 200) c->headsDone_ = true;
   return len;
 }
@@ -188,7 +203,7 @@ size_t CurlConn::onData(char* p, size_t size, size_t n, void* self) {
   return len;
 }
 
-Error CurlConn::start(const Url& u, const std::string& url) {
+Error CurlConn::start(const Url& u, const std::string& url, const HttpHeaders& extra) {
   this->url = url;
   if (!easy_.h || !multi_.h) return httpErr(url, "could not start the HTTP client");
   CURL* h = easy_.h;
@@ -204,6 +219,12 @@ Error CurlConn::start(const Url& u, const std::string& url) {
   // Proxies come from the environment (http_proxy, https_proxy, no_proxy), curl's default; a
   // proxy cannot reach this machine's loopback, so loopback never goes through one.
   if (isLoopbackHost(u.host)) curl().easy_setopt(h, CURLOPT_NOPROXY, "*");
+  for (const auto& [name, value] : extra) {
+    curl_slist* more = curl().slist_append(fields_.h, (name + ": " + value).c_str());
+    if (!more) return httpErr(url, "could not start the HTTP client");
+    fields_.h = more;
+  }
+  if (fields_.h) curl().easy_setopt(h, CURLOPT_HTTPHEADER, fields_.h);
   curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
   curl().easy_setopt(h, CURLOPT_HEADERDATA, this);
   curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, onData);
@@ -270,9 +291,10 @@ std::string httpUnavailable() {
   return lib.why.substr(0, lib.why.find(" ("));
 }
 
-Result<std::unique_ptr<HttpConn>> openConn(const Url& u, const std::string& url, const HttpTiming& t) {
+Result<std::unique_ptr<HttpConn>> openConn(const Url& u, const std::string& url, const HttpTiming& t,
+                                           const HttpHeaders& extra) {
   if (const CurlLib& lib = curlLib(); !lib.ok) return httpErr(url, lib.why);
   auto c = std::make_unique<CurlConn>(t);
-  if (Error e = c->start(u, url)) return e;
+  if (Error e = c->start(u, url, extra)) return e;
   return std::unique_ptr<HttpConn>(std::move(c));
 }

@@ -122,7 +122,7 @@ class WinConn : public HttpConn {
     req_ = Net();
     if (!attached_) delete p_;
   }
-  Error start(const Url& u, const std::string& url);
+  Error start(const Url& u, const std::string& url, const HttpHeaders& extra);
   Result<size_t> read(void* buf, size_t n) override;
 
  private:
@@ -143,6 +143,7 @@ class WinConn : public HttpConn {
   std::wstring header(DWORD what, const wchar_t* name = WINHTTP_HEADER_NAME_BY_INDEX) const;
 
   HttpTiming t_;
+  std::wstring fields_;  // the request's added fields, CR LF after each
   Net session_, conn_, req_;
   Pending* p_ = new Pending;
   bool attached_ = false;  // the request carries p_ as its context: the callback frees it
@@ -187,7 +188,7 @@ std::wstring WinConn::header(DWORD what, const wchar_t* name) const {
   return w;
 }
 
-Error WinConn::start(const Url& u, const std::string& url) {
+Error WinConn::start(const Url& u, const std::string& url, const HttpHeaders& extra) {
   this->url = url;
   std::wstring agent = toWide(userAgent());
   if (isLoopbackHost(u.host)) {
@@ -233,8 +234,12 @@ Error WinConn::start(const Url& u, const std::string& url) {
   if (!WinHttpSetOption(req_.get(), WINHTTP_OPTION_CONTEXT_VALUE, &ctx, sizeof ctx)) return fail(GetLastError());
   attached_ = true;
 
+  // The added fields as one block, each line ended by CR LF; its length counted by WinHTTP. Kept
+  // with the request: a send given up may still be under way.
+  for (const auto& [name, value] : extra) fields_ += toWide(name + ": " + value + "\r\n");
   if (DWORD e = call([&] {
-        return WinHttpSendRequest(req_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, ctx);
+        return WinHttpSendRequest(req_.get(), fields_.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : fields_.c_str(),
+                                  fields_.empty() ? 0 : DWORD(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, ctx);
       }))
     return fail(e);
   if (DWORD e = call([&] { return WinHttpReceiveResponse(req_.get(), nullptr); })) return fail(e);
@@ -256,6 +261,9 @@ Error WinConn::start(const Url& u, const std::string& url) {
   retryAfter = head.retryAfter;
   rateReset = head.rateReset;
   date = head.date;
+  etag = head.etag;
+  lastModified = head.lastModified;
+  contentRange = head.contentRange;
   return {};
 }
 
@@ -293,8 +301,9 @@ Result<size_t> WinConn::read(void* buf, size_t n) {
 
 std::string httpUnavailable() { return ""; }  // WinHTTP is part of every Windows
 
-Result<std::unique_ptr<HttpConn>> openConn(const Url& u, const std::string& url, const HttpTiming& t) {
+Result<std::unique_ptr<HttpConn>> openConn(const Url& u, const std::string& url, const HttpTiming& t,
+                                           const HttpHeaders& extra) {
   auto c = std::make_unique<WinConn>(t);
-  if (Error e = c->start(u, url)) return e;
+  if (Error e = c->start(u, url, extra)) return e;
   return std::unique_ptr<HttpConn>(std::move(c));
 }

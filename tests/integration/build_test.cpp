@@ -12,6 +12,8 @@
 #include "app/buildlog.h"
 #include "config.h"
 #include "base/os.h"
+#include "core/downloads.h"
+#include "core/progress.h"
 #include "base/path.h"
 #include "gfx/font.h"
 #include "platform/fs.h"
@@ -190,6 +192,70 @@ TEST_F(Build, SuccessReachesTheDoneScreen) {
   EXPECT_EQ(log.back(), '\n');
   EXPECT_EQ(log.substr(log.size() - 2), "s\n");
   EXPECT_NE(noteLog().find("setup exit 0:  (its output: " + a.run.logPath + ")"), std::string::npos) << noteLog();
+}
+
+// Three builds in a row: the first's download of the game's archive is cut at half, the second
+// resumes it, the third reuses the archive kept from the second with no request for it (the
+// branch of the extra source is downloaded every time). Each build log's header says where the
+// build ran and what the downloads folder held for each source, and each source's line says how
+// its archive was got.
+TEST_F(Build, DownloadsSurviveFromOneBuildToTheNext) {
+  const std::string first = CodeHost::archivePath(gameRepo, commit), tool = CodeHost::archivePath(toolRepo, "main");
+  std::string noise;
+  for (uint32_t x = 7; noise.size() < 2400000; x = x * 1103515245u + 12345u) noise += char(x >> 24);
+  const std::string zip = makeZip({zfile("quillon-recomp-x/README.md", "# quillon\n"),
+                                   zfile("quillon-recomp-x/data.bin", noise, 0644, false)});
+  host.archive(gameRepo, commit, zip);
+  Fault cut = Fault::cut(int64_t(zip.size() / 2));
+  cut.times = 1;
+  host.fault(first, cut);
+  a.found = "The folder you chose before";
+  setup({"file:Quillon" + launcherExt});
+  const std::string mb = megabytes(int64_t(zip.size() / 2), true) + " MB";
+  const struct {
+    Screen screen;
+    std::string plan, got;  // the header's source line after "at <commit>: ", the line after "Downloading"
+    int hits;               // requests for the game's archive so far
+  } builds[] = {
+      {Screen::fail, "to download", "", 1},
+      {Screen::done, mb + " of " + megabytes(int64_t(zip.size()), true) + " MB of a cut download, to resume",
+       "  resumed at " + mb + ": ", 2},
+      {Screen::done, "the archive kept in downloads (" + megabytes(int64_t(zip.size()), true) + " MB), to reuse",
+       "  reused the archive kept in downloads (", 2},
+  };
+  int n = 0;
+  for (const auto& b : builds) {
+    SCOPED_TRACE(n + 1);
+    a.build();
+    finished(++n);
+    EXPECT_EQ(currentScreen(), b.screen) << reason();
+    EXPECT_EQ(host.hits(first), b.hits);
+    EXPECT_EQ(host.hits(tool), b.screen == Screen::done ? n - 1 : 0);
+    std::string log = buildLog();
+    std::string head = strf("recomp installer: %s at %s, %s/%s\ngame: %s\nbuilding in: %s\ninstaller: %s\nsystem: ",
+                            gameRepo.c_str(), commit, osName, archName, game.c_str(), join({root, "quillon-recomp"}).c_str(),
+                            version);
+    EXPECT_EQ(log.substr(0, head.size()), head) << log;
+    EXPECT_NE(log.find("\nbuild root: " + root + " ("), std::string::npos) << log;
+    EXPECT_NE(log.find("\ngame folder: " + game + " (The folder you chose before)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nsource: " + gameRepo + " at " + commit + ": " + b.plan + "\nsource: " + toolRepo +
+                       " at main: to download\nDownloading "),
+              std::string::npos)
+        << log;
+    if (b.got.empty()) {
+      // The cut download: its error, then what stays for the next build.
+      EXPECT_NE(log.find("the connection closed after " + std::to_string(zip.size() / 2) + " of " +
+                         std::to_string(zip.size()) + " bytes\n  left in downloads: " + mb + " of "),
+                std::string::npos)
+          << log;
+    } else {
+      EXPECT_NE(log.find("Downloading " + gameRepo + " (" + commit + ")\n" + b.got), std::string::npos) << log;
+      EXPECT_NE(log.find("Downloading " + toolRepo + " (main)\n  downloaded "), std::string::npos) << log;
+    }
+    EXPECT_EQ(allLines().find("resumed"), std::string::npos) << "the screen's lines are the build's own";
+  }
+  EXPECT_EQ(host.sent(first), zip.size()) << "the archive was served more than once in all";
+  EXPECT_TRUE(temp.leftovers().empty());
 }
 
 // The failure rows: the reason that each gives, and the fail screen.
@@ -592,6 +658,9 @@ TEST_F(Build, WhatAFinishedSetupLeftRunningIsLetGo) {
   terminate(k);
 
   std::string stopped = tmp / "stopped.pid";
+  // A commit's archive never changes, so the first build's is kept; this test serves another
+  // one at the same commit, and removes the kept one for it to be fetched.
+  removeAll(join({root, "downloads"}));
   host.archive(gameRepo, commit,
                makeZip({zfile("quillon-recomp-x/" + name,
                               startsAndGoesOn(stopped, fake + " sleep:600000" + (onWindows ? "\r\n" : "\n")))}));
@@ -630,7 +699,8 @@ TEST_F(Build, CancelDuringADownload) {
 }
 
 // A download that trickles in a byte at a time (each byte would keep a stall guard quiet) ends
-// within a second of the stop, and its temporary archive with it.
+// within a second of the stop; what arrived stays in the downloads folder with its validator, for
+// the next build, and nothing is in the system's temporary folder.
 TEST_F(Build, CancelEndsATrickledDownloadAtOnce) {
   std::string first = CodeHost::archivePath(gameRepo, commit);
   std::string noise;
@@ -640,13 +710,17 @@ TEST_F(Build, CancelEndsATrickledDownloadAtOnce) {
   host.fault(first, Fault::slow(20));  // hours for the whole archive
   setup({"file:Quillon" + launcherExt});
   a.build();
-  ASSERT_TRUE(eventually([&] { return host.hits(first) >= 1 && !temp.leftovers().empty(); }));
+  const std::string part = join({root, "downloads", downloadStem(gameRepo, commit) + ".part"});
+  ASSERT_TRUE(eventually([&] { return host.hits(first) >= 1 && fileExists(part); }));
   std::this_thread::sleep_for(300ms);
   auto t0 = std::chrono::steady_clock::now();
   a.cancel();
   ASSERT_TRUE(eventually([&] { return count(noteLog(), "setup exit") >= 1; }, 10)) << "the download runs on";
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
   EXPECT_TRUE(temp.leftovers().empty());
+  EXPECT_GT(slurp(part).size(), 0u);
+  EXPECT_NE(buildLog().find("\n  left in downloads: "), std::string::npos) << buildLog();
+  EXPECT_EQ(slurp(part + ".validator").rfind("ETag: \"", 0), 0u) << slurp(part + ".validator");
   finished();
   EXPECT_EQ(currentScreen(), Screen::start);
   EXPECT_FALSE(isDir(join({root, "quillon-recomp"})));
@@ -952,6 +1026,7 @@ TEST_F(Build, DownloadProgressReachesTheStepLine) {
     Fault trickle = Fault::slow(500000);  // some 2.4 s for the archive
     trickle.noLength = !length;
     host.fault(first, trickle);
+    removeAll(join({root, "downloads"}));  // the first round's archive was kept: this one downloads again
     uint64_t sentBefore = host.sent(first);
     a.build();
     std::vector<std::string> seen;
@@ -993,8 +1068,10 @@ TEST_F(Build, DownloadProgressReachesTheStepLine) {
     }
     EXPECT_GE(shown, 4) << "the step line showed too few of the download's figures\n" << all;
     EXPECT_GE(speeds, 1) << "no speed was shown in some 2.4 s\n" << all;
+    // The figures go to the step line alone (the log says once how much was downloaded).
     EXPECT_EQ(allLines().find(" MB"), std::string::npos) << allLines();
-    EXPECT_EQ(buildLog().find(" MB"), std::string::npos) << buildLog();
+    EXPECT_EQ(buildLog().find(" MB/s"), std::string::npos) << buildLog();
+    EXPECT_EQ(buildLog().find(" MB so far"), std::string::npos) << buildLog();
     EXPECT_NE(buildLog().find("Downloading " + gameRepo + " (" + commit + ")\n"), std::string::npos) << buildLog();
   }
 }
@@ -1177,6 +1254,7 @@ TEST_F(Build, BuildWritingIntoTheGameFolderIsRefused) {
   cases.push_back({"the build folder's own name", at("a"), join({at("a"), "quillon-recomp"}), join({at("a"), "quillon-recomp"})});
   cases.push_back({"an extra source's folder", at("b"), join({at("b"), "tarnwick"}), join({at("b"), "tarnwick"})});
   cases.push_back({"the logs folder", at("c"), join({at("c"), "logs"}), join({at("c"), "logs"})});
+  cases.push_back({"the downloads folder", at("h"), join({at("h"), "downloads"}), join({at("h"), "downloads"})});
   cases.push_back({"a game copy inside the build folder", at("g"), join({at("g"), "quillon-recomp", "game"}), ""});
   cases.push_back({"a root that is a link to the game folder", at("d/link"), at("d/Quillon CD"), at("d/link"), true});
   cases.push_back({"a root that is a link into the game folder", at("e/link"), at("e/Quillon CD"), at("e/link"), true});
@@ -1217,25 +1295,26 @@ TEST_F(Build, BuildWritingIntoTheGameFolderIsRefused) {
   }
 }
 
-// Too little room on the build root's volume - its free space and what the build folder already
-// holds (a rebuild writes over it) together under 1 GB - is refused before any request, naming
-// the volume and its free space. The volume is the platform layer's fake; the build folder's
+// Too little room on the build root's volume - its free space and what the build folder and the
+// downloads folder already hold (a rebuild writes over the one and reuses the other) together
+// under 1 GB - is refused before any request, naming the volume and its free space. The volume is the platform layer's fake; the build folder's
 // bytes are real (a sparse file).
 TEST_F(Build, TooLittleRoomIsRefusedFirst) {
   const char* refusal = "The build needs about 1 GB free on %s; %s are free. Free some space or choose another folder "
                         "with \"Change\xe2\x80\xa6\".";
   const std::string vol = onWindows ? "Q:\\" : "/mnt/quillon disk";
-  const std::string held = join({root, "quillon-recomp", "held.bin"});
   struct Case {
     const char* name;
     uint64_t free, held;
     const char* shown;  // the free space in the reason; nullptr when the build goes ahead
+    const char* in = "quillon-recomp";  // the folder of the root that holds the bytes
   } cases[] = {
       {"nothing free", 0, 0, "0.0 MB"},
       {"a byte short", 999999999, 0, "999.9 MB"},
       {"exactly 1 GB", 1000000000, 0, nullptr},
       {"a rebuild: free and held together reach it", 400000000, 600000000, nullptr},
       {"free and held together a byte short", 400000000, 599999999, "400.0 MB"},
+      {"free and the downloads together reach it", 400000000, 600000000, nullptr, "downloads"},
   };
   std::vector<std::string> asked;
   std::mutex askedMu;
@@ -1253,6 +1332,8 @@ TEST_F(Build, TooLittleRoomIsRefusedFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     removeAll(join({root, "quillon-recomp"}));
+    removeAll(join({root, "downloads"}));
+    const std::string held = join({root, c.in, "held.bin"});
     if (c.held > 0) {
       put(held);
       std::filesystem::resize_file(std::filesystem::u8path(held), c.held);

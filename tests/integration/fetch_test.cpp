@@ -27,6 +27,14 @@ std::string tree() {
                   zfile("tarnwick-dev/setup.sh", "#!/bin/sh\n", 0755)});
 }
 
+// The options of a fetch whose downloads folder is in t.
+FetchOptions in(const TempDir& t, const std::atomic<bool>* stop = nullptr) {
+  FetchOptions o;
+  o.downloads = t / "downloads";
+  o.stop = stop;
+  return o;
+}
+
 }  // namespace
 
 TEST(Fetch, DownloadsAndUnpacksTheArchive) {
@@ -36,7 +44,7 @@ TEST(Fetch, DownloadsAndUnpacksTheArchive) {
   host.archive(repo, "dev", tree());
   TempDir t;
   std::string dest = t / "tarnwick";
-  Error e = fetch(repo, "dev", dest);
+  Error e = fetch(repo, "dev", dest, in(t));
   ASSERT_FALSE(e) << e.message();
   EXPECT_EQ(host.hits(CodeHost::archivePath(repo, "dev")), 1) << "the archive address is web/owner/name/archive/ref.zip";
   EXPECT_EQ(slurp(join({dest, "README.md"})), "# tarnwick\n");
@@ -52,7 +60,7 @@ TEST(Fetch, CheckoutIsLeftAloneButAGitFileIsNot) {
   std::string dest = t / "tarnwick";
   put(join({dest, ".git", "HEAD"}), "ref: refs/heads/main\n");
   put(join({dest, "README.md"}), "my own edits");
-  Error e = fetch(repo, "dev", dest);
+  Error e = fetch(repo, "dev", dest, in(t));
   ASSERT_FALSE(e) << e.message();
   EXPECT_EQ(host.hits(), 0) << "a checkout must not even be asked for";
   EXPECT_EQ(slurp(join({dest, "README.md"})), "my own edits");
@@ -60,7 +68,7 @@ TEST(Fetch, CheckoutIsLeftAloneButAGitFileIsNot) {
   // A ".git" file (a worktree's pointer, or anything else) is not a checkout folder.
   std::string other = t / "other";
   put(join({other, ".git"}), "gitdir: elsewhere\n");
-  e = fetch(repo, "dev", other);
+  e = fetch(repo, "dev", other, in(t));
   ASSERT_FALSE(e) << e.message();
   EXPECT_EQ(host.hits(), 1);
   EXPECT_EQ(slurp(join({other, "README.md"})), "# tarnwick\n");
@@ -72,7 +80,7 @@ TEST(Fetch, StatusOtherThan200) {
   OwnTemp tmp;
   TempDir t;
   // Nothing served at that address: the host answers 404.
-  Error e = fetch(repo, "dev", t / "out");
+  Error e = fetch(repo, "dev", t / "out", in(t));
   ASSERT_TRUE(e);
   EXPECT_EQ(e.message(), "downloading brenvik/tarnwick: 404 Not Found");
   EXPECT_TRUE(tmp.leftovers().empty());
@@ -80,7 +88,7 @@ TEST(Fetch, StatusOtherThan200) {
 
   host.archive(repo, "dev", tree());
   host.fault(CodeHost::archivePath(repo, "dev"), Fault::status(500));
-  e = fetch(repo, "dev", t / "out");
+  e = fetch(repo, "dev", t / "out", in(t));
   EXPECT_EQ(e.message(), "downloading brenvik/tarnwick: 500 Internal Server Error");
 }
 
@@ -92,7 +100,7 @@ TEST(Fetch, FollowsRedirectsLikeTheCodeHost) {
   host.fault(CodeHost::archivePath(repo, "dev"), Fault::redirect("http://localhost:" + std::to_string(host.port()) +
                                                                  "/codeload/tarnwick/dev"));
   TempDir t;
-  Error e = fetch(repo, "dev", t / "out");
+  Error e = fetch(repo, "dev", t / "out", in(t));
   ASSERT_FALSE(e) << e.message();
   EXPECT_EQ(slurp(join({t / "out", "README.md"})), "# tarnwick\n");
 }
@@ -104,7 +112,7 @@ TEST(Fetch, BodyDroppedMidTransfer) {
   host.archive(repo, "dev", tree());
   host.fault(CodeHost::archivePath(repo, "dev"), Fault::dropMid());
   TempDir t;
-  Error e = fetch(repo, "dev", t / "out");
+  Error e = fetch(repo, "dev", t / "out", in(t));
   ASSERT_TRUE(e) << "a half archive was taken as whole";
   EXPECT_EQ(e.message().rfind("downloading brenvik/tarnwick: GET ", 0), 0u) << e.message();
   EXPECT_NE(e.message().find("the connection closed after"), std::string::npos) << e.message();
@@ -124,7 +132,7 @@ TEST(Fetch, BodyWithoutLengthCutShortIsCaughtByTheZipReader) {
   f.noLength = true;
   host.fault(CodeHost::archivePath(repo, "dev"), f);
   TempDir t;
-  Error e = fetch(repo, "dev", t / "out");
+  Error e = fetch(repo, "dev", t / "out", in(t));
   ASSERT_TRUE(e);
   EXPECT_NE(e.message().find("cut short"), std::string::npos) << e.message();
   EXPECT_TRUE(tmp.leftovers().empty());
@@ -153,7 +161,7 @@ TEST(Fetch, ChunkedArchiveCutShortIsNeverUnpacked) {
     host.fault(CodeHost::archivePath(repo, "dev"),
                Fault::answer("HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n" + c.body));
     TempDir t;
-    Error e = fetch(repo, "dev", t / "out");
+    Error e = fetch(repo, "dev", t / "out", in(t));
     ASSERT_TRUE(e) << "half an archive was taken as whole";
     // The transfer's own error, or the zip reader's.
     EXPECT_TRUE(e.message().rfind("downloading brenvik/tarnwick: GET ", 0) == 0 ||
@@ -174,7 +182,7 @@ TEST(Fetch, NoServerAtAll) {
   HostEnv env(base, base + "repos/");
   OwnTemp tmp;
   TempDir t;
-  Error e = fetch(repo, "dev", t / "out");
+  Error e = fetch(repo, "dev", t / "out", in(t));
   ASSERT_TRUE(e);
   // The HTTP client's own error, unchanged: it names the request.
   EXPECT_EQ(e.message().rfind("GET " + base + "brenvik/tarnwick/archive/dev.zip: ", 0), 0u) << e.message();
@@ -191,7 +199,7 @@ TEST(Fetch, StallOfAMinuteFails) {
   host.fault(CodeHost::archivePath(repo, "dev"), Fault::stallMid(seconds(600)));
   TempDir t;
   auto t0 = steady_clock::now();
-  Error e = fetch(repo, "dev", t / "out");
+  Error e = fetch(repo, "dev", t / "out", in(t));
   auto took = steady_clock::now() - t0;
   ASSERT_TRUE(e);
   EXPECT_NE(e.message().find("the server sent nothing for 60 seconds"), std::string::npos) << e.message();
@@ -223,7 +231,7 @@ TEST(Fetch, StopEndsTheDownloadAndTheUnpacking) {
   std::string dest = t / "trickled";
   auto t0 = steady_clock::now();
   std::thread stopper = stopWhen([&] { return steady_clock::now() - t0 > milliseconds(400); });
-  Error e = fetch(repo, "dev", dest, &stop);
+  Error e = fetch(repo, "dev", dest, in(t, &stop));
   auto took = steady_clock::now() - t0;
   stopper.join();
   ASSERT_TRUE(e);
@@ -247,7 +255,7 @@ TEST(Fetch, StopEndsTheDownloadAndTheUnpacking) {
     seen = steady_clock::now();
     return fileExists(big);
   });
-  e = fetch(repo, "dev", dest, &stop);
+  e = fetch(repo, "dev", dest, in(t, &stop));
   auto end = steady_clock::now();
   stopper.join();
   ASSERT_TRUE(e);

@@ -80,6 +80,63 @@ TEST(Http, SendsUserAgentAndExactTarget) {
   EXPECT_EQ(userAgent().rfind("recomp-installer/v", 0), 0u) << userAgent();
 }
 
+// A range asked for with its validator: the fields reach the server as given (through redirects
+// too), and the answer's status, validators and Content-Range reach the caller, with the rest of
+// the body and its length. A field that would change the request's form is refused before any
+// request is made.
+TEST(Http, RangeFieldsSentAndAnswersReported) {
+  CodeHost host;
+  const std::string body = bigBody(100000);
+  host.serve("/a/b", body);
+  host.validators("/a/b", "\"v1\"", "Sun, 06 Nov 1994 08:49:37 GMT");
+  host.fault("/moved", Fault::redirect("/a/b"));
+  const struct {
+    const char* name;
+    std::string path, range, ifRange;
+    int status;
+    std::string contentRange;
+    size_t from;  // where the body begins; npos for none read
+  } cases[] = {
+      {"the rest", "/a/b", "bytes=60000-", "\"v1\"", 206, "bytes 60000-99999/100000", 60000},
+      {"the rest after a redirect", "/moved", "bytes=99999-", "\"v1\"", 206, "bytes 99999-99999/100000", 99999},
+      {"by the date", "/a/b", "bytes=10-", "Sun, 06 Nov 1994 08:49:37 GMT", 206, "bytes 10-99999/100000", 10},
+      {"another validator: the whole", "/a/b", "bytes=60000-", "\"v0\"", 200, "", 0},
+      {"past the end", "/a/b", "bytes=100000-", "\"v1\"", 416, "bytes */100000", std::string::npos},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpOptions o;
+    o.headers = {{"Range", c.range}, {"If-Range", c.ifRange}};
+    int before = host.hits("/a/b");
+    auto r = httpGet(host.url() + c.path.substr(1), o);
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(r->status, c.status);
+    EXPECT_EQ(r->etag, "\"v1\"");
+    EXPECT_EQ(r->lastModified, "Sun, 06 Nov 1994 08:49:37 GMT");
+    EXPECT_EQ(r->contentRange, c.contentRange);
+    ASSERT_EQ(host.hits("/a/b"), before + 1);
+    CodeHost::Request got = host.requests().back();
+    EXPECT_EQ(got.headers["range"], c.range);
+    EXPECT_EQ(got.headers["if-range"], c.ifRange);
+    if (c.from == std::string::npos) continue;
+    EXPECT_EQ(r->length, int64_t(body.size() - c.from));
+    std::string rest;
+    ASSERT_FALSE(r->readAll(rest));
+    EXPECT_TRUE(rest == body.substr(c.from)) << rest.size();
+  }
+
+  for (const std::pair<std::string, std::string>& bad :
+       std::vector<std::pair<std::string, std::string>>{{"If-Range", "\"a\"\r\nX-Evil: 1"}, {"Bad Name", "x"}, {"", "x"}}) {
+    HttpOptions o;
+    o.headers = {bad};
+    int before = host.hits();
+    auto r = httpGet(host.url() + "a/b", o);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().message().find("a request field that cannot be sent"), std::string::npos) << r.error().message();
+    EXPECT_EQ(host.hits(), before);
+  }
+}
+
 TEST(Http, LargeBodyArrivesWhole) {
   CodeHost host;
   std::string big = bigBody(3 * 1024 * 1024 + 17);

@@ -19,6 +19,7 @@
 #include "app/app.h"
 #include "config.h"
 #include "base/path.h"
+#include "core/downloads.h"
 #include "core/manifest.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
@@ -248,6 +249,9 @@ TEST_F(RealWindow, SecondRunWithAFailingSetupShowsItsReason) {
   out.push_back("Setup stopped: the tools did not install");
   std::string script;
   for (const std::string& l : out) script += "echo '" + l + "'\n";
+  // A commit's archive never changes, so the first run's is kept; this test serves another one at
+  // the same commit, and removes the kept one for it to be fetched.
+  removeAll(root + "/downloads");
   serveSetup(script + "exit 3\n");
   launch();
   if (HasFatalFailure()) return;
@@ -601,7 +605,7 @@ TEST_F(RealWindow, ResizedAnyWayShowsTheFrameClipped) {
 
 // A download that fails here - the archive cannot be written to a full disk, or no HTTP library
 // is installed - is named as this computer's failure, with the system's words, never blamed on
-// the connection. The disk is made full by a preloaded library for the temporary folder alone.
+// the connection. The disk is made full by a preloaded library for the downloads folder alone.
 TEST_F(RealWindow, LocalDownloadFailuresAreNamedAsSuch) {
   serveSetup("echo never\n");
   put(tmp / "temp/.keep");
@@ -615,7 +619,7 @@ TEST_F(RealWindow, LocalDownloadFailuresAreNamedAsSuch) {
     int requests;
   } cases[] = {
       {"a full disk",
-       {"LD_PRELOAD=" + built("tools/diskfull.so"), "DISKFULL=" + tmp / "temp", "TMPDIR=" + tmp / "temp", order},
+       {"LD_PRELOAD=" + built("tools/diskfull.so"), "DISKFULL=" + root + "/downloads", "TMPDIR=" + tmp / "temp", order},
        "Could not write the download of " + gameRepo + ": No space left on device.", 1},
       {"no libcurl", {"LD_PRELOAD=" + built("tools/nocurl.so"), order},
        "Could not download " + gameRepo + ": the HTTP client library libcurl is not installed.", 0},
@@ -631,6 +635,48 @@ TEST_F(RealWindow, LocalDownloadFailuresAreNamedAsSuch) {
     closeAndWait();
   }
   EXPECT_EQ(programLog().find("Check the internet connection"), std::string::npos) << programLog();
+}
+
+// Closing the window in the middle of a download ends the installer at once and leaves nothing in
+// the system's temporary folder: what arrived is in the build root's downloads folder with its
+// validator. The next run asks for the rest alone, builds, and says so in its build log, whose
+// header tells where it ran.
+TEST_F(RealWindow, ClosedMidDownloadResumesAtTheNextRun) {
+  serveSetup("printf '#!/bin/sh\\n' > 'Quillon (recomp).sh'\n");
+  const std::string first = CodeHost::archivePath(gameRepo, commit);
+  const std::string part = root + "/downloads/" + downloadStem(gameRepo, commit) + ".part";
+  Fault stall = Fault::stallMid(std::chrono::minutes(10));
+  stall.times = 1;
+  host.fault(first, stall);
+  ASSERT_FALSE(makeDirs(tmp / "temp"));
+  launch(true, {"TMPDIR=" + tmp / "temp"});
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(eventually([&] { return fileExists(part) && slurp(part).size() > 0; }, 20));
+  closeAndWait();
+  host.resume();  // the stalled answer ends; the installer is gone
+  EXPECT_TRUE(listDir(tmp / "temp")->empty()) << listDir(tmp / "temp")->front().name;
+  EXPECT_TRUE(fileExists(part + ".validator"));
+  const uint64_t half = slurp(part).size();
+
+  launch(true, {"TMPDIR=" + tmp / "temp"});
+  if (HasFatalFailure()) return;
+  want.run.screen = Screen::done;
+  want.state.Built = commit;
+  want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
+  ASSERT_TRUE(shows("done-after-resume"));
+  closeAndWait();
+  EXPECT_EQ(host.hits(first), 2);
+  EXPECT_EQ(host.lastRequest(first).headers["range"], "bytes=" + std::to_string(half) + "-");
+  auto logs = buildLogs();
+  ASSERT_EQ(logs.size(), 2u);
+  std::string log = slurp(logs[1]);
+  EXPECT_NE(log.find("\ninstaller: " + std::string(version) + "\nsystem: "), std::string::npos) << log;
+  EXPECT_NE(log.find("\ngame folder: " + game + " (The folder you chose before)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(": " + std::to_string(half) + " bytes of "), std::string::npos) << log;
+  EXPECT_NE(log.find("\n  resumed at "), std::string::npos) << log;
+  EXPECT_TRUE(listDir(tmp / "temp")->empty());
+  // Kept for the report: the header as a player would send it.
+  (void)writeFile(keptPath("linux-build-log.txt"), log);
 }
 
 // This repository's own installer has no setup command for Linux. Its start screen says so in the

@@ -22,6 +22,7 @@
 #include "app/shots.h"
 #include "config.h"
 #include "base/path.h"
+#include "core/downloads.h"
 #include "core/manifest.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
@@ -300,6 +301,49 @@ TEST_F(RealExe, BuildWithSetupCmd) {
   EXPECT_NE(log.find("> cmd /c Setup.cmd -Yes -GameDir " + game + "\n"), std::string::npos) << log;
   EXPECT_TRUE(std::regex_search(log, std::regex("\n== exit code 0 after (\\d+h)?(\\d+m)?\\d+s\n$"))) << log;
   EXPECT_NE(programLog().find("setup exit 0:  (its output: " + logPath + ")"), std::string::npos) << programLog();
+}
+
+// Closing the window in the middle of a download ends the installer and leaves nothing in the
+// system's temporary folder (TEMP and TMP are the test's own): what arrived is in the build
+// root's downloads folder with its validator. The next run asks for the rest alone and builds;
+// its build log's header tells where it ran (Windows' version, and Wine's under Wine).
+TEST_F(RealExe, ClosedMidDownloadResumesAtTheNextRun) {
+  prepareBuild("@echo off\r\n> \"Quillon (recomp).cmd\" echo @echo playing\r\nexit /b 0\r\n");
+  const std::string first = CodeHost::archivePath(gameRepo, commit);
+  const std::string part = join({root, "downloads", downloadStem(gameRepo, commit) + ".part"});
+  Fault stall = Fault::stallMid(std::chrono::minutes(10));
+  stall.times = 1;
+  host.fault(first, stall);
+  (void)removeFile(join({temp, ".keep"}));
+  launch();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(eventually([&] { return fileExists(part) && slurp(part).size() > 0; }, 30));
+  closeAndWait();
+  host.resume();
+  EXPECT_EQ(names(temp), std::vector<std::string>{});
+  EXPECT_TRUE(fileExists(part + ".validator"));
+  const uint64_t half = slurp(part).size();
+
+  launch();
+  if (HasFatalFailure()) return;
+  want.state.Built = commit;
+  want.run.screen = Screen::done;
+  want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).cmd"})};
+  EXPECT_TRUE(showsScreen(win, want, "windows-done-after-resume", 30));
+  closeAndWait();
+  EXPECT_EQ(host.hits(first), 2);
+  EXPECT_EQ(host.lastRequest(first).headers["range"], "bytes=" + std::to_string(half) + "-");
+  auto logs = names(join({root, "logs"}));
+  ASSERT_EQ(logs.size(), 2u);
+  std::string log = slurp(join({root, "logs", logs[1]}));
+  EXPECT_NE(log.find("\ninstaller: " + std::string(version) + "\nsystem: Windows"), std::string::npos) << log;
+  if (underWine()) {
+    EXPECT_NE(log.find(", Wine "), std::string::npos) << log;
+  }
+  EXPECT_NE(log.find("\ngame folder: " + game + " (The folder you chose before)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\n  resumed at "), std::string::npos) << log;
+  EXPECT_EQ(names(temp), std::vector<std::string>{});
+  (void)writeFile(keptPath("windows-build-log.txt"), log);
 }
 
 // A real click on "Cancel" during the long setup: the start screen shows the stop notice, every

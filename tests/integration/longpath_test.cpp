@@ -59,7 +59,9 @@ TEST(LongPaths, InstallerFilesPastMaxPath) {
                makeZip({zdir(top + "assets/"), zfile(top + "assets/levels/level01.dat", std::string(70000, 'L')),
                         zfile(top + "Quillon (recomp)" + launcherExt, "launcher\n", 0755),
                         zfile(top + "Quillon readme.txt", "read me\n")}));
-  Error e = fetch(gameRepo, commit, repo);
+  FetchOptions fo;
+  fo.downloads = join({a.state.Root, "downloads"});
+  Error e = fetch(gameRepo, commit, repo, fo);
   ASSERT_FALSE(e) << e.message();
   EXPECT_EQ(slurp(join({repo, "assets", "levels", "level01.dat"})).size(), 70000u);
   EXPECT_TRUE(isDir(join({repo, "assets"})));
@@ -81,7 +83,7 @@ TEST(LongPaths, InstallerFilesPastMaxPath) {
 
   // A build there writes its build log under the root and its line in the program log. On
   // Windows cmd could not run in its folder, so the build is refused before downloading; other
-  // systems build there.
+  // systems build there, from the archive that the download above kept past the limit.
   ASSERT_TRUE(settleGame(a));  // the start screen's check, which enables the build
   a.build();
   std::string programLog = join({config, "vostrel", "launcher.log"});
@@ -96,5 +98,8 @@ TEST(LongPaths, InstallerFilesPastMaxPath) {
   EXPECT_NE(log.find("\nbuilding in: " + repo + "\n"), std::string::npos) << log;
   EXPECT_NE(log.find(onWindows ? "\n== exit code -1 after " : "\n== exit code 0 after "), std::string::npos) << log;
   EXPECT_NE(slurp(programLog).find("(its output: " + a.run.logPath + ")"), std::string::npos) << slurp(programLog);
-  EXPECT_EQ(host.hits(), onWindows ? 1 : 2) << "a refused build downloaded, or an allowed one did not";
+  EXPECT_EQ(host.hits(), 1) << "a refused build downloaded, or the kept archive was not reused";
+  if (!onWindows) {
+    EXPECT_NE(log.find("\n  reused the archive kept in downloads ("), std::string::npos) << log;
+  }
 }

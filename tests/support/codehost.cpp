@@ -41,14 +41,35 @@ void CodeHost::releases(const std::string& repo, std::string json) {
   serve(releasesPath(repo), std::move(json), "application/json; charset=utf-8");
 }
 
+// A strong ETag of bytes (or of a file's path and size): another archive gets another one.
+static std::string tagOf(std::string_view bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  return strf("\"%016llx\"", static_cast<unsigned long long>(h));
+}
+
 void CodeHost::serve(const std::string& target, std::string body, std::string type) {
   std::lock_guard<std::mutex> lock(mu_);
-  routes_[target] = Route{std::move(body), "", std::move(type)};
+  std::string tag = tagOf(body);
+  routes_[target] = Route{std::move(body), "", std::move(type), tag, ""};
 }
 
 void CodeHost::serveFile(const std::string& target, const std::string& path) {
   std::lock_guard<std::mutex> lock(mu_);
-  routes_[target] = Route{"", path, "application/zip"};
+  uint64_t size = 0;
+  if (auto f = File::open(path, File::Read); f.ok())
+    if (auto n = f->size(); n.ok()) size = *n;
+  routes_[target] = Route{"", path, "application/zip", tagOf(path + "\n" + std::to_string(size)), ""};
+}
+
+void CodeHost::validators(const std::string& target, std::string etag, std::string lastModified) {
+  std::lock_guard<std::mutex> lock(mu_);
+  Route& r = routes_[target];
+  r.etag = std::move(etag);
+  r.lastModified = std::move(lastModified);
 }
 
 void CodeHost::fault(const std::string& target, Fault f) {
@@ -76,6 +97,13 @@ uint64_t CodeHost::sent(const std::string& target) const {
 std::vector<CodeHost::Request> CodeHost::requests() const {
   std::lock_guard<std::mutex> lock(mu_);
   return log_;
+}
+
+CodeHost::Request CodeHost::lastRequest(const std::string& target) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (auto r = log_.rbegin(); r != log_.rend(); ++r)
+    if (r->target == target) return *r;
+  return {};
 }
 
 void CodeHost::stop() {
@@ -207,7 +235,7 @@ void CodeHost::handle(Sock s) {
   File file;
   uint64_t size = 0;
   if (code != 200) {
-    route = Route{reasonPhrase(code) + "\n", "", "text/plain"};
+    route = Route{reasonPhrase(code) + "\n", "", "text/plain", "", ""};
   } else if (!route.file.empty()) {
     auto opened = File::open(route.file, File::Read);
     if (!opened.ok()) {
@@ -221,9 +249,40 @@ void CodeHost::handle(Sock s) {
   }
   if (route.file.empty()) size = route.body.size();
 
+  // A range of the archive: "bytes=N-" (the form downloads resume with), honoured while If-Range,
+  // when given, names this archive's validator.
+  uint64_t from = 0;
+  if (code == 200 && !f.noRanges && req.headers.count("range")) {
+    const std::string& range = req.headers["range"];
+    auto it = req.headers.find("if-range");
+    bool same = it == req.headers.end() || (!route.etag.empty() && it->second == route.etag) ||
+                (!route.lastModified.empty() && it->second == route.lastModified);
+    size_t dash = range.find('-');
+    if (same && range.rfind("bytes=", 0) == 0 && dash != std::string::npos && dash + 1 == range.size() && dash > 6 && dash < 6 + 19 &&
+        range.find_first_not_of("0123456789", 6) == dash) {
+      uint64_t n = std::stoull(range.substr(6, dash - 6));
+      if (n >= size) {
+        code = 416;
+        extra = "Content-Range: bytes */" + std::to_string(size) + "\r\n";
+        route.body = reasonPhrase(code) + "\n";
+        route.file.clear();
+        size = route.body.size();
+      } else {
+        code = 206;
+        from = n;
+        extra = strf("Content-Range: bytes %llu-%llu/%llu\r\n", (unsigned long long)n, (unsigned long long)(size - 1),
+                     (unsigned long long)size);
+      }
+    }
+  }
+  if (code == 200 || code == 206 || code == 416) {
+    if (!route.etag.empty()) extra += "ETag: " + route.etag + "\r\n";
+    if (!route.lastModified.empty()) extra += "Last-Modified: " + route.lastModified + "\r\n";
+  }
+
   std::string hdr = "HTTP/1.1 " + std::to_string(code) + " " + reasonPhrase(code) + "\r\n" + extra +
                     "Content-Type: " + route.type + "\r\nConnection: close\r\n";
-  if (!f.noLength && f.endless == 0) hdr += "Content-Length: " + std::to_string(size) + "\r\n";
+  if (!f.noLength && f.endless == 0) hdr += "Content-Length: " + std::to_string(size - from) + "\r\n";
   hdr += "\r\n";
   if (!s.sendAll(hdr.data(), hdr.size())) return;
   auto count = [&](uint64_t n) {
@@ -246,9 +305,9 @@ void CodeHost::handle(Sock s) {
     return;
   }
 
-  // The body, in pieces: half, then the fault's pause or drop, then the rest.
-  uint64_t half = size / 2;
-  uint64_t sent = 0;
+  // The body, in pieces: half, then the fault's pause or drop, then the rest; or up to the cut.
+  uint64_t half = from + (size - from) / 2;
+  uint64_t sent = from;
   std::string chunk(size_t(256 * 1024), '\0');
   auto send = [&](uint64_t upto) -> bool {
     while (sent < upto) {
@@ -271,6 +330,10 @@ void CodeHost::handle(Sock s) {
     }
     return true;
   };
+  if (f.cutAt >= 0) {
+    send(std::min<uint64_t>(size, std::max<uint64_t>(from, uint64_t(f.cutAt))));
+    return;  // closing here leaves the client short of the announced length
+  }
   if (f.drop || f.mid.count() > 0) {
     if (!send(half)) return;
     if (f.drop) return;  // closing here leaves the client short of the announced length

@@ -1,7 +1,11 @@
 // The local code host for tests: an in-process HTTP/1.1 server on a free 127.0.0.1 port that
 // serves source archives (/{owner}/{repo}/archive/{ref}.zip) and release lists
 // (/repos/{owner}/{repo}/releases?per_page=5), and on request answers with an error status,
-// redirects, stalls, drops the connection mid-body, answers slowly or sends bytes of its own.
+// redirects, stalls, drops the connection mid-body or cuts it at a given byte, answers slowly or
+// sends bytes of its own. Archives carry an ETag (made from their bytes, so that an archive that
+// changes gets a new one) and are served in ranges as a real host serves them: "Range: bytes=N-"
+// gets a 206 with its Content-Range, or a 416 ("bytes */SIZE") past the end, unless an If-Range
+// names another validator, which gets the whole archive (200).
 //
 //   CodeHost host;                              // listening until destroyed
 //   host.archive("brenvik/tarnwick", "dev", makeZip({...}));
@@ -39,6 +43,10 @@ struct Fault {
   std::string raw;                     // instead of an answer, these bytes exactly (status line,
                                        // fields and body, as a broken or hostile server sends
                                        // them), then the connection closes
+  int64_t cutAt = -1;                  // send the body up to this byte of the whole archive (0 its
+                                       // first), then close: a connection cut there
+  bool noRanges = false;               // answer a Range with the whole archive (200), as a host
+                                       // that serves no ranges does
   int times = -1;                      // applies to this many requests, then the path is served
                                        // normally; -1 for every request
 
@@ -79,6 +87,11 @@ struct Fault {
     f.raw = std::move(bytes);
     return f;
   }
+  static Fault cut(int64_t at) {
+    Fault f;
+    f.cutAt = at;
+    return f;
+  }
   static Fault flood(uint64_t bytes) {
     Fault f;
     f.endless = bytes;
@@ -116,6 +129,9 @@ class CodeHost {
   // Serves body at an exact path (query included).
   void serve(const std::string& target, std::string body, std::string type = "application/octet-stream");
   void serveFile(const std::string& target, const std::string& path);
+  // The validators target is served with, instead of the ETag made from its bytes: an empty etag
+  // sends none; an empty lastModified none (the default).
+  void validators(const std::string& target, std::string etag, std::string lastModified);
   void fault(const std::string& target, Fault f);
   void clearFault(const std::string& target);
 
@@ -124,6 +140,8 @@ class CodeHost {
   // Body bytes handed to the network for target so far, over all its requests.
   uint64_t sent(const std::string& target) const;
   std::vector<Request> requests() const;
+  // The last request received for target; one with no target and no headers when there was none.
+  Request lastRequest(const std::string& target) const;
 
   // Ends the stalls under way (before an answer or in the middle of a body) at once: the answer
   // goes on. Stalls that begin later are not affected.
@@ -137,6 +155,7 @@ class CodeHost {
     std::string body;
     std::string file;  // when set, the body comes from this file
     std::string type;
+    std::string etag, lastModified;  // "" for none
   };
   void acceptLoop();
   void handle(Sock s);

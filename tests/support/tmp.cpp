@@ -41,8 +41,7 @@ std::vector<std::string> OwnTemp::leftovers() const {
   auto l = listDir(dir_.path());
   if (l.ok())
     for (auto& e : *l)
-      if (e.name.rfind("recomp-", 0) == 0 && e.name.size() > 11 && e.name.substr(e.name.size() - 4) == ".zip")
-        out.push_back(e.name);
+      if (!(e.dir && e.name.rfind("recomp-test-", 0) == 0)) out.push_back(e.name);  // the test's own TempDirs
   return out;
 }
 

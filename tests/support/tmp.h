@@ -30,7 +30,8 @@ class OwnTemp {
   ~OwnTemp();
   OwnTemp(const OwnTemp&) = delete;
   OwnTemp& operator=(const OwnTemp&) = delete;
-  // Files there whose names fit "recomp-*.zip" (the downloads' temporary archives).
+  // Everything there but the test's own TempDirs: the installer keeps nothing in the system's
+  // temporary folder (its downloads go to the build root's downloads folder).
   std::vector<std::string> leftovers() const;
 
  private:
