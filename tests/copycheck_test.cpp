@@ -265,14 +265,14 @@ TEST(CopyTexts, NoteFoundAndLogLine) {
   c.progress->done = 700000000;  // a file that grew while it was read
   EXPECT_EQ(copyNote(c, "Quillon (CD)", c.began + 1s, &warns), "Checking your copy of Quillon (CD): 640.0 of 640.0 MB");
   EXPECT_EQ(copyFound(c), "");
-  EXPECT_EQ(releaseLine(c, true), "release: unknown (its files were still being checked)\n");
+  EXPECT_EQ(releaseText(c, true), "unknown (its files were still being checked)");
 
   c.is = CopyCheck::Is::known;
   c.release = "English 1.1";
   EXPECT_EQ(copyNote(c, "Quillon (CD)", c.began + 1s, &warns), "");
   EXPECT_EQ(copyFound(c), " (English 1.1)");
-  EXPECT_EQ(releaseLine(c, true), "release: English 1.1\n");
-  EXPECT_EQ(releaseLine(c, false), "");
+  EXPECT_EQ(releaseText(c, true), "English 1.1");
+  EXPECT_EQ(releaseText(c, false), "");
 
   c.is = CopyCheck::Is::unknown;
   c.differs = "FILE0001.EXE";
@@ -281,9 +281,9 @@ TEST(CopyTexts, NoteFoundAndLogLine) {
             "The build may fail.");
   EXPECT_TRUE(warns);
   EXPECT_EQ(copyFound(c), "");
-  EXPECT_EQ(releaseLine(c, true), "release: unknown (FILE0001.EXE differs from every known release)\n");
-  EXPECT_EQ(releaseLine(CopyCheck{}, true), "release: unknown (its files were not checked)\n");
-  EXPECT_EQ(releaseLine(CopyCheck{}, false), "");
+  EXPECT_EQ(releaseText(c, true), "unknown (FILE0001.EXE differs from every known release)");
+  EXPECT_EQ(releaseText(CopyCheck{}, true), "unknown (its files were not checked)");
+  EXPECT_EQ(releaseText(CopyCheck{}, false), "");
 }
 
 }  // namespace

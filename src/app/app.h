@@ -60,6 +60,7 @@ struct BuildJob {
   std::string root;               // the build root
   std::string game;               // the game folder
   std::string found;              // how the game folder was found (PlayerRecord::found)
+  std::string release;            // the release it holds, for the log's header (releaseText); "" for none known
   std::string dir;                // the build folder (repoDir)
   std::vector<Source> sources;    // the game repository at commit first, then the manifest's
   std::vector<std::string> cmd;   // the setup command, "{game}" filled in; empty when there is none

@@ -114,10 +114,9 @@ void App::build() {
   }
   // The release the game folder holds, where the manifest knows releases: the check's answer
   // for this folder, or that it has not answered yet.
-  const std::string release =
-      releaseLine(copy.folder == job.game ? copy : CopyCheck{}, !manifest.Game.Variants.empty());
-  job.logHead = strf("recomp installer: %s at %s, %s/%s\ngame: %s\n%sbuilding in: %s\n", manifest.Repo.c_str(), commit,
-                     osName, archName, job.game.c_str(), release.c_str(), job.dir.c_str());
+  job.release = releaseText(copy.folder == job.game ? copy : CopyCheck{}, !manifest.Game.Variants.empty());
+  job.logHead = strf("recomp installer: %s at %s, %s/%s\ngame: %s\nbuilding in: %s\n", manifest.Repo.c_str(), commit,
+                     osName, archName, job.game.c_str(), job.dir.c_str());
   msg.clear();
   details = false;
   {

@@ -28,15 +28,15 @@ std::string copyNote(const CopyCheck& c, std::string_view gameName, std::chrono:
 
 std::string copyFound(const CopyCheck& c) { return c.is == CopyCheck::Is::known ? " (" + c.release + ")" : ""; }
 
-std::string releaseLine(const CopyCheck& c, bool anyKnown) {
+std::string releaseText(const CopyCheck& c, bool anyKnown) {
   if (!anyKnown) return "";
   switch (c.is) {
-    case CopyCheck::Is::known: return "release: " + c.release + "\n";
-    case CopyCheck::Is::unknown: return "release: unknown (" + c.differs + " differs from every known release)\n";
-    case CopyCheck::Is::checking: return "release: unknown (its files were still being checked)\n";
+    case CopyCheck::Is::known: return c.release;
+    case CopyCheck::Is::unknown: return "unknown (" + c.differs + " differs from every known release)";
+    case CopyCheck::Is::checking: return "unknown (its files were still being checked)";
     case CopyCheck::Is::none: break;
   }
-  return "release: unknown (its files were not checked)\n";
+  return "unknown (its files were not checked)";
 }
 
 void App::checkCopy() {

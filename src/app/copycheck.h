@@ -32,6 +32,6 @@ std::string copyNote(const CopyCheck& c, std::string_view gameName, std::chrono:
                      bool* warns);
 // What found gets: " (English 1.1)" for a known release, else "".
 std::string copyFound(const CopyCheck& c);
-// The build log's line of the release found ("release: English 1.1\n"); "" when the manifest
-// knows no release (then nothing is checked).
-std::string releaseLine(const CopyCheck& c, bool anyKnown);
+// What the build log's header says of the release found ("English 1.1", "unknown (…)"); "" when
+// the manifest knows no release (then nothing is checked and the header has no such line).
+std::string releaseText(const CopyCheck& c, bool anyKnown);

@@ -51,6 +51,7 @@ std::vector<std::pair<std::string, std::string>> logHeaderLines(const BuildJob& 
   }
   out.emplace_back("build root", job.root + " (" + room + ")");
   out.emplace_back("game folder", job.game + (job.found.empty() ? "" : " (" + job.found + ")"));
+  if (!job.release.empty()) out.emplace_back("release", job.release);
   const std::string downloads = join({job.root, downloadsFolder});
   const int64_t now = unixNow();
   for (const Source& s : job.sources) {

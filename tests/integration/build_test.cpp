@@ -455,9 +455,10 @@ TEST_F(Build, NoLogFile) {
   EXPECT_EQ(notes.find("its output"), std::string::npos) << notes;
 }
 
-// The build log's header names the release the game folder holds, between the game folder and the
-// build folder: the known release, "unknown" with the file that differs, or "unknown" for a check
-// that had not answered when the build started (its reads held up, as on a slow disc).
+// The build log's header names the release the game folder holds, on the line after the game
+// folder's (the log's first three lines stay as they were): the known release, "unknown" with the
+// file that differs, or "unknown" for a check that had not answered when the build started (its
+// reads held up, as on a slow disc).
 TEST_F(Build, LogHeaderNamesTheRelease) {
   setup({"file:Quillon" + launcherExt});
   auto mz = sha256Of("MZ");
@@ -472,11 +473,13 @@ TEST_F(Build, LogHeaderNamesTheRelease) {
       {"known", hexDigest(*mz), false, "release: English 1.1\n"},
       {"unknown", std::string(64, '0'), false, "release: unknown (FILE0001.EXE differs from every known release)\n"},
       {"still checking", hexDigest(*mz), true, "release: unknown (its files were still being checked)\n"},
+      {"no release known", "", false, ""},
   };
   int builds = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    a.manifest.Game.Variants = {{"English 1.1", {{"FILE0001.EXE", c.digest}}}};
+    a.manifest.Game.Variants.clear();
+    if (!c.digest.empty()) a.manifest.Game.Variants = {{"English 1.1", {{"FILE0001.EXE", c.digest}}}};
     if (c.held) gate.hold();
     a.checkCopy();
     if (!c.held) {
@@ -487,10 +490,15 @@ TEST_F(Build, LogHeaderNamesTheRelease) {
     }
     a.build();
     finished(++builds);
-    std::string header = strf("recomp installer: %s at %s, %s/%s\ngame: %s\n%sbuilding in: %s\n", gameRepo.c_str(), commit,
-                              osName, archName, game.c_str(), c.line.c_str(), join({root, "quillon-recomp"}).c_str());
+    std::string header = strf("recomp installer: %s at %s, %s/%s\ngame: %s\nbuilding in: %s\n", gameRepo.c_str(), commit,
+                              osName, archName, game.c_str(), join({root, "quillon-recomp"}).c_str());
     std::string log = buildLog();
     EXPECT_EQ(log.substr(0, header.size()), header);
+    size_t folderLine = log.find("\ngame folder: ");
+    ASSERT_NE(folderLine, std::string::npos) << log;
+    size_t next = log.find('\n', folderLine + 1) + 1;
+    if (c.line.empty()) EXPECT_EQ(log.find("\nrelease: "), std::string::npos) << log;
+    else EXPECT_EQ(log.substr(next, c.line.size()), c.line) << log;
     gate.release();
   }
 }
