@@ -27,8 +27,10 @@ deps:
 $(LINUX)/CMakeCache.txt: | deps
 	cmake --preset linux >/dev/null
 
+# The cross build checks its manifest with the Linux build's manifest-check (it cannot run what
+# it compiles itself).
 $(WINDOWS)/CMakeCache.txt: | deps
-	cmake --preset windows >/dev/null
+	cmake --preset windows -DRECOMP_MANIFEST_CHECK=$(CURDIR)/$(LINUX)/manifest-check >/dev/null
 
 $(ASAN)/CMakeCache.txt: | deps
 	cmake --preset asan >/dev/null
@@ -44,7 +46,8 @@ configure: $(LINUX)/CMakeCache.txt $(WINDOWS)/CMakeCache.txt
 linux: $(LINUX)/CMakeCache.txt
 	cmake --build $(LINUX) -j $(JOBS)
 
-windows: $(WINDOWS)/CMakeCache.txt
+windows: $(WINDOWS)/CMakeCache.txt $(LINUX)/CMakeCache.txt
+	cmake --build $(LINUX) -j $(JOBS) --target manifest-check
 	cmake --build $(WINDOWS) -j $(JOBS)
 
 # Both executables: build/linux/recomp-installer and build/windows/recomp-installer.exe.
