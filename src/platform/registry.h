@@ -1,7 +1,8 @@
-// Reading one string value of the Windows registry, named as ROOT\key\path\value. Other systems
-// have no registry: every value reads as the empty text there.
+// Reading one string or DWORD value of the Windows registry, named as ROOT\key\path\value. Other
+// systems have no registry: every value is absent there.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,3 +18,6 @@ std::optional<RegSpec> parseRegSpec(std::string_view p);
 // The text of a REG_SZ or REG_EXPAND_SZ value (unexpanded, cut at its first NUL), read with
 // query access in the 64-bit view; "" for anything missing, unreadable or of another type.
 std::string regValue(const std::string& p);
+// The number of a REG_DWORD value, read like regValue; nullopt for anything missing, unreadable
+// or of another type.
+std::optional<uint32_t> regDword(const std::string& p);

@@ -1,8 +1,9 @@
 // Registry reads on Windows: RegOpenKeyExW with KEY_QUERY_VALUE and no view flag (this 64-bit
 // program sees the 64-bit view; a name that wants the 32-bit one says WOW6432Node itself), then
-// RegQueryValueExW for string values only.
+// RegQueryValueExW for string values (regValue) or DWORD values (regDword) only.
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/registry.h"
@@ -21,21 +22,30 @@ class Key {
  private:
   HKEY k_;
 };
-}  // namespace
 
-std::string regValue(const std::string& p) {
+// The key of spec p opened for queries, and the value's name; no key when the root is not one of
+// the two names or the key cannot be opened.
+std::unique_ptr<Key> openKey(const std::string& p, std::wstring* name) {
   auto path = parseRegSpec(p);
-  if (!path) return "";
+  if (!path) return nullptr;
   HKEY root;
   if (path->root == "HKLM") root = HKEY_LOCAL_MACHINE;
   else if (path->root == "HKCU") root = HKEY_CURRENT_USER;
-  else return "";
-
+  else return nullptr;
   HKEY opened = nullptr;
-  if (RegOpenKeyExW(root, toWide(path->key).c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return "";
-  Key key(opened);
+  if (RegOpenKeyExW(root, toWide(path->key).c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return nullptr;
+  *name = toWide(path->value);
+  return std::make_unique<Key>(opened);
+}
 
-  std::wstring name = toWide(path->value);
+}  // namespace
+
+std::string regValue(const std::string& p) {
+  std::wstring name;
+  std::unique_ptr<Key> opened = openKey(p, &name);
+  if (!opened) return "";
+  const Key& key = *opened;
+
   // The value may grow between the two calls: ask again while the buffer is too small.
   for (int attempt = 0; attempt < 4; attempt++) {
     DWORD type = 0, size = 0;
@@ -52,4 +62,15 @@ std::string regValue(const std::string& p) {
     return fromWide(buf.data(), end);
   }
   return "";
+}
+
+std::optional<uint32_t> regDword(const std::string& p) {
+  std::wstring name;
+  std::unique_ptr<Key> key = openKey(p, &name);
+  if (!key) return std::nullopt;
+  DWORD type = 0, value = 0, size = sizeof value;
+  if (RegQueryValueExW(key->get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  if (type != REG_DWORD || size != sizeof value) return std::nullopt;
+  return uint32_t(value);
 }
