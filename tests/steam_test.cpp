@@ -301,27 +301,35 @@ TEST_F(SteamAdd, AFileThatCannotBeTakenStopsEverything) {
       {"nested too deep", deep, "maps nested deeper than 32 levels"},
       {"too large", good + std::string(17u << 20, 'x'), "it is larger than 16 MB"},
   };
+  // The damaged file is the second account's: the first one's, read before it, must not have
+  // been written meanwhile.
+  auto nothingWritten = [&] {
+    EXPECT_EQ(readOr(file(first)), good) << "the first account's file was changed";
+    EXPECT_FALSE(fileExists(file(first) + ".bak"));
+    EXPECT_FALSE(fileExists(file(second) + ".bak"));
+    EXPECT_FALSE(isDir(grid(first)));
+    EXPECT_FALSE(isDir(grid(second)));
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     removeAll(join({steam->root(), "userdata"}));
     twoAccounts();
-    put(file(first), c.bytes);
+    put(file(first), good);
+    put(file(second), c.bytes);
     std::string notice = addToSteam(w);
-    EXPECT_EQ(notice.rfind("Could not add to Steam: " + file(first) + ": ", 0), 0u) << notice;
+    EXPECT_EQ(notice.rfind("Could not add to Steam: " + file(second) + ": ", 0), 0u) << notice;
     EXPECT_NE(notice.find(c.reason), std::string::npos) << notice;
-    EXPECT_TRUE(readOr(file(first)) == c.bytes) << "the file was changed";
-    EXPECT_FALSE(fileExists(file(first) + ".bak"));
-    EXPECT_FALSE(fileExists(file(second)));
-    EXPECT_FALSE(isDir(grid(first)));
-    EXPECT_FALSE(isDir(grid(second)));
+    EXPECT_TRUE(readOr(file(second)) == c.bytes) << "the damaged file was changed";
+    nothingWritten();
   }
 
   // A folder where the file should be.
   removeAll(join({steam->root(), "userdata"}));
   twoAccounts();
-  ASSERT_TRUE(makeDirs(file(first)).ok());
-  EXPECT_EQ(addToSteam(w), "Could not add to Steam: " + file(first) + ": it is a folder");
-  EXPECT_FALSE(fileExists(file(second)));
+  put(file(first), good);
+  ASSERT_TRUE(makeDirs(file(second)).ok());
+  EXPECT_EQ(addToSteam(w), "Could not add to Steam: " + file(second) + ": it is a folder");
+  nothingWritten();
 }
 
 // While Steam runs nothing is written: Steam is a real process of that name, whose id Steam's
