@@ -242,7 +242,7 @@ TEST_F(SteamAdd, SameProgramIsUpdatedInPlace) {
   const uint32_t id = idOf(w.launchers[1], "Velmire");
   std::vector<std::string> keys;
   for (const vdf::Node& n : mine.fields) keys.push_back(n.key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"appname", "exe", "StartDir", "LaunchOptions", "LastPlayTime", "Custom", "tags", "appid", "icon"}));
+  ASSERT_EQ(keys, (std::vector<std::string>{"appname", "exe", "StartDir", "LaunchOptions", "LastPlayTime", "Custom", "tags", "appid", "icon"}));
   EXPECT_EQ(mine.at("appname")->text, "Velmire");
   EXPECT_EQ(mine.at("exe")->text, quoted);
   EXPECT_EQ(mine.at("StartDir")->text, "\"" + dir + "\"");
@@ -254,6 +254,22 @@ TEST_F(SteamAdd, SameProgramIsUpdatedInPlace) {
   EXPECT_EQ(mine.at("appid")->number, int64_t(int32_t(id)));
   EXPECT_EQ(mine.at("icon")->text, join({grid(first), std::to_string(id) + "_icon.png"}));
   expectEntry(entries[2], "2", 0, first);
+}
+
+// Pictures already in the grid folder (the player's own choice in Steam, which may be a JPEG)
+// are never replaced; only the missing ones are drawn.
+TEST_F(SteamAdd, PicturesThereAreKept) {
+  twoAccounts();
+  loginUsers("\"users\" { \"" + steamId(first) + "\" { \"MostRecent\" \"1\" } }");
+  const std::string id = std::to_string(idOf(w.launchers[0], names[0]));
+  put(join({grid(first), id + "p.jpg"}), "the player's portrait");
+  put(join({grid(first), id + "_hero.png"}), "the player's hero");
+  ASSERT_EQ(addToSteam(w), steamAddedNotice(2));
+  EXPECT_EQ(readOr(join({grid(first), id + "p.jpg"})), "the player's portrait");
+  EXPECT_FALSE(fileExists(join({grid(first), id + "p.png"})));
+  EXPECT_EQ(readOr(join({grid(first), id + "_hero.png"})), "the player's hero");
+  EXPECT_EQ(pngSize(readOr(join({grid(first), id + ".png"}))), (std::pair<uint32_t, uint32_t>{920, 430}));
+  EXPECT_EQ(pngSize(readOr(join({grid(first), id + "_icon.png"}))), (std::pair<uint32_t, uint32_t>{256, 256}));
 }
 
 // loginusers.vdf names the account last signed in (its keys in the case an older Steam wrote):
