@@ -348,6 +348,21 @@ TEST_F(SteamAdd, AFileThatCannotBeTakenStopsEverything) {
   nothingWritten();
 }
 
+// A place that cannot be written (a file where the grid folder goes) is named with the system's
+// reason; the pictures come first, so the shortcuts are still as they were.
+TEST_F(SteamAdd, AWriteThatFailsIsNamed) {
+  twoAccounts();
+  const std::string before = vdf::file({vdf::map("shortcuts", {notepadEntry("0")})});
+  put(file(first), before);
+  put(grid(first), "a file in the folder's place");
+  const std::string notice = addToSteam(w);
+  EXPECT_EQ(notice.rfind("Could not add to Steam: " + grid(first) + ": ", 0), 0u) << notice;
+  EXPECT_GT(notice.size(), ("Could not add to Steam: " + grid(first) + ": ").size()) << "no reason given";
+  EXPECT_EQ(readOr(file(first)), before);
+  EXPECT_FALSE(fileExists(file(first) + ".bak"));
+  EXPECT_FALSE(fileExists(file(second)));
+}
+
 // While Steam runs nothing is written: Steam is a real process of that name, whose id Steam's
 // record names. A live process of another name, Steam's process once it has ended, and the 0
 // that Steam leaves on its way out all mean that Steam does not run.

@@ -36,13 +36,6 @@ std::string artPng(ArtKind kind, const std::string& name, const SteamWork& w) {
 
 namespace {
 
-// The innermost cause of e: the system's own words, without the operation and the path.
-std::string reason(const Error& e) {
-  const Error* at = &e;
-  while (at->cause()) at = at->cause();
-  return at->message();
-}
-
 std::string couldNot(const std::string& file, const std::string& why) { return "Could not add to Steam: " + file + ": " + why; }
 
 // One picture of one game: its kind and the file name Steam looks for in the grid folder.
@@ -120,9 +113,9 @@ std::string addToSteam(const SteamWork& w) {
       for (const Account& a : accounts) {
         if (pictureThere(a.grid, stem)) continue;
         if (png.empty()) png = artPng(pic.kind, g.name, w);
-        if (Error e = makeDirs(a.grid, 0755)) return couldNot(a.grid, reason(e));
+        if (Error e = makeDirs(a.grid, 0755)) return couldNot(a.grid, e.reason());
         std::string file = join({a.grid, stem + ".png"});
-        if (Error e = replaceFile(file, png, 0644)) return couldNot(file, reason(e));
+        if (Error e = replaceFile(file, png, 0644)) return couldNot(file, e.reason());
       }
     }
   }
@@ -130,9 +123,10 @@ std::string addToSteam(const SteamWork& w) {
   for (const Account& a : accounts) {
     // A second press changes nothing: the file, and the backup of the one before the first, stay.
     if (a.after == a.before) continue;
+    if (Error e = makeDirs(a.config, 0755)) return couldNot(a.config, e.reason());
     if (!a.before.empty())
-      if (Error e = replaceFile(a.file + ".bak", a.before, 0644)) return couldNot(a.file + ".bak", reason(e));
-    if (Error e = replaceFile(a.file, a.after, 0644)) return couldNot(a.file, reason(e));
+      if (Error e = replaceFile(a.file + ".bak", a.before, 0644)) return couldNot(a.file + ".bak", e.reason());
+    if (Error e = replaceFile(a.file, a.after, 0644)) return couldNot(a.file, e.reason());
   }
   return steamAddedNotice(games.size());
 }

@@ -15,13 +15,6 @@
 
 namespace {
 
-// The innermost cause of e: the system's own words, without the operation and the path.
-std::string reason(const Error& e) {
-  const Error* at = &e;
-  while (at->cause()) at = at->cause();
-  return at->message();
-}
-
 // A text of digits, as a number; nullopt for anything else.
 std::optional<uint64_t> digits(std::string_view s) {
   uint64_t v = 0;
@@ -81,15 +74,15 @@ Result<std::string> readSteamFile(const std::string& path, uint64_t max) {
     return std::string();
   }
   auto f = File::open(path, File::Read | File::Regular);
-  if (!f.ok()) return Error(reason(f.error()));
+  if (!f.ok()) return Error(f.error().reason());
   auto size = f->size();
-  if (!size.ok()) return Error(reason(size.error()));
+  if (!size.ok()) return Error(size.error().reason());
   if (*size > max) return Error(strf("it is larger than %llu MB", static_cast<unsigned long long>(max >> 20)));
   std::string out;
   char buf[65536];
   for (;;) {
     auto n = f->read(buf, sizeof buf);
-    if (!n.ok()) return Error(reason(n.error()));
+    if (!n.ok()) return Error(n.error().reason());
     if (*n == 0) break;
     out.append(buf, *n);
     // A file that grows while it is read is held to the same bound.

@@ -113,6 +113,16 @@ class RealWindow : public testing::Test {
     ASSERT_NE(win, 0u) << "no window titled \"" << windowTitle() << "\" appeared; stderr: " << prog->wait(0).err;
   }
 
+  // A build whose setup leaves one launcher, and the done screen that want then draws.
+  void buildOneLauncher() {
+    serveSetup("printf '#!/bin/sh\\n' > 'Quillon (recomp).sh'\n");
+    launch();
+    if (HasFatalFailure()) return;
+    want.run.screen = Screen::done;
+    want.state.Built = commit;
+    want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
+  }
+
   bool shows(const std::string& name, double seconds = 15) { return showsScreen(win, want, name, seconds); }
 
   // The id a setup script wrote to GATES/name; 0 while it has not.
@@ -230,12 +240,8 @@ TEST_F(RealWindow, BuildReachesTheDoneScreen) {
 // code: the failure screen shows that reason (first letter raised) over the tail of the output,
 // although the first run's launcher is still there; the first run's record stays.
 TEST_F(RealWindow, SecondRunWithAFailingSetupShowsItsReason) {
-  serveSetup("printf '#!/bin/sh\\n' > 'Quillon (recomp).sh'\n");
-  launch();
+  buildOneLauncher();
   if (HasFatalFailure()) return;
-  want.run.screen = Screen::done;
-  want.state.Built = commit;
-  want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
   ASSERT_TRUE(shows("done-before-second-run"));
   closeAndWait();
   ASSERT_EQ(buildLogs().size(), 1u);
@@ -568,12 +574,8 @@ TEST_F(RealWindow, AddToSteamFromTheDoneScreen) {
   const std::string steam = tmp / "home/.local/share/Steam";
   ASSERT_TRUE(makeDirs(join({steam, "userdata", "12345"})).ok());
   const std::string shortcuts = join({steam, "userdata", "12345", "config", "shortcuts.vdf"});
-  serveSetup("printf '#!/bin/sh\\n' > 'Quillon (recomp).sh'\n");
-  launch();
+  buildOneLauncher();
   if (HasFatalFailure()) return;
-  want.run.screen = Screen::done;
-  want.state.Built = commit;
-  want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
   want.steamShown = true;
   ASSERT_TRUE(shows("steam-offered"));
 
