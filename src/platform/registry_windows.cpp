@@ -23,7 +23,7 @@ class Key {
   HKEY k_;
 };
 
-// The key of spec p opened for queries, and the value's name; no key when the root is not one of
+// The key that p names, opened for queries, and the value's name; no key when the root is not one of
 // the two names or the key cannot be opened.
 std::unique_ptr<Key> openKey(const std::string& p, std::wstring* name) {
   auto path = parseRegSpec(p);
