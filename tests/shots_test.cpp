@@ -1,4 +1,4 @@
-// The screenshot mode driven through the real tick and draw: the seven scenes, one PNG each in a
+// The screenshot mode driven through the real tick and draw: the eight scenes, one PNG each in a
 // folder made on the first save, the end of the run, and what each scene stages.
 #include <gtest/gtest.h>
 
@@ -87,16 +87,16 @@ uint32_t be32(const std::string& s, size_t at) {
          uint32_t(uint8_t(s[at + 3]));
 }
 
-const std::vector<std::string> sevenFiles = {"screen-0.png", "screen-1.png", "screen-2.png", "screen-3.png",
-                                             "screen-4.png", "screen-5.png", "screen-6.png"};
+const std::vector<std::string> allFiles = {"screen-0.png", "screen-1.png", "screen-2.png", "screen-3.png",
+                                           "screen-4.png", "screen-5.png", "screen-6.png", "screen-7.png"};
 
-// A folder that does not exist is made on the first save; seven PNGs of the whole 900 × 580
-// screen come out and the loop ends at tick 58.
-TEST_F(Shots, SevenScreensIntoANewFolder) {
+// A folder that does not exist is made on the first save; eight PNGs of the whole 900 × 580
+// screen come out and the loop ends at tick 66.
+TEST_F(Shots, EightScreensIntoANewFolder) {
   ShotDirector& d = shoot(tmp / "out/deeper");
-  EXPECT_EQ(run(1), 58);
-  ASSERT_EQ(pngs(d.folder()), sevenFiles);
-  for (const std::string& n : sevenFiles) {
+  EXPECT_EQ(run(1), 66);
+  ASSERT_EQ(pngs(d.folder()), allFiles);
+  for (const std::string& n : allFiles) {
     std::string png = slurp(join({d.folder(), n}));
     ASSERT_GT(png.size(), 33u) << n;
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << n;
@@ -109,8 +109,8 @@ TEST_F(Shots, SevenScreensIntoANewFolder) {
 TEST_F(Shots, DevicePixels) {
   a.paint.scale = 2;
   ShotDirector& d = shoot(tmp / "out");
-  EXPECT_EQ(run(1), 58);
-  ASSERT_EQ(pngs(d.folder()), sevenFiles);
+  EXPECT_EQ(run(1), 66);
+  ASSERT_EQ(pngs(d.folder()), allFiles);
   std::string png = slurp(join({d.folder(), "screen-0.png"}));
   EXPECT_EQ(be32(png, 16), 1800u);
   EXPECT_EQ(be32(png, 20), 1160u);
@@ -120,15 +120,15 @@ TEST_F(Shots, DevicePixels) {
 // scene: the same bytes as with one frame per tick, and no scene skipped.
 TEST_F(Shots, SeveralFramesPerTickStillOneFilePerScene) {
   shoot(tmp / "one");
-  EXPECT_EQ(run(1), 58);
+  EXPECT_EQ(run(1), 66);
 
   App b;
   prepare(b, a.state.Root);
   b.manifest.Game.Steam = "Quillon";
   ShotDirector three(b, tmp / "three");
-  EXPECT_EQ(run(three, b, 3), 58);
-  ASSERT_EQ(pngs(three.folder()), sevenFiles);
-  for (const std::string& n : sevenFiles)
+  EXPECT_EQ(run(three, b, 3), 66);
+  ASSERT_EQ(pngs(three.folder()), allFiles);
+  for (const std::string& n : allFiles)
     EXPECT_TRUE(slurp(join({three.folder(), n})) == slurp(join({tmp / "one", n}))) << n << " differs";
 }
 
@@ -136,7 +136,7 @@ TEST_F(Shots, SeveralFramesPerTickStillOneFilePerScene) {
 TEST_F(Shots, UnwritableFolder) {
   put(tmp / "plain");
   ShotDirector& d = shoot(tmp / "plain/sub");
-  EXPECT_EQ(run(1), 58);
+  EXPECT_EQ(run(1), 66);
   EXPECT_FALSE(isDir(d.folder()));
   EXPECT_EQ(d.saved(), 7);
 }
@@ -220,6 +220,7 @@ TEST_F(Shots, Scenes) {
   screen();
   EXPECT_NE(textOp(f, "Play Velmire"), nullptr);
   EXPECT_NE(textOp(f, "Play Skarrow 2"), nullptr);
+  EXPECT_EQ(textOp(f, "Add to Steam"), nullptr) << "the done screen of a computer without Steam";
 
   tickTo(41);
   EXPECT_EQ(a.run.screen, Screen::fail);
@@ -247,7 +248,17 @@ TEST_F(Shots, Scenes) {
                      "release. The build may fail.");
   EXPECT_EQ(a.paint.nextHits.size(), 3u) << "the build button is enabled";
 
+  // The done screen again, where Steam is installed, after "Add to Steam" was pressed.
   tickTo(57);
+  EXPECT_EQ(a.run.screen, Screen::done);
+  EXPECT_EQ(a.launchers.size(), 2u);
+  EXPECT_TRUE(a.steamShown);
+  EXPECT_EQ(a.msg, "Added to Steam: 2 games. Start Steam to see them.");
+  screen();
+  EXPECT_NE(textOp(f, "Add to Steam"), nullptr);
+  EXPECT_NE(textOp(f, "Play Velmire"), nullptr);
+
+  tickTo(65);
   EXPECT_TRUE(a.quitting);
   EXPECT_FALSE(d.tick(Input{}));
 }

@@ -13,6 +13,7 @@
 #include "base/path.h"
 #include "core/detect.h"
 #include "core/log.h"
+#include "core/steam.h"
 #include "platform/crash.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
@@ -137,10 +138,13 @@ void App::scan(std::chrono::milliseconds wait) {
         ThreadGuard tg;
         std::string dir = join({s.Root, mm.name()});
         std::vector<std::string> found = launchersIn(mm, dir);
-        post->post([this, dir, found = std::move(found), chosen, listed] {
+        // The done screen of an earlier build offers "Add to Steam" where Steam is installed.
+        const bool steam = !found.empty() && steamOffered();
+        post->post([this, dir, found = std::move(found), chosen, listed, steam] {
           // A root chosen since, or a listing asked for since, has the newer answer.
           if (rootsChosen != chosen || listings != listed || found.empty()) return;
           launchers = found;
+          steamShown = steam;
           std::lock_guard<std::mutex> lock(run.mu);
           // Opened on an earlier build: its done screen, unless a build has started meanwhile.
           if (run.screen == Screen::start) {

@@ -199,6 +199,10 @@ class App : public WindowClient, public PlayerRecord {
   uint64_t rootsChosen = 0;  // build roots chosen so far ("Change…"): a root chosen stands over the saved one
   uint64_t listings = 0;     // launcher listings asked for so far: only the newest one's answer is taken
   bool shortcutting = false;  // the shortcuts are being made: another click does nothing
+  // The done screen offers "Add to Steam": Steam is installed for this user and this is not Wine
+  // (steamOffered, asked on a task after a build and at start-up with an earlier build).
+  bool steamShown = false;
+  bool steaming = false;  // "Add to Steam" is under way: another click does nothing
   std::shared_ptr<Poster> poster = std::make_shared<Poster>(this);
 
   // UI: see Derived; folderTexts() brings it up to date.
@@ -307,6 +311,9 @@ class App : public WindowClient, public PlayerRecord {
   void relist();
   void play(const std::string& p);
   void desktop();
+  // The launchers into Steam's library with their artwork, on a task (app/steam.h); the notice
+  // says what came of it.
+  void addToSteam();
 
   // ---- the screens ----
   // The screen that shown names, drawn from views of the record and of shown (the frame's copy of

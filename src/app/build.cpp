@@ -29,6 +29,7 @@
 #include "base/path.h"
 #include "core/fetch.h"
 #include "core/log.h"
+#include "core/steam.h"
 #include "core/unicode.h"
 #include "platform/crash.h"
 #include "platform/fs.h"
@@ -297,6 +298,8 @@ void App::finish(int64_t code, File* log, const BuildJob& job) {
   // The build's own folder: a root chosen while it ran is for the next build. Listed here on the
   // task, before the screen is told.
   std::vector<std::string> built = launchersIn(manifest, job.dir);
+  // Whether its done screen offers "Add to Steam", asked here for the same reason.
+  const bool steam = code == 0 && !built.empty() && steamOffered();
   // Built is saved with the folders it was built for; folders chosen while the build ran stay in
   // memory for the next build, which saves them when it starts. Numbered under the run's lock, so
   // that a newer build's save comes after it; written before the done screen shows.
@@ -317,12 +320,13 @@ void App::finish(int64_t code, File* log, const BuildJob& job) {
   if (handle.currentLocked()) {
     r.pid = 0;
     if (r.screen != Screen::work) code = buildStopped;
-    actions.post([this, code, handle, dir = job.dir, built]() mutable {
+    actions.post([this, code, handle, dir = job.dir, built, steam]() mutable {
       launchers = built;
       if (!handle.current()) return;  // a newer build owns the screen
       if (code == 0 && !launchers.empty()) {
         state.Built = commit;
         doneDir = dir;
+        steamShown = steam;
         std::lock_guard<std::mutex> lock(run.mu);
         run.screen = Screen::done;
       } else if (code != buildStopped) {

@@ -98,6 +98,8 @@ void App::drawScreen(Frame& dst, const BuildView& shown) {
       // doneDir is read when clicked: a copy per frame would cost as much as the folder is long.
       v.openFolder = [this] { openWithSystem(doneDir); };
       v.rebuild = [this] { showStart(); };
+      v.steam = steamShown;
+      v.addToSteam = [this] { addToSteam(); };
       drawDone(paint, dst, v);
       break;
     }

@@ -1,10 +1,11 @@
-// The screenshot mode: seven sample scenes staged one after another from the tick, each frame saved
+// The screenshot mode: eight sample scenes staged one after another from the tick, each frame saved
 // as "screen-N.png" in the folder given with -shots, and the end of the run after the last one.
 #include "app/shots.h"
 
 #include <chrono>
 
 #include "app/app.h"
+#include "app/steam.h"
 #include "base/path.h"
 #include "gfx/canvas.h"
 #include "gfx/png.h"
@@ -105,9 +106,13 @@ void ShotDirector::stage() {
       a.details = true;
       break;
     case 4:
+    case 7:
       a.run.screen = Screen::done;
       a.doneDir = a.repoDir();
       a.launchers = {join({a.repoDir(), "Velmire (recomp).cmd"}), join({a.repoDir(), "Skarrow 2 (recomp).cmd"})};
+      // The same screen where Steam is installed, after "Add to Steam" was pressed.
+      a.steamShown = saved_ == 7;
+      if (a.steamShown) a.msg = steamAddedNotice(a.launchers.size());
       break;
     case 5:
       a.run.screen = Screen::fail;

@@ -1,5 +1,5 @@
 // The screenshot mode: a director that drives the installer from outside, as the window does,
-// staging seven sample scenes one after another and saving each one's frame as "screen-N.png" in
+// staging eight sample scenes one after another and saving each one's frame as "screen-N.png" in
 // the folder given with -shots, then ending the run.
 #pragma once
 

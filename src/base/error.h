@@ -34,6 +34,9 @@ class [[nodiscard]] Error {
   bool ok() const { return !failed_; }
   const std::string& message() const { return msg_; }
   const Error* cause() const { return cause_.get(); }
+  // The message of the innermost cause: the system's own words ("Permission denied") without the
+  // operations and paths that wrapped them.
+  const std::string& reason() const { return cause_ ? cause_->reason() : msg_; }
 
  private:
   bool failed_ = false;

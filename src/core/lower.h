@@ -10,3 +10,6 @@
 char32_t lowerRune(char32_t c);
 // s with every code point lower-cased; bytes that are not valid UTF-8 are kept as they are.
 std::string lower(std::string_view s);
+// True when a and b are the same text with ASCII letters compared without regard to case (the
+// rule of Valve's key names); other bytes must match exactly.
+bool sameAsciiCase(std::string_view a, std::string_view b);

@@ -1,9 +1,10 @@
-// Reading the Windows registry: one string value named as ROOT\key\path\value, and the names of a
-// key's subkeys, in the program's own view or in a named one. Other systems have no registry:
-// every value reads as the empty text there and no key has subkeys.
+// Reading the Windows registry: one string or DWORD value named as ROOT\key\path\value, and the
+// names of a key's subkeys, in the program's own view or in a named one. Other systems have no
+// registry: every value is absent there and no key has subkeys.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,3 +29,6 @@ std::string regValue(const std::string& p, RegView view = RegView::own);
 // The names of the subkeys of root ("HKLM", "HKCU") and key, in the registry's order, at most
 // limit of them; none when the key is missing or cannot be listed.
 std::vector<std::string> regSubkeys(const std::string& root, const std::string& key, RegView view, size_t limit);
+// The number of a REG_DWORD value, read like regValue in the program's own view; nullopt for
+// anything missing, unreadable or of another type.
+std::optional<uint32_t> regDword(const std::string& p);

@@ -3,3 +3,4 @@
 
 std::string regValue(const std::string&, RegView) { return ""; }
 std::vector<std::string> regSubkeys(const std::string&, const std::string&, RegView, size_t) { return {}; }
+std::optional<uint32_t> regDword(const std::string&) { return std::nullopt; }

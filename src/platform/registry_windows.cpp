@@ -1,10 +1,11 @@
 // Registry reads on Windows: RegOpenKeyExW with KEY_QUERY_VALUE (or KEY_ENUMERATE_SUB_KEYS) and
 // the view's flag, none for the program's own view (this 64-bit program sees the 64-bit keys; a
 // name that wants the 32-bit ones says WOW6432Node itself), then RegQueryValueExW for string
-// values only, or RegEnumKeyExW for the names of subkeys.
+// values (regValue) or DWORD values (regDword) only, or RegEnumKeyExW for the names of subkeys.
 #include <windows.h>
 
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "platform/registry.h"
@@ -39,20 +40,28 @@ REGSAM viewFlag(RegView view) {
   }
   return 0;
 }
+
+// The key that p names, opened for queries in view, and the value's name; no key when the root is
+// not one of the two names or the key cannot be opened.
+std::unique_ptr<Key> openValueKey(const std::string& p, RegView view, std::wstring* name) {
+  auto path = parseRegSpec(p);
+  if (!path) return nullptr;
+  HKEY root = rootKey(path->root);
+  if (!root) return nullptr;
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(root, toWide(path->key).c_str(), 0, KEY_QUERY_VALUE | viewFlag(view), &opened) != ERROR_SUCCESS)
+    return nullptr;
+  *name = toWide(path->value);
+  return std::make_unique<Key>(opened);
+}
 }  // namespace
 
 std::string regValue(const std::string& p, RegView view) {
-  auto path = parseRegSpec(p);
-  if (!path) return "";
-  HKEY root = rootKey(path->root);
-  if (!root) return "";
+  std::wstring name;
+  std::unique_ptr<Key> opened = openValueKey(p, view, &name);
+  if (!opened) return "";
+  const Key& key = *opened;
 
-  HKEY opened = nullptr;
-  if (RegOpenKeyExW(root, toWide(path->key).c_str(), 0, KEY_QUERY_VALUE | viewFlag(view), &opened) != ERROR_SUCCESS)
-    return "";
-  Key key(opened);
-
-  std::wstring name = toWide(path->value);
   // The value may grow between the two calls: ask again while the buffer is too small.
   for (int attempt = 0; attempt < 4; attempt++) {
     DWORD type = 0, size = 0;
@@ -91,4 +100,15 @@ std::vector<std::string> regSubkeys(const std::string& rootName, const std::stri
     out.push_back(fromWide(name, n));
   }
   return out;
+}
+
+std::optional<uint32_t> regDword(const std::string& p) {
+  std::wstring name;
+  std::unique_ptr<Key> key = openValueKey(p, RegView::own, &name);
+  if (!key) return std::nullopt;
+  DWORD type = 0, value = 0, size = sizeof value;
+  if (RegQueryValueExW(key->get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  if (type != REG_DWORD || size != sizeof value) return std::nullopt;
+  return uint32_t(value);
 }

@@ -1,6 +1,7 @@
-// The done screen: one play button per built program, desktop shortcuts, the build folder, and the
-// way back to a rebuild (or to an update when the last build was of another version). Past four
-// play buttons the column scrolls (PlayColumn): clipped above the hint line, with a scroll bar.
+// The done screen: one play button per built program, desktop shortcuts, the build folder, the
+// way back to a rebuild (or to an update when the last build was of another version), and "Add to
+// Steam" where Steam is installed. Past four play buttons the column scrolls (PlayColumn): clipped
+// above the hint line, with a scroll bar.
 #include <algorithm>
 #include <vector>
 
@@ -66,6 +67,8 @@ void drawDone(Painter& p, Frame& dst, const DoneView& v) {
   p.button(dst, 614, 196, 250, 42, "Add shortcuts to the desktop", false, true, v.desktop, "desktop");
   p.button(dst, 614, 250, 250, 42, "Open the build folder", false, true, v.openFolder, "open-folder");
   p.button(dst, 614, 304, 250, 42, v.newer ? "Update to this version" : "Rebuild", false, true, v.rebuild, "rebuild");
+  // Below the others, so that none moves when the answer of the check behind it arrives.
+  if (v.steam) p.button(dst, 614, 358, 250, 42, "Add to Steam", false, true, v.addToSteam, "steam");
 
   p.text(dst, "In the game: F11 is fullscreen, F12 changes the scaling.", contentLeft, 506, 14, FontKind::regular, dim);
 }

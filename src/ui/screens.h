@@ -105,6 +105,7 @@ struct DoneView {
   bool newer = false;  // the last build was of another version: "Update to this version"
   // The play buttons' actions, one per launcher; the others are the fixed buttons'.
   const std::vector<Action>* playActions = nullptr;
-  Action desktop, openFolder, rebuild;
+  bool steam = false;  // "Add to Steam" is offered (below the other three, which never move)
+  Action desktop, openFolder, rebuild, addToSteam;
 };
 void drawDone(Painter& p, Frame& dst, const DoneView& v);

@@ -36,7 +36,7 @@ TEST(NoDisplay, EndsAtOnceSayingWhy) {
 }
 
 // Asked for on purpose, SDL's offscreen driver runs the installer without a display (the
-// screenshot mode renders its seven screens that way).
+// screenshot mode renders its screens that way).
 TEST(NoDisplay, OffscreenDriverOnPurpose) {
   TempDir t;
   Ran r = runProgram({built("installers/quillon"), "-shots", t / "shots"},
@@ -44,5 +44,5 @@ TEST(NoDisplay, OffscreenDriverOnPurpose) {
                       "HOME=" + t / "home"},
                      60);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(fileExists(t / "shots/screen-6.png"));
+  EXPECT_TRUE(fileExists(t / "shots/screen-7.png"));
 }

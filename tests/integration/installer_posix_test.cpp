@@ -32,6 +32,7 @@
 #include "support/run.h"
 #include "support/tmp.h"
 #include "support/ui.h"
+#include "support/vdfref.h"
 #include "support/zipwrite.h"
 
 using namespace std::chrono_literals;
@@ -112,6 +113,16 @@ class RealWindow : public testing::Test {
     ASSERT_NE(pid, 0) << "the installer did not start";
     eventually([&] { return (win = findWindow(windowTitle(), pid)) != 0 || prog->ended(); }, 20);
     ASSERT_NE(win, 0u) << "no window titled \"" << windowTitle() << "\" appeared; stderr: " << prog->wait(0).err;
+  }
+
+  // A build whose setup leaves one launcher, and the done screen that want then draws.
+  void buildOneLauncher() {
+    serveSetup("printf '#!/bin/sh\\n' > 'Quillon (recomp).sh'\n");
+    launch();
+    if (HasFatalFailure()) return;
+    want.run.screen = Screen::done;
+    want.state.Built = commit;
+    want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
   }
 
   bool shows(const std::string& name, double seconds = 15) { return showsScreen(win, want, name, seconds); }
@@ -231,12 +242,8 @@ TEST_F(RealWindow, BuildReachesTheDoneScreen) {
 // code: the failure screen shows that reason (first letter raised) over the tail of the output,
 // although the first run's launcher is still there; the first run's record stays.
 TEST_F(RealWindow, SecondRunWithAFailingSetupShowsItsReason) {
-  serveSetup("printf '#!/bin/sh\\n' > 'Quillon (recomp).sh'\n");
-  launch();
+  buildOneLauncher();
   if (HasFatalFailure()) return;
-  want.run.screen = Screen::done;
-  want.state.Built = commit;
-  want.launchers = {join({root, "quillon-recomp", "Quillon (recomp).sh"})};
   ASSERT_TRUE(shows("done-before-second-run"));
   closeAndWait();
   ASSERT_EQ(buildLogs().size(), 1u);
@@ -578,6 +585,54 @@ TEST_F(RealWindow, NineLaunchersByWheelAndByTab) {
   }
   ASSERT_TRUE(pressKeys(win, {"Return"}));
   EXPECT_TRUE(eventually([&] { return fileExists(tmp / "gates/played-9"); })) << "Return did not play the ninth";
+  closeAndWait();
+}
+
+// "Add to Steam" in the window. A build ends on the done screen, which offers the button since
+// Steam is installed in the home folder (the native ~/.local/share/Steam, one account signed in
+// once); a click adds the launcher to that account's shortcuts.vdf with its pictures, and the
+// notice says so. With Steam running (a process named steam, whose id ~/.steam/steam.pid holds)
+// the next click writes nothing and says to close Steam first.
+TEST_F(RealWindow, AddToSteamFromTheDoneScreen) {
+  const std::string steam = tmp / "home/.local/share/Steam";
+  ASSERT_TRUE(makeDirs(join({steam, "userdata", "12345"})).ok());
+  const std::string shortcuts = join({steam, "userdata", "12345", "config", "shortcuts.vdf"});
+  buildOneLauncher();
+  if (HasFatalFailure()) return;
+  want.steamShown = true;
+  ASSERT_TRUE(shows("steam-offered"));
+
+  // The pointer stays on the button after the click: the frame expected shows it hovered.
+  auto pointAt = [&](int x, int y) {
+    Canvas img;
+    render(want, img);
+    Input in;
+    in.x = x;
+    in.y = y;
+    want.tick(in);
+  };
+  ASSERT_TRUE(clickAt(win, 739, 379));
+  ASSERT_TRUE(eventually([&] { return fileExists(shortcuts); })) << "the click wrote no shortcuts.vdf";
+  pointAt(739, 379);
+  want.msg = "Added to Steam: 1 game. Start Steam to see them.";
+  ASSERT_TRUE(shows("steam-added"));
+  const std::string written = slurp(shortcuts);
+  std::vector<vdf::Node> entries = vdf::shortcuts(written);
+  ASSERT_EQ(entries.size(), 1u) << vdf::dump(vdf::decode(written));
+  ASSERT_NE(entries[0].at("AppName"), nullptr);
+  EXPECT_EQ(entries[0].at("AppName")->text, "Quillon");
+  EXPECT_EQ(entries[0].at("Exe")->text, "\"" + want.launchers[0] + "\"");
+  const std::string id = std::to_string(uint32_t(entries[0].at("appid")->number));
+  for (const char* pic : {"p.png", ".png", "_hero.png", "_icon.png"})
+    EXPECT_TRUE(fileExists(join({steam, "userdata", "12345", "config", "grid", id + pic}))) << pic;
+
+  Started client({installTool("fakesetup", tmp / "bin", "steam"), "sleep:120000"});
+  ASSERT_NE(client.pid(), 0);
+  put(tmp / "home/.steam/steam.pid", std::to_string(client.pid()) + "\n");
+  ASSERT_TRUE(clickAt(win, 739, 379));
+  want.msg = "Close Steam, then press \"Add to Steam\" again: Steam rewrites its shortcuts when it closes.";
+  ASSERT_TRUE(shows("steam-running"));
+  EXPECT_TRUE(slurp(shortcuts) == written);
   closeAndWait();
 }
 

@@ -1,5 +1,5 @@
 // The real Windows installer (recomp-installer.exe, with the product's own compiled-in manifest)
-// started by the test through CreateProcess, in a real window: the screenshot mode writes the seven
+// started by the test through CreateProcess, in a real window: the screenshot mode writes the eight
 // screens exactly as the App in the test process draws them; -build against the local code host
 // runs the archive's Setup.cmd through cmd under a pseudo console to the done screen, with the
 // commit saved in the state file under %APPDATA% and both logs written; a click on Cancel stops
@@ -216,16 +216,16 @@ class Folders {
 
 }  // namespace
 
-// -shots: seven PNGs, byte for byte the ones that the same seven scenes give when this process
-// ticks and draws an App from the same manifest; the run ends by itself with status 0.
-TEST_F(RealExe, ShotsWritesTheSevenScreens) {
+// -shots: eight PNGs, byte for byte the ones that the same eight scenes give when this process ticks
+// and draws an App from the same manifest; the run ends by itself with status 0.
+TEST_F(RealExe, ShotsWritesTheEightScreens) {
   std::string out = tmp / "shots from the exe";
   ASSERT_TRUE(parkPointer()) << "the pointer could not be moved out of the window's way";
   Ran r = runProgram({built("recomp-installer"), "-shots", out}, env(), 60);
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> seven = {"screen-0.png", "screen-1.png", "screen-2.png", "screen-3.png",
-                                          "screen-4.png", "screen-5.png", "screen-6.png"};
-  ASSERT_EQ(names(out), seven);
+  const std::vector<std::string> all = {"screen-0.png", "screen-1.png", "screen-2.png", "screen-3.png",
+                                        "screen-4.png", "screen-5.png", "screen-6.png", "screen-7.png"};
+  ASSERT_EQ(names(out), all);
 
   // The same run in this process, without a window: start-up from the embedded manifest, then
   // one tick and one frame at a time until the mode ends.
@@ -243,8 +243,8 @@ TEST_F(RealExe, ShotsWritesTheSevenScreens) {
       d.draw(fr);
     }
   }
-  ASSERT_EQ(names(mine), seven);
-  for (const std::string& n : seven) {
+  ASSERT_EQ(names(mine), all);
+  for (const std::string& n : all) {
     std::string got = slurp(join({out, n})), want = slurp(join({mine, n}));
     EXPECT_EQ(got.substr(0, 8), "\x89PNG\r\n\x1a\n") << n;
     if (got == want) continue;

@@ -1,6 +1,7 @@
 // Process helpers for tests on Windows.
 #include <windows.h>
 
+#include "platform/wine.h"
 #include "support/procs.h"
 
 bool processAlive(int64_t pid) {
@@ -25,10 +26,7 @@ double cpuSeconds() {
   return secs(kernel) + secs(user);
 }
 
-bool underWine() {
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
+bool underWine() { return runningUnderWine(); }
 
 void terminate(int64_t pid) {
   HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, DWORD(pid));

@@ -1,0 +1,4 @@
+// No Wine outside Windows programs.
+#include "platform/wine.h"
+
+bool runningUnderWine() { return false; }
