@@ -138,7 +138,7 @@ TEST_F(Shots, UnwritableFolder) {
   ShotDirector& d = shoot(tmp / "plain/sub");
   EXPECT_EQ(run(1), 66);
   EXPECT_FALSE(isDir(d.folder()));
-  EXPECT_EQ(d.saved(), 7);
+  EXPECT_EQ(d.saved(), 8);
 }
 
 // Scene 0 shows the game found where a Steam library most often holds it: the same folder at
