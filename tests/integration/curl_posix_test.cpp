@@ -37,7 +37,7 @@ TEST(CurlOnFirstUse, NotLoadedWithoutARequest) {
   EXPECT_EQ(mapped, 0) << "libcurl was mapped in " << mapped << " of " << looks << " looks";
   auto shots = listDir(tmp / "shots");
   ASSERT_TRUE(shots.ok());
-  EXPECT_EQ(shots->size(), 7u);
+  EXPECT_EQ(shots->size(), 8u);
 }
 
 // A request loads it and gets its answer; where no libcurl can be loaded the request fails with a
