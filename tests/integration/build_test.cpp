@@ -671,14 +671,22 @@ TEST_F(Build, WhatAFinishedSetupLeftRunningIsLetGo) {
   removeAll(join({root, "downloads"}));
   host.archive(gameRepo, commit,
                makeZip({zfile("quillon-recomp-x/" + name,
-                              startsAndGoesOn(stopped, fake + " sleep:600000" + (onWindows ? "\r\n" : "\n")))}));
+                              startsAndGoesOn(stopped, fake + " sleep:600000 args \"" + stopped + "\"" + (onWindows ? "\r\n" : "\n")))}));
   a.build();
   int64_t s = 0;
   ASSERT_TRUE(eventually([&] { return pid() != 0 && (s = pidFromFile(stopped)) != 0; }, 60)) << allLines();
+  ASSERT_FALSE(hostProcessesWith(stopped).empty()) << "the host's table shows none of this build's programs";
   a.cancel();
   EXPECT_TRUE(eventually([&] { return !processAlive(s); }, 10)) << "the stop left what the setup started running";
   finished(2);
   EXPECT_EQ(currentScreen(), Screen::start);
+  // The script's next program may have been starting as the stop came: it too has ended. Each
+  // program of this build names the pid file in its command line; the host's table shows them
+  // all, also one that Wine lost track of (which would otherwise hold this run's output open).
+  std::vector<HostProcess> left;
+  EXPECT_TRUE(eventually([&] { return (left = hostProcessesWith(stopped)).empty(); }, 10))
+      << "still running after the stop:\n" << describe(left);
+  for (const HostProcess& h : left) endHostProcess(h.pid);
   if (processAlive(s)) terminate(s);
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/os.h"
 #include "base/path.h"
+#include "platform/fs.h"
 #include "support/proc.h"
 #include "support/procs.h"
 #include "support/tmp.h"
@@ -187,6 +188,30 @@ TEST(Proc, KillEndsTheWholeTree) {
     EXPECT_FALSE(processAlive(g));
     r.join();
     EXPECT_EQ(p->wait(), onWindows ? 1 : 137);
+  }
+}
+
+// Stop ends the whole tree however late its last child started: a setup that starts children one
+// after another is stopped at moments spread over a start, and nothing it started runs on. They
+// are looked for among the host's processes, which under Wine also shows a child that Wine lost
+// track of in its start.
+TEST(Proc, KillEndsChildrenCaughtStarting) {
+  for (int i = 0; i < 8; i++) {
+    SCOPED_TRACE(i);
+    TempDir tmp;
+    const std::string tag = randomName("churned-*");
+    auto p = term::startInConsole(tmp.path(), fakesetup(), {"churn:" + tag});
+    ASSERT_TRUE(p.ok()) << p.error().message();
+    Reader r(*p);
+    ASSERT_TRUE(eventually([&] { return hostProcessesWith(tag).size() >= 2; })) << "no copy started";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + 11 * i));
+    term::killTree(p->pid());
+    r.join();
+    (void)p->wait();
+    std::vector<HostProcess> left;
+    EXPECT_TRUE(eventually([&] { return (left = hostProcessesWith(tag)).empty(); }, 10))
+        << "still running after the stop:\n" << describe(left);
+    for (const HostProcess& h : left) endHostProcess(h.pid);
   }
 }
 

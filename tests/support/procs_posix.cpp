@@ -50,3 +50,9 @@ std::string threadStacks(int64_t pid) {
   if (r.status < 0) return "(no stacks: gdb did not run or did not end; scripts/deps.sh installs it)";
   return r.out.empty() ? "(no stacks: " + r.err + ")" : r.out;
 }
+
+std::string hostProcFolder() { return "/proc"; }
+
+std::vector<HostProcess> systemProcessesWith(const std::string&) { return {}; }  // /proc is always there
+
+void endHostProcess(int64_t pid) { terminate(pid); }

@@ -13,6 +13,8 @@
 //                (Windows' CREATE_BREAKAWAY_FROM_JOB) and writes its id to F, then prints
 //                "breakaway: started" or "breakaway: refused (error N)"; elsewhere it prints
 //                "breakaway: no job objects here"
+//   churn:TAG    starts a copy of itself every 20 ms and never stops, each copy sleeping with TAG
+//                among its arguments: a stop lands while one of them is starting
 //   await:FILE   waits until FILE exists (20 s at most)
 //   sleep:MS     waits MS milliseconds
 //   read         waits for one byte of typed input, then prints "got input"
@@ -108,6 +110,11 @@ inline int runSetup(const std::vector<std::string>& args) {
       if (!rest.empty()) child.push_back("spawn:" + rest);
       if (!orphans) child.push_back("sleep:600000");
       spawnSelf(child);
+    } else if (op == "churn") {
+      for (;;) {
+        spawnSelf({"sleep:600000", "args", v});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
     } else if (op == "breakaway") {
       emit(spawnAway({"pid:" + v, "sleep:600000"}) + "\n");
     } else if (op == "leave") {
