@@ -29,8 +29,17 @@ Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::stri
     // thread that started it ends (the test process ended or was killed), so does the program.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);  // it ended before the line above
+    // No input, and no descriptor but the three: files open in other threads of the test at the
+    // fork (a tool that one is copying, to start next, opened without close-on-exec by
+    // std::filesystem::copy_file) would stay open in this program for as long as it runs, and
+    // that tool would then not start (ETXTBSY).
+    int nul = open("/dev/null", O_RDONLY);
+    if (nul < 0) _exit(127);
+    dup2(nul, 0);
     dup2(outp[1], 1);
     dup2(errp[1], 2);
+    if (close_range(3, ~0U, 0) != 0)
+      for (int fd = 3; fd < 4096; fd++) close(fd);
     for (const std::string& e : env) {
       size_t eq = e.find('=');
       std::string name = e.substr(0, eq), value = e.substr(eq + 1);
@@ -46,7 +55,8 @@ Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::stri
   close(outp[1]);
   close(errp[1]);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  bool done = false;
+  // Told at once: a program that ends within the first wait still gave its id.
+  bool done = during && during((long long)pid);
   pollfd fds[2] = {{outp[0], POLLIN, 0}, {errp[0], POLLIN, 0}};
   int open = 2;
   while (open > 0) {
