@@ -1,8 +1,6 @@
 // Running programs from tests on Windows: CreateProcessW with two polled pipes.
 #include <windows.h>
 
-#include <vector>
-
 #include "base/path.h"
 #include "platform/win.h"
 #include "support/run.h"
@@ -27,20 +25,6 @@ static std::string quote(const std::string& a) {
   return q + "\"";
 }
 
-// The attribute list that limits what the child inherits to its three standard handles. Without it
-// CreateProcessW hands on every inheritable handle open in the test at that moment, and the C
-// runtime's files are inheritable: a file that another thread is writing (a tool being copied to
-// start next) stays open for writing in this child for as long as it runs, and the next start of
-// that file fails on the sharing violation.
-namespace {
-struct AttrList {
-  std::vector<char> buf;
-  LPPROC_THREAD_ATTRIBUTE_LIST list = nullptr;
-  ~AttrList() {
-    if (list) DeleteProcThreadAttributeList(list);
-  }
-};
-}  // namespace
 
 Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env, int timeoutSeconds,
                const std::function<bool(long long)>& during) {
@@ -95,19 +79,16 @@ Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::stri
   si.StartupInfo.hStdOutput = outW.get();
   si.StartupInfo.hStdError = errW.get();
   HANDLE inherit[3] = {in.get(), outW.get(), errW.get()};
-  AttrList attrs;
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  attrs.buf.resize(size);
-  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attrs.buf.data());
-  if (!InitializeProcThreadAttributeList(list, 1, 0, &size) ||
-      !UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit, sizeof inherit, nullptr,
-                                 nullptr)) {
+  // Only these: CreateProcessW would otherwise hand on every inheritable handle open in the test
+  // at that moment, and the C runtime's files are inheritable. A tool that another thread is
+  // copying (to start next) would stay open for writing in this child for as long as it runs,
+  // and starting that tool would then fail on the sharing violation.
+  InheritOnly only(inherit, 3);
+  if (!only.ok()) {
     r.err = "(the test could not make the attribute list: " + sysText(GetLastError()) + ")";
     return r;
   }
-  attrs.list = list;
-  si.lpAttributeList = list;
+  si.lpAttributeList = only.get();
   PROCESS_INFORMATION pi{};
   BOOL ok = CreateProcessW(nullptr, wcmd.data(), nullptr, nullptr, TRUE,
                            CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, block.data(), nullptr,
