@@ -373,8 +373,10 @@ TEST_F(SteamAdd, NothingIsWrittenWhileSteamRuns) {
   Started client({installTool("fakesetup", tmp / "bin", "steam"), "sleep:120000"});
   Started other({installTool("fakesetup", tmp / "bin", "notsteam"), "sleep:120000"});
   const long long pid = client.pid();
-  ASSERT_NE(pid, 0) << "the stand-in for Steam did not start";
-  ASSERT_NE(other.pid(), 0);
+  ASSERT_NE(pid, 0) << "the stand-in for Steam did not start: " << client.endNote();
+  ASSERT_NE(other.pid(), 0) << "the other program did not start: " << other.endNote();
+  ASSERT_FALSE(client.ended()) << "the stand-in for Steam ended: " << client.endNote();
+  ASSERT_FALSE(other.ended()) << "the other program ended: " << other.endNote();
 
   steam->runningAs(pid);
   EXPECT_TRUE(steamRuns());

@@ -3,7 +3,6 @@
 #include "app/app.h"
 
 #include <cmath>
-#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -17,6 +16,7 @@
 #include "platform/crash.h"
 #include "platform/dirs.h"
 #include "platform/fs.h"
+#include "platform/task.h"
 #include "term/term.h"
 
 App::App() = default;
@@ -117,7 +117,7 @@ void App::scan(std::chrono::milliseconds wait) {
     }
     queued->cv.notify_all();
   };
-  std::thread([this, post = poster, told, mm = manifest, load = stateDue, path = stateFile, st0 = state, offered = offers,
+  startTask([this, post = poster, told, mm = manifest, load = stateDue, path = stateFile, st0 = state, offered = offers,
                chosen = rootsChosen, listed = listings] {
     ThreadGuard tg;
     State s = st0;
@@ -134,7 +134,7 @@ void App::scan(std::chrono::milliseconds wait) {
       told();
       // The launchers of an earlier build, on a task of their own: a build root on a dead mount
       // must not keep the game from being found.
-      std::thread([this, post, told, mm, s, chosen, listed] {
+      startTask([this, post, told, mm, s, chosen, listed] {
         ThreadGuard tg;
         std::string dir = join({s.Root, mm.name()});
         std::vector<std::string> found = launchersIn(mm, dir);
@@ -153,7 +153,7 @@ void App::scan(std::chrono::milliseconds wait) {
           }
         });
         told();
-      }).detach();
+      });
     }
     const std::string saved = s.Game, copy = join({s.Root, mm.name(), "game"});
     std::string dir, how;
@@ -188,7 +188,7 @@ void App::scan(std::chrono::milliseconds wait) {
       if (checkAgain) checkGame();
     });
     told();
-  }).detach();
+  });
   std::unique_lock<std::mutex> lock(queued->mu);
   queued->cv.wait_for(lock, wait, [&] { return queued->left <= 0; });
 }
@@ -205,7 +205,7 @@ void App::checkGame() {
     return;
   }
   checking = true;
-  std::thread([this, post = poster, mm = manifest, dir = state.Game] {
+  startTask([this, post = poster, mm = manifest, dir = state.Game] {
     ThreadGuard tg;
     bool holds = mm.isGame(dir);
     post->post([this, dir, holds] {
@@ -221,7 +221,7 @@ void App::checkGame() {
       }
       if (checkAgain) checkGame();
     });
-  }).detach();
+  });
 }
 
 const Derived& App::folderTexts() {

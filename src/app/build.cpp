@@ -12,7 +12,6 @@
 // own copy of the folders and the command (BuildJob), taken when its build starts.
 #include <cstdio>
 #include <optional>
-#include <thread>
 
 #include "app/app.h"
 #include "app/buildlog.h"
@@ -34,6 +33,7 @@
 #include "platform/crash.h"
 #include "platform/fs.h"
 #include "platform/sys.h"
+#include "platform/task.h"
 #include "term/cmdline.h"
 #include "term/term.h"
 
@@ -147,7 +147,7 @@ void App::build() {
   }
   run.wound.notify_all();  // an older task waiting for its turn learns that it is stale
 
-  std::thread([this, job = std::move(job)] {
+  startTask([this, job = std::move(job)] {
     ThreadGuard tg;
     // The folders chosen for this build are kept before anything else, as a build that the
     // player stops or that crashes would otherwise lose them.
@@ -163,7 +163,7 @@ void App::build() {
       code = runBuild(job, log.get());
     }
     finish(code, log.get(), job);
-  }).detach();
+  });
 }
 
 std::unique_ptr<File> App::openBuildLog(const BuildJob& job) {

@@ -3,7 +3,6 @@
 // start-screen actions that use it, and folders dropped on the window.
 #include "app/choose.h"
 
-#include <thread>
 
 #include "app/app.h"
 #include "app/rootcheck.h"
@@ -14,6 +13,7 @@
 #include "platform/crash.h"
 #include "platform/folderdialog.h"
 #include "platform/fs.h"
+#include "platform/task.h"
 #include "term/cmdline.h"
 
 std::vector<term::Cmd> pickCommands(const std::string& title) {
@@ -84,18 +84,18 @@ void App::pickFolder(const std::string& title, std::function<void(std::string)> 
     // The shell's own dialog, owned by the window, on a thread of its own (its COM apartment
     // with it): the window's ticks go on while it is open.
     void* owner = nativeWindow();
-    std::thread([this, title, owner, then = std::move(then), refuse = std::move(refuse)] {
+    startTask([this, title, owner, then = std::move(then), refuse = std::move(refuse)] {
       ThreadGuard tg;
       pickShown(*this, showFolderDialog(title, owner), then, refuse);
-    }).detach();
+    });
     return;
   }
   std::vector<term::Cmd> dialogs = pickCommands(title);
-  std::thread([this, dialogs = std::move(dialogs), then = std::move(then), none = std::move(none),
+  startTask([this, dialogs = std::move(dialogs), then = std::move(then), none = std::move(none),
                refuse = std::move(refuse)] {
     ThreadGuard tg;
     pickRun(*this, dialogs, then, none, refuse);
-  }).detach();
+  });
 }
 
 namespace {
@@ -139,7 +139,7 @@ void App::offer(std::vector<std::string> paths, bool dropped) {
 
 void App::checkOffer(Offer offered) {
   offering = true;
-  std::thread([this, post = poster, mm = manifest, offered = std::move(offered)] {
+  startTask([this, post = poster, mm = manifest, offered = std::move(offered)] {
     ThreadGuard tg;
     Offered o = checkOffered(mm, offered.paths, offered.dropped);
     post->post([this, o, n = offered.n] {
@@ -162,7 +162,7 @@ void App::checkOffer(Offer offered) {
         msg = "That folder has no " + manifest.filesText() + ". Pick the one the game is installed in.";
       }
     });
-  }).detach();
+  });
 }
 
 void App::takeGame(const std::string& p) {

@@ -4,12 +4,12 @@
 #include "app/copycheck.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "app/app.h"
 #include "core/log.h"
 #include "core/progress.h"
 #include "platform/crash.h"
+#include "platform/task.h"
 
 std::string copyNote(const CopyCheck& c, std::string_view gameName, std::chrono::steady_clock::time_point now,
                      bool* warns) {
@@ -52,7 +52,7 @@ void App::checkCopy() {
   c.folder = state.Game;
   c.began = std::chrono::steady_clock::now();
   c.progress = std::make_shared<CopyProgress>();
-  std::thread([post = poster, this, variants = manifest.Game.Variants, dir = c.folder, progress = c.progress, serial] {
+  startTask([post = poster, this, variants = manifest.Game.Variants, dir = c.folder, progress = c.progress, serial] {
     ThreadGuard tg;
     CopyAnswer a = identifyCopy(variants, dir, *progress);
     switch (a.is) {
@@ -77,5 +77,5 @@ void App::checkCopy() {
         c.is = CopyCheck::Is::none;  // nothing to say: the log has why
       }
     });
-  }).detach();
+  });
 }

@@ -3,7 +3,6 @@
 // the desktop folder.
 #include "app/desktop.h"
 
-#include <thread>
 
 #include "app/app.h"
 #include "base/path.h"
@@ -11,6 +10,7 @@
 #include "platform/crash.h"
 #include "platform/fs.h"
 #include "platform/shelllink.h"
+#include "platform/task.h"
 #include "term/term.h"
 
 std::string slug(std::string_view s) {
@@ -148,12 +148,12 @@ void App::desktop() {
   // One at a time: a second click while the first is under way would only write the same files.
   if (shortcutting) return;
   shortcutting = true;
-  std::thread([this, post = poster, mm = manifest, ls = launchers] {
+  startTask([this, post = poster, mm = manifest, ls = launchers] {
     ThreadGuard tg;
     std::string notice = makeShortcuts(mm, ls);
     post->post([this, notice] {
       shortcutting = false;
       msg = notice;
     });
-  }).detach();
+  });
 }

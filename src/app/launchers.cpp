@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <thread>
 
 #include "app/app.h"
 #include "app/open.h"
@@ -13,6 +12,7 @@
 #include "core/lower.h"
 #include "core/match.h"
 #include "platform/crash.h"
+#include "platform/task.h"
 
 static bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -53,13 +53,13 @@ void App::findLaunchers(const std::string& dir) { launchers = launchersIn(manife
 
 void App::relist() {
   uint64_t n = ++listings;
-  std::thread([this, post = poster, mm = manifest, dir = repoDir(), n] {
+  startTask([this, post = poster, mm = manifest, dir = repoDir(), n] {
     ThreadGuard tg;
     std::vector<std::string> found = launchersIn(mm, dir);
     post->post([this, found = std::move(found), n] {
       if (n == listings) launchers = found;
     });
-  }).detach();
+  });
 }
 
 term::Cmd playCommandFor(bool win, const std::string& p) {
@@ -104,7 +104,7 @@ int startsUnderWay() { return underWay.load(std::memory_order_acquire); }
 // it.
 void App::play(const std::string& p) {
   auto start = std::make_shared<Start>();
-  std::thread([this, post = poster, c = playCommandFor(onWindows, p), start] {
+  startTask([this, post = poster, c = playCommandFor(onWindows, p), start] {
     ThreadGuard tg;
     auto child = c.start();
     if (!child.ok()) {
@@ -114,15 +114,15 @@ void App::play(const std::string& p) {
       (void)child->wait();
     }
     start->done();
-  }).detach();
+  });
 }
 
 void openWithSystem(const std::string& path) {
   auto start = std::make_shared<Start>();
-  std::thread([c = openCommandFor(onWindows, path), start] {
+  startTask([c = openCommandFor(onWindows, path), start] {
     ThreadGuard tg;
     auto child = c.start();
     if (child.ok()) (void)child->wait();
     start->done();
-  }).detach();
+  });
 }

@@ -3,7 +3,6 @@
 // button's action that runs it, one press at a time.
 #include "app/steam.h"
 
-#include <thread>
 
 #include "app/app.h"
 #include "app/launchers.h"
@@ -14,6 +13,7 @@
 #include "gfx/png.h"
 #include "platform/crash.h"
 #include "platform/fs.h"
+#include "platform/task.h"
 
 std::string steamAddedNotice(size_t games) {
   return strf("Added to Steam: %zu %s. Start Steam to see them.", games, games == 1 ? "game" : "games");
@@ -136,12 +136,12 @@ void App::addToSteam() {
   if (steaming) return;
   steaming = true;
   SteamWork w{launchers, paint.accent, paint.fontSources, paint.fallback};
-  std::thread([this, post = poster, w = std::move(w)] {
+  startTask([this, post = poster, w = std::move(w)] {
     ThreadGuard tg;
     std::string notice = ::addToSteam(w);
     post->post([this, notice] {
       steaming = false;
       msg = notice;
     });
-  }).detach();
+  });
 }

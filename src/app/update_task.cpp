@@ -1,21 +1,21 @@
 // The update-check task: one request beside the frame loop, its two results stored in the update notice.
-#include <thread>
 
 #include "app/app.h"
 #include "config.h"
 #include "core/update.h"
 #include "platform/crash.h"
+#include "platform/task.h"
 
 void App::startUpdateCheck() {
   // Never joined: the process may end while the request is under way.
-  std::thread([this] {
+  startTask([this] {
     ThreadGuard tg;
     {
       std::unique_lock<std::mutex> lock(update.mu);
       update.shownCv.wait_for(lock, std::chrono::seconds(10), [this] { return update.shown; });
     }
     checkUpdate();
-  }).detach();
+  });
 }
 
 void App::checkUpdate() {

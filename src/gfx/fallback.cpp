@@ -11,12 +11,12 @@
 #include <deque>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <unordered_set>
 
 #include "core/log.h"
 #include "platform/crash.h"
 #include "platform/fs.h"
+#include "platform/task.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ FontFallback::Found FontFallback::find(char32_t c) {
     st_->queue.push_back(c);
     if (!st_->running) {
       st_->running = true;
-      std::thread(serve, st_).detach();
+      startTask([st = st_] { serve(st); });
     }
   }
   return Found{-1, true};

@@ -6,6 +6,7 @@
 #include <objbase.h>
 
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "base/fixedtext.h"
@@ -79,6 +80,27 @@ class Handle {
 
  private:
   HANDLE h_ = nullptr;
+};
+
+// The attribute list that limits what CreateProcessW hands on to the handles given (each
+// inheritable, the array kept by the caller until the process has started): without one it hands
+// on every inheritable handle of the process, a pipe end or a file that another thread opened
+// meanwhile among them. For STARTUPINFOEXW's lpAttributeList, with EXTENDED_STARTUPINFO_PRESENT.
+// ok() is false when the system refused; GetLastError then says why.
+class InheritOnly {
+ public:
+  InheritOnly(HANDLE* handles, size_t n);
+  InheritOnly(const InheritOnly&) = delete;
+  InheritOnly& operator=(const InheritOnly&) = delete;
+  ~InheritOnly() {
+    if (list_) DeleteProcThreadAttributeList(list_);
+  }
+  bool ok() const { return list_ != nullptr; }
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+ private:
+  std::vector<char> buf_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
 // COM on the calling thread for one scope, apartment-threaded (what the shell's objects and

@@ -64,3 +64,19 @@ std::wstring longPath(const std::string& p) {
   if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
   return full;
 }
+
+InheritOnly::InheritOnly(HANDLE* handles, size_t n) {
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  buf_.resize(size);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buf_.data());
+  if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+  if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles, n * sizeof(HANDLE), nullptr,
+                                 nullptr)) {
+    DWORD e = GetLastError();
+    DeleteProcThreadAttributeList(list);
+    SetLastError(e);
+    return;
+  }
+  list_ = list;
+}

@@ -94,18 +94,6 @@ Result<int64_t> Child::wait() {
   return int64_t(code);  // unsigned: a status with the top bit set stays positive
 }
 
-namespace {
-// The attribute list that limits the inherited handles to the child's standard handles, so that
-// a pipe end never leaks into another program started at the same time.
-struct AttrList {
-  std::vector<char> buf;
-  LPPROC_THREAD_ATTRIBUTE_LIST list = nullptr;
-  ~AttrList() {
-    if (list) DeleteProcThreadAttributeList(list);
-  }
-};
-}  // namespace
-
 static std::vector<wchar_t> envBlock(const std::vector<std::string>& extra) {
   std::vector<std::string> base;
   if (wchar_t* env = GetEnvironmentStringsW()) {
@@ -161,17 +149,9 @@ static Result<Child> spawn(const Cmd& c, Handle* out) {
   }
 
   HANDLE inherit[3] = {in.get(), writeEnd.get(), err.get()};
-  AttrList attrs;
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  attrs.buf.resize(size);
-  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attrs.buf.data());
-  if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return winErr("attribute list", c.name);
-  attrs.list = list;
-  if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit, sizeof inherit, nullptr,
-                                 nullptr))
-    return winErr("attribute list", c.name);
-  si.lpAttributeList = list;
+  InheritOnly only(inherit, 3);
+  if (!only.ok()) return winErr("attribute list", c.name);
+  si.lpAttributeList = only.get();
 
   std::wstring line = toWide(winCommandLine(*full, c.args, c.cmdSafe));
   std::vector<wchar_t> lineBuf(line.begin(), line.end());

@@ -47,6 +47,12 @@ bool Started::ended() {
   return s_->done;
 }
 
+std::string Started::endNote() {
+  std::lock_guard<std::mutex> lock(s_->mu);
+  if (!s_->done) return "still running";
+  return "exit status " + std::to_string(s_->result.status) + ", standard error: \"" + s_->result.err + "\"";
+}
+
 Ran Started::wait(double seconds) {
   if (!t_.joinable()) return s_->result;
   long long stillRunning = 0;

@@ -14,8 +14,9 @@ struct Ran {
 };
 
 // Runs argv[0] (a path) with the environment of the test plus env ("NAME=value"; "NAME=" with
-// nothing after the "=" removes NAME). While it runs, during is called with its process id every
-// 100 ms until it returns true. Kills the program after timeoutSeconds.
+// nothing after the "=" removes NAME), with no input and none of the test's open files but the two
+// pipes. during is called with its process id once it has started, then every 100 ms or less
+// while it runs, until it returns true. Kills the program after timeoutSeconds.
 Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                int timeoutSeconds = 60, const std::function<bool(long long pid)>& during = nullptr);
 
@@ -34,6 +35,9 @@ class Started {
   // The process id; waits up to 10 seconds for the start and gives 0 when it did not start.
   long long pid();
   bool ended();
+  // How it ended, for a test's message: its exit status and standard error (where a program
+  // that could not start has why); "still running" while it runs.
+  std::string endNote();
   // Waits up to seconds for the end and gives the result; a program still running then is
   // ended (status -1).
   Ran wait(double seconds = 30);
