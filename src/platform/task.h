@@ -12,11 +12,11 @@ bool startThread(void (*main)(void*), void* arg);
 }  // namespace task_detail
 
 // Runs body on a thread of its own, started now and never joined: what the window hands to the
-// background. As with std::thread, an exception that escapes body ends the program, and a thread
+// background, and the runner's wait for a program's end. As with std::thread, an exception that escapes body ends the program, and a thread
 // that cannot be made throws std::system_error. On Windows the thread is the system's own:
 // threads that winpthreads starts and detaches while others end may, on a busy machine, end
 // without running their function at all (seen under Wine), which would leave the window waiting
-// for an answer that never comes.
+// for an answer, or a setup's output for its end, that never comes.
 template <class F>
 void startTask(F body) {
   auto box = std::make_unique<F>(std::move(body));

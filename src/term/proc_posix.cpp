@@ -24,6 +24,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/task.h"
 #include "platform/unix.h"
 #include "term/cmdline.h"
 #include "term/term.h"
@@ -339,7 +340,7 @@ Result<Proc> startInConsole(const std::string& folder, const std::string& name, 
   // The exit waiter: waits for the end without reaping, hangs the terminal up for what still
   // holds it, then reaps the process and publishes its code (128 + the signal for a killed one,
   // as shells report it, so it is never negative).
-  std::thread([pid, e = impl->exit, tty = std::string(slaveName)] {
+  startTask([pid, e = impl->exit, tty = std::string(slaveName)] {
     siginfo_t si{};
     while (::waitid(P_PID, id_t(pid), &si, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
@@ -356,7 +357,7 @@ Result<Proc> startInConsole(const std::string& folder, const std::string& name, 
     }
     ssize_t w = ::write(e->wakeW.get(), "x", 1);
     (void)w;
-  }).detach();
+  });
   return Proc(std::move(impl));
 }
 

@@ -12,10 +12,10 @@
 #include <map>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/log.h"
+#include "platform/task.h"
 #include "platform/win.h"
 #include "term/cmdline.h"
 #include "term/relay.h"
@@ -349,7 +349,7 @@ Result<Proc> startInConsole(const std::string& folder, const std::string& name, 
   exit->process.reset(pi.hProcess);
   exit->con = std::move(con);
   try {
-    std::thread([exit, job, pid = pi.dwProcessId] {
+    startTask([exit, job, pid = pi.dwProcessId] {
       WaitForSingleObject(exit->process.get(), INFINITE);
       DWORD code = 0;
       GetExitCodeProcess(exit->process.get(), &code);
@@ -365,7 +365,7 @@ Result<Proc> startInConsole(const std::string& folder, const std::string& name, 
       exit->code = code;
       exit->done = true;
       exit->cv.notify_all();
-    }).detach();
+    });
   } catch (const std::system_error& e) {
     // No waiter: nothing would ever end the output, so the process must not run on. The
     // console and the process handle close with `exit`.
