@@ -38,7 +38,7 @@ extern char** environ;
 namespace {
 
 constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// Room for the handler: the report's formatting, backtrace's unwinder, dladdr and vfork.
+// Room for the handler: the report's formatting, backtrace's unwinder, dladdr and posix_spawn.
 constexpr size_t altStackSize = 64 * 1024;
 // How far below the low end of a thread's stack a fault still counts as its stack overflowing
 // (the guard gap below a growing main stack is 1 MiB on Linux).
@@ -139,17 +139,21 @@ void showBox(const char* what) {
   boxEnv[n] = nullptr;
   static char self[] = "/proc/self/exe";
   static char* argv[] = {self, nullptr};
-  // vfork: no fork handlers run (they take the allocator's locks, which the fault may hold).
-  pid_t pid = vfork();
-  if (pid == 0) {
-    // The copy starts with no signal blocked (the handler's own signal is blocked here).
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(self, argv, boxEnv);
-    _exit(127);
-  }
-  if (pid < 0) return;
+  // posix_spawn, not vfork: glibc's runs no fork handlers (they take the allocator's locks, which
+  // the fault may hold) and gives the child a stack of its own, while a vfork called here, on the
+  // alternate signal stack, goes through AddressSanitizer's interceptor, which now and then
+  // resumes the parent in the wrong place (seen: the crashed process exec'd the copy itself).
+  // The copy starts with no signal blocked (the handler's own signal is blocked here).
+  posix_spawnattr_t attr;
+  if (posix_spawnattr_init(&attr) != 0) return;
+  sigset_t none;
+  sigemptyset(&none);
+  (void)posix_spawnattr_setsigmask(&attr, &none);
+  (void)posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = 0;
+  int failed = posix_spawn(&pid, self, nullptr, &attr, argv, boxEnv);
+  posix_spawnattr_destroy(&attr);
+  if (failed != 0) return;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
