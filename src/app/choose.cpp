@@ -3,7 +3,6 @@
 // start-screen actions that use it, and folders dropped on the window.
 #include "app/choose.h"
 
-
 #include "app/app.h"
 #include "app/rootcheck.h"
 #include "base/os.h"

@@ -3,7 +3,6 @@
 // the desktop folder.
 #include "app/desktop.h"
 
-
 #include "app/app.h"
 #include "base/path.h"
 #include "core/lower.h"

@@ -3,7 +3,6 @@
 // button's action that runs it, one press at a time.
 #include "app/steam.h"
 
-
 #include "app/app.h"
 #include "app/launchers.h"
 #include "base/path.h"

@@ -1,5 +1,4 @@
 // The update-check task: one request beside the frame loop, its two results stored in the update notice.
-
 #include "app/app.h"
 #include "config.h"
 #include "core/update.h"
